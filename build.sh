@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# build.sh play|test|build: sets up a fresh Debian 12 machine, builds the game and its data,
+# then starts the game (play) or runs the tests (test).
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES="cmake ninja-build g++ pkg-config libsdl2-dev libode-dev libpng-dev zlib1g-dev
+libgl-dev libgtest-dev libgmock-dev xvfb xauth"
+
+install_packages() {
+    local missing=""
+    for p in $PACKAGES; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+    done
+    [ -z "$missing" ] && return 0
+    echo "Installing:$missing"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing
+}
+
+build() {
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build build -j "$(nproc)"
+}
+
+case "${1:-}" in
+    play)
+        install_packages
+        build
+        shift
+        if [ -x build/bin/qorvane ]; then
+            exec build/bin/qorvane "$@"
+        fi
+        echo "The game's libraries and data are built (build/bin/zzzz.qva), but the game cannot be played yet: it has no start-up."
+        ;;
+    test)
+        install_packages
+        build
+        cd build
+        # OpenGL tests draw into a virtual X server with Mesa; sound tests use SDL's dummy driver.
+        SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x1024x24" \
+            ctest --output-on-failure -j "$(nproc)" --timeout 600
+        ;;
+    build)
+        install_packages
+        build
+        ;;
+    *)
+        echo "usage: ./build.sh play|test|build" >&2
+        exit 2
+        ;;
+esac

@@ -1,0 +1,15 @@
+// core/search_path.h: the search folders (the user folder, then QV_HOME or the program's folder).
+#pragma once
+
+constexpr int PATH_MAX_LENGTH = 511;  // longest path a stream or rename takes
+
+extern int search_path_count;  // -1 until the list is built
+
+// first + second with "\" made "/" and runs of "/" made one; a new text (mem_alloc), null
+// when either part is null.
+char *path_join(const char *first, const char *second);
+const char *search_path_get(int i);  // null outside the list; the first call builds it
+// "@"-path rename into the user folder; fails when the target exists.
+int file_rename(const char *from, const char *to);
+void user_folder_open(void);          // creates the user folder and opens it in the desktop shell
+int user_folder_create(void);         // creates the user folder and its parents; 0 without one
