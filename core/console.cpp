@@ -1,0 +1,44 @@
+// core/console.cpp
+#include "core/console.h"
+#include "frontend/game_globals.h"
+#include "platform/vorn_log.h"
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+char console_lines[CONSOLE_LINES][CONSOLE_LINE_LENGTH];
+int console_next;
+int console_visible;
+double console_hide_time;
+
+void console_print(const char *text)
+{
+    size_t n = strlen(text);
+    vorn_log(n && text[n - 1] == '\n' ? "%s" : "%s\n", text);
+    char *line = console_lines[console_next];
+    console_next = (console_next + 1) % CONSOLE_LINES;
+    snprintf(line, CONSOLE_LINE_LENGTH, "%s", text);
+    if (console_visible < CONSOLE_VISIBLE_MAX)
+        console_visible++;
+    console_hide_time = game_time + 2.0;
+}
+
+void console_printf(const char *format, ...)
+{
+    char text[2048];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    console_print(text);
+}
+
+void console_clear(void) { memset(console_lines, 0, sizeof console_lines); }
+
+void console_age(void)
+{
+    if (game_time > console_hide_time && console_visible > 0) {
+        console_visible--;
+        console_hide_time = game_time + 5.0;
+    }
+}

@@ -1,0 +1,96 @@
+// tests/platform/log_test.cpp: the log file's naming, modes and line prefix.
+#include "platform/vorn_log.h"
+#include "tests/test_env.h"
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+TEST(vorn_log, naming_message_opens_the_file_and_is_not_written)
+{
+    unsetenv("VORN_LOGFILE");
+    std::string path = test_path("x/lastlog.txt");
+    test_write_file(path, "");
+    vorn_log("%s", ("VORN_LOGFILE=" + path).c_str());
+    vorn_log("hello %d\n", 7);
+    std::string text = test_read_file(path);
+    EXPECT_NE(text.find("] Logfile \"" + path + "\" opened\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("] VORN 0.31\n"), std::string::npos);
+    EXPECT_NE(text.find("] hello 7\n"), std::string::npos);
+    EXPECT_EQ(text.find("VORN_LOGFILE="), std::string::npos);
+}
+
+TEST(vorn_log, the_variable_beats_a_naming_message)
+{
+    std::string env_path = test_path("env.txt"), named = test_path("named.txt");
+    setenv("VORN_LOGFILE", env_path.c_str(), 1);
+    vorn_log("%s", ("VORN_LOGFILE=" + named).c_str());
+    vorn_log("after\n");
+    EXPECT_NE(test_read_file(env_path).find("] after\n"), std::string::npos);
+    EXPECT_EQ(test_read_file(named), "");
+}
+
+TEST(vorn_log, double_angle_appends)
+{
+    std::string path = test_path("log.txt");
+    test_write_file(path, "old line\n");
+    setenv("VORN_LOGFILE", (">>" + path).c_str(), 1);
+    vorn_log("new\n");
+    std::string text = test_read_file(path);
+    EXPECT_EQ(text.rfind("old line\n", 0), 0u) << text;
+    EXPECT_NE(text.find("Logfile \"" + path + "\" opened"), std::string::npos);
+    EXPECT_NE(text.find("] new\n"), std::string::npos);
+}
+
+TEST(vorn_log, single_angle_rewrites)
+{
+    std::string path = test_path("log.txt");
+    test_write_file(path, "old line\n");
+    setenv("VORN_LOGFILE", (">" + path).c_str(), 1);
+    vorn_log("new\n");
+    std::string text = test_read_file(path);
+    EXPECT_EQ(text.find("old line"), std::string::npos);
+    EXPECT_NE(text.find("] new\n"), std::string::npos);
+}
+
+TEST(vorn_log, no_prefix_rewrites)
+{
+    std::string path = test_path("log.txt");
+    test_write_file(path, "old line\n");
+    setenv("VORN_LOGFILE", path.c_str(), 1);
+    vorn_log("new\n");
+    EXPECT_EQ(test_read_file(path).find("old line"), std::string::npos);
+}
+
+TEST(vorn_log, without_a_name_nothing_is_ever_written)
+{
+    unsetenv("VORN_LOGFILE");
+    std::string path = test_path("late.txt");
+    vorn_log("first message\n");
+    vorn_log("%s", ("VORN_LOGFILE=" + path).c_str());
+    vorn_log("more\n");
+    EXPECT_EQ(test_read_file(path), "");
+}
+
+TEST(vorn_log, prefix_reads_hours_minutes_seconds_hundredths)
+{
+    struct { int s, u; const char *text; } cases[] = {
+        {3725, 500000, "[1:02:05.50] "},
+        {0, 0, "[0:00:00.00] "},
+        {59, 999000, "[0:00:59.99] "},
+        {360000, 10000, "[100:00:00.01] "},
+    };
+    for (auto &c : cases) {
+        char buffer[64];
+        vorn_log_format_prefix(buffer, sizeof buffer, c.s, c.u);
+        EXPECT_STREQ(buffer, c.text);
+    }
+}
+
+TEST(vorn_log, error_is_logged_and_remembered)
+{
+    std::string path = test_path("log.txt");
+    setenv("VORN_LOGFILE", path.c_str(), 1);
+    EXPECT_STREQ(vorn_log_last_error(), "Unknown");
+    vorn_log_error("disk on fire");
+    EXPECT_STREQ(vorn_log_last_error(), "disk on fire");
+    EXPECT_NE(test_read_file(path).find("] Error: disk on fire\n"), std::string::npos);
+}
