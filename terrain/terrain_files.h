@@ -1,0 +1,19 @@
+// terrain/terrain_files.h: a track folder's ground files, loaded into and saved from a terrain.
+#pragma once
+#include "terrain/terrain.h"
+
+struct stream;
+
+// folder is the track's "@" path without a trailing "/". 0 after a console line; the record
+// is then empty again.
+int terrain_load(terrain *t, const char *folder);
+// Writes "terrain.png", "terrain.hf", both shading files, "tilemap" and, when the track has
+// decals, "decals" into "@" + current_track + "/". 0 after a console line.
+int terrain_save(terrain *t);
+// The same into any folder (plain path or "@" path, no trailing "/"); needs no GL context
+// when the track has no decals.
+int terrain_save_to(terrain *t, const char *folder);
+void terrain_free(terrain *t);
+// Opens folder + "/" + file; with report set a failure prints "Can't open '...'".
+stream *track_file_open(const char *folder, const char *file, const char *mode, int report);
+unsigned int checker_texture_create(terrain *t, int block, int grey);  // GL id, 0 on failure

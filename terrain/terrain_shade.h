@@ -1,0 +1,9 @@
+// terrain/terrain_shade.h: the lit colour of the ground, and dirt moved by the roost.
+#pragma once
+#include <cstdint>
+#include "terrain/terrain.h"
+
+void terrain_shade_vertex(const terrain *t, int x, int z, uint8_t out[3]);
+// Relights vertex (x, z) and moves its tint towards target by fraction.
+void terrain_tint_vertex(terrain *t, int x, int z, float fraction, const int target[3]);
+void terrain_add_dirt(terrain *t, float x, float z, float amount);  // feet, signed
