@@ -1,0 +1,233 @@
+// tests/platform/window_test.cpp: the window, its OpenGL context, frames and display modes (under Xvfb).
+#include "platform/vorn_events.h"
+#include "platform/vorn_window.h"
+#include "platform/vorn_window_record.h"
+#include "tests/test_env.h"
+#include <GL/gl.h>
+#include <SDL.h>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+
+#define NEED_DISPLAY()                                        \
+    do {                                                      \
+        const char *d = getenv("DISPLAY");                    \
+        if (!d || !*d)                                        \
+            GTEST_SKIP() << "needs a display (run under xvfb-run)"; \
+    } while (0)
+
+static std::string log_text(void) { return test_read_file(test_path("log.txt")); }
+
+// Takes every event until the condition holds or about three seconds pass.
+template <class F> static int pump_until(window *w, F condition)
+{
+    for (int i = 0; i < 300; i++) {
+        uint32_t code;
+        int pressed;
+        while (vorn_event_next(w, &code, &pressed)) {
+        }
+        if (condition())
+            return 1;
+        SDL_Delay(10);
+    }
+    return 0;
+}
+
+TEST(vorn_window, opens_a_compatibility_context_that_draws_and_closes_cleanly)
+{
+    NEED_DISPLAY();
+    window *w = vorn_gl_open("Qorvane", 320, 240, 32, 0, 16, 0, 0);
+    ASSERT_NE(w, nullptr);
+    int r = 0, g = 0, b = 0;
+    SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &r);
+    SDL_GL_GetAttribute(SDL_GL_GREEN_SIZE, &g);
+    SDL_GL_GetAttribute(SDL_GL_BLUE_SIZE, &b);
+    EXPECT_EQ(r + g + b, 24);  // 32 bits asked: 24 of colour
+    EXPECT_NE(vorn_gl_get_proc_address("glActiveTextureARB"), nullptr);
+
+    frame_info *f = nullptr;
+    ASSERT_TRUE(pump_until(w, [&] { return (f = vorn_gl_begin_frame(w)) != nullptr; }));
+    EXPECT_EQ(f->pixels, nullptr);
+    EXPECT_EQ(f->width, 320);
+    EXPECT_EQ(f->height, 240);
+    EXPECT_EQ(f->pitch, 0);
+    // Fixed-function drawing works only in a compatibility context.
+    glViewport(0, 0, f->width, f->height);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glColor3f(1, 0, 0);
+    glBegin(GL_QUADS);
+    glVertex2f(-1, -1);
+    glVertex2f(0, -1);
+    glVertex2f(0, 1);
+    glVertex2f(-1, 1);
+    glEnd();
+    unsigned char left[4] = {0}, right[4] = {0};
+    glReadPixels(40, 120, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, left);
+    glReadPixels(280, 120, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, right);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    EXPECT_EQ(left[0], 255);
+    EXPECT_EQ(left[2], 0);
+    EXPECT_EQ(right[0], 0);
+    EXPECT_EQ(right[2], 255);
+    EXPECT_EQ(vorn_gl_end_frame(w), 1);
+
+    vorn_gl_close(w);
+    std::string log = log_text();
+    for (const char *line : {"Options:\n", "  threaded: [off]\n", "Creating window\n", "Creating OpenGL context\n",
+                             "Deleting OpenGL context\n", "Destroying window\n", "Window shutdown complete\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    EXPECT_LT(log.find("Deleting OpenGL context"), log.find("Destroying window"));
+}
+
+TEST(vorn_window, hidden_window_draws_nothing_and_busy_window_waits)
+{
+    NEED_DISPLAY();
+    window *w = vorn_gl_open("Qorvane", 200, 150, 24, 0, 16, 0, 0);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(pump_until(w, [&] {
+        frame_info *f = vorn_gl_begin_frame(w);
+        if (f)
+            vorn_gl_end_frame(w);
+        return f != nullptr;
+    }));
+    w->busy = 1;
+    EXPECT_EQ(vorn_gl_begin_frame(w), nullptr);
+    w->busy = 0;
+    SDL_HideWindow(w->handle);
+    EXPECT_EQ(vorn_gl_begin_frame(w), nullptr);
+    vorn_gl_close(w);
+}
+
+TEST(vorn_window, close_request_is_one_event_and_the_window_stays)
+{
+    NEED_DISPLAY();
+    window *w = vorn_gl_open("Qorvane", 200, 150, 24, 0, 16, 0, 0);
+    ASSERT_NE(w, nullptr);
+    uint32_t code;
+    int pressed;
+    while (vorn_event_next(w, &code, &pressed)) {
+    }
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    e.window.windowID = SDL_GetWindowID(w->handle);
+    SDL_PushEvent(&e);
+    int closes = 0;
+    while (vorn_event_next(w, &code, &pressed))
+        if (code == VORN_EVENT_CLOSE && pressed)
+            closes++;
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(vorn_window_is_open(w));
+    EXPECT_NE(vorn_gl_begin_frame(w), nullptr);
+    vorn_gl_end_frame(w);
+    vorn_gl_close(w);
+}
+
+TEST(vorn_display, list_has_the_desktop_first_without_duplicates_or_odd_depths)
+{
+    NEED_DISPLAY();
+    const display_mode *modes = vorn_display_list_modes();
+    ASSERT_NE(modes, nullptr);
+    EXPECT_EQ(vorn_display_list_modes(), modes);  // cached
+    int dw, dh;
+    vorn_display_desktop_size(&dw, &dh);
+    ASSERT_GT(modes[0].width, 0);
+    EXPECT_EQ(modes[0].width, dw);
+    EXPECT_EQ(modes[0].height, dh);
+    int n = 0;
+    for (; modes[n].width || modes[n].height || modes[n].bits; n++) {
+        int b = modes[n].bits;
+        EXPECT_TRUE(b == 8 || b == 15 || b == 16 || b == 24 || b == 32) << b;
+        for (int k = 0; k < n; k++)
+            EXPECT_FALSE(modes[k].width == modes[n].width && modes[k].height == modes[n].height &&
+                         modes[k].bits == b);
+    }
+    EXPECT_GE(n, 1);
+    EXPECT_NE(log_text().find("Registry mode is "), std::string::npos);
+}
+
+TEST(vorn_display, choice_takes_the_smallest_mode_that_fits_else_the_desktop)
+{
+    const display_mode modes[] = {{1024, 768, 32}, {800, 600, 32}, {1280, 1024, 32}, {1280, 960, 16},
+                                  {960, 1240, 32}, {0, 0, 0}};
+    struct {
+        int w, h, want_w, want_h;
+    } cases[] = {
+        {800, 600, 800, 600},     {900, 700, 1024, 768},   {640, 480, 800, 600},
+        {1100, 900, 1280, 960},   {1281, 100, 1600, 1200}, {1000, 1100, 1600, 1200},
+        {900, 1200, 960, 1240},   {2000, 2000, 1600, 1200},
+    };
+    for (auto &c : cases) {
+        int cw = 0, ch = 0;
+        vorn_display_choose_mode(modes, c.w, c.h, 1600, 1200, &cw, &ch);
+        EXPECT_EQ(cw, c.want_w) << c.w << "x" << c.h;
+        EXPECT_EQ(ch, c.want_h) << c.w << "x" << c.h;
+    }
+    // A tie goes to the first in list order.
+    const display_mode tie[] = {{1000, 800, 32}, {900, 900, 32}, {0, 0, 0}};
+    int cw, ch;
+    vorn_display_choose_mode(tie, 800, 600, 1600, 1200, &cw, &ch);
+    EXPECT_EQ(cw, 1000);
+    vorn_display_choose_mode(nullptr, 800, 600, 640, 480, &cw, &ch);
+    EXPECT_EQ(cw, 640);
+    EXPECT_EQ(ch, 480);
+}
+
+TEST(vorn_display, switches_to_fullscreen_and_back_to_a_window)
+{
+    NEED_DISPLAY();
+    int dw, dh;
+    vorn_display_desktop_size(&dw, &dh);
+    window *w = vorn_gl_open("Qorvane", 320, 240, 32, 0, 16, 0, 0);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(vorn_display_request_mode(w, dw, dh, VORN_WINDOW_FULLSCREEN), 1);
+    EXPECT_FALSE(w->flags & WINDOW_FULLSCREEN_NOW);  // the switch waits for the events
+    ASSERT_TRUE(pump_until(w, [&] { return (w->flags & WINDOW_FULLSCREEN_NOW) != 0; }));
+    EXPECT_EQ(w->fullscreen_width, dw);
+    EXPECT_EQ(w->fullscreen_height, dh);
+    EXPECT_TRUE(SDL_GetWindowFlags(w->handle) & SDL_WINDOW_FULLSCREEN);
+    EXPECT_TRUE(pump_until(w, [&] {
+        frame_info *f = vorn_gl_begin_frame(w);
+        int ok = f && f->width == dw && f->height == dh;
+        if (f)
+            vorn_gl_end_frame(w);
+        return ok;
+    }));
+
+    vorn_display_request_mode(w, 400, 300, 0);
+    ASSERT_TRUE(pump_until(w, [&] { return !(SDL_GetWindowFlags(w->handle) & SDL_WINDOW_FULLSCREEN); }));
+    EXPECT_FALSE(w->flags & WINDOW_FULLSCREEN_NOW);
+    EXPECT_TRUE(pump_until(w, [&] {
+        frame_info *f = vorn_gl_begin_frame(w);
+        int ok = f && f->width == 400 && f->height == 300;
+        if (f)
+            vorn_gl_end_frame(w);
+        return ok;
+    }));
+    // 0 x 0 windowed: the desktop's size.
+    vorn_display_request_mode(w, 0, 0, 0);
+    EXPECT_TRUE(pump_until(w, [&] {
+        int ww, wh;
+        SDL_GetWindowSize(w->handle, &ww, &wh);
+        return ww == dw && wh == dh;
+    }));
+    vorn_gl_close(w);
+    EXPECT_NE(log_text().find("WM_SIZE message "), std::string::npos);
+}
+
+TEST(vorn_window, message_box_without_a_display_does_not_wait)
+{
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    testing::internal::CaptureStderr();
+    vorn_window_message_box("Problem starting Qorvane", "Can't find game data\n%s", "");
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Problem starting Qorvane: Can't find game data"), std::string::npos);
+    EXPECT_NE(log_text().find("Problem starting Qorvane: Can't find game data"), std::string::npos);
+}
