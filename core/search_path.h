@@ -9,7 +9,12 @@ extern int search_path_count;  // -1 until the list is built
 // when either part is null.
 char *path_join(const char *first, const char *second);
 const char *search_path_get(int i);  // null outside the list; the first call builds it
-// "@"-path rename into the user folder; fails when the target exists.
+const char *search_path_user_folder(void);  // the user folder (ends in "/"), null when unknown
+// Creates every folder named by a prefix of path that ends before a "/"; 1 when the last
+// one exists afterwards (or there was none).
+int path_create_folders(const char *path);
+// "@" paths are the user folder + the rest; fails when the target exists or a path would
+// not fit in PATH_MAX_LENGTH.
 int file_rename(const char *from, const char *to);
 void user_folder_open(void);          // creates the user folder and opens it in the desktop shell
 int user_folder_create(void);         // creates the user folder and its parents; 0 without one

@@ -1,0 +1,235 @@
+// core/file_index.cpp: every loose file of the search folders and every ".qva" archive member,
+// sorted by name, then by priority; built once per run.
+#include "core/file_index.h"
+#include "core/heap_sort.h"
+#include "core/mem.h"
+#include "core/search_path.h"
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+growable_array file_index;
+int file_index_ready;
+static const char **file_index_names;
+
+static const int ARCHIVE_LINE_MAX = 1023;  // bytes of a header line with its "\n"
+
+static char *text_copy(const char *text, size_t n)
+{
+    char *copy = (char *)mem_alloc(n + 1);
+    memcpy(copy, text, n);
+    copy[n] = 0;
+    return copy;
+}
+
+int file_index_compare(const void *a, const void *b)
+{
+    const file_index_entry *x = (const file_index_entry *)a, *y = (const file_index_entry *)b;
+    int order = strcmp(x->name, y->name);  // plain bytes: upper case before lower case
+    if (order)
+        return order;
+    return (x->priority > y->priority) - (x->priority < y->priority);
+}
+
+static void file_index_add(const char *container, const char *name, int offset, int size, int priority)
+{
+    file_index_entry e = {container, name, offset, size, priority};
+    growable_array_append(&file_index, &e);  // without memory the entry is left out
+}
+
+// path has no trailing "/"; rel is the name of that folder relative to its search folder
+// ("" for the search folder itself). chain holds the folders being entered, so a link back
+// to one of them is not followed for ever.
+static void file_index_add_folder(const std::string &path, const std::string &rel, int priority,
+                                  std::vector<fs::path> &chain)
+{
+    std::error_code ec;
+    fs::path here = fs::canonical(path, ec);
+    if (ec)
+        return;
+    for (const fs::path &p : chain)
+        if (p == here)
+            return;
+    chain.push_back(here);
+    fs::directory_iterator it(path, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::string entry = it->path().filename().string();
+        if (entry == "." || entry == "..")
+            continue;
+        std::string full = path + "/" + entry;
+        std::string name = rel.empty() ? entry : rel + "/" + entry;
+        std::error_code sec;
+        fs::file_status st = fs::status(full, sec);
+        if (sec || st.type() == fs::file_type::not_found)
+            continue;
+        if (st.type() == fs::file_type::directory) {
+            file_index_add_folder(full, name, priority, chain);
+            continue;
+        }
+        uintmax_t size = fs::file_size(full, sec);
+        if (sec)
+            continue;
+        file_index_add(text_copy(full.data(), full.size()), text_copy(name.data(), name.size()), 0,
+                       size > (uintmax_t)INT_MAX ? INT_MAX : (int)size, priority);
+    }
+    chain.pop_back();
+}
+
+// One header line into line: 1 with its length (line end included) when it ends in "\n"
+// within ARCHIVE_LINE_MAX bytes, 0 at the end of the file or for a longer line.
+static int archive_read_line(FILE *f, char *line, int *length)
+{
+    int n = 0;
+    for (;;) {
+        int c = getc(f);
+        if (c == EOF)
+            return 0;
+        line[n++] = (char)c;
+        if (c == '\n')
+            break;
+        if (n >= ARCHIVE_LINE_MAX)
+            return 0;
+    }
+    line[n - 1] = 0;
+    *length = n;
+    return 1;
+}
+
+// The members of one archive; a bad archive adds nothing.
+static void archive_read(const char *container, int priority)
+{
+    FILE *f = fopen(container, "rb");
+    if (!f)
+        return;
+    int first = file_index.count;
+    int64_t header = 0;
+    int good = 0;
+    char line[ARCHIVE_LINE_MAX + 1];
+    int length;
+    while (archive_read_line(f, line, &length)) {
+        header += length;
+        char *rest;
+        long size = strtol(line, &rest, 10);
+        if (rest == line) {
+            good = strcmp(line, "-") == 0;
+            break;
+        }
+        // A negative or oversized member would read outside the archive.
+        if (size < 0 || size > INT_MAX)
+            break;
+        if (*rest)
+            rest++;  // exactly one separator
+        std::string name;
+        for (const char *c = rest; *c; c++)
+            if (*c != '/' || name.empty() || name.back() != '/')
+                name += *c;
+        file_index_add(container, text_copy(name.data(), name.size()), 0, (int)size, priority);
+    }
+    if (good) {
+        int64_t offset = header;
+        int64_t file_size = fseek(f, 0, SEEK_END) == 0 ? (int64_t)ftell(f) : -1;
+        for (int i = first; i < file_index.count && good; i++) {
+            file_index_entry *e = (file_index_entry *)growable_array_at(&file_index, i);
+            if (offset + e->size > file_size || offset > INT_MAX) {
+                good = 0;
+                break;
+            }
+            e->offset = (int)offset;
+            offset += e->size;
+        }
+    }
+    if (!good)
+        file_index.count = first;  // the members appended are the last entries
+    fclose(f);
+}
+
+static int ends_with(const char *text, const char *end)
+{
+    size_t n = strlen(text), m = strlen(end);
+    return n >= m && memcmp(text + n - m, end, m) == 0;
+}
+
+int file_index_build(void)
+{
+    if (file_index_ready)
+        return 1;
+    file_index_ready = 1;
+    growable_array_create(&file_index, sizeof(file_index_entry));
+    int folder_count = 0;
+    for (const char *folder; (folder = search_path_get(folder_count)); folder_count++) {
+        std::string path = folder;
+        while (!path.empty() && path.back() == '/')
+            path.pop_back();
+        std::vector<fs::path> chain;
+        file_index_add_folder(path, "", folder_count, chain);
+    }
+    heap_sort(file_index.data, file_index.count, sizeof(file_index_entry), file_index_compare);
+
+    int loose = file_index.count, ordinal = folder_count;
+    for (int i = 0; i < loose; i++) {
+        const file_index_entry *e = (const file_index_entry *)growable_array_at(&file_index, i);
+        if (strlen(e->name) > 4 && ends_with(e->name, ".qva"))
+            archive_read(e->container, ordinal++);
+    }
+    heap_sort(file_index.data, file_index.count, sizeof(file_index_entry), file_index_compare);
+
+    const char **names = (const char **)malloc(sizeof(char *) * (file_index.count + 1));
+    if (!names)
+        return 0;
+    int n = 0;
+    for (int i = 0; i < file_index.count; i++) {
+        const char *name = ((const file_index_entry *)growable_array_at(&file_index, i))->name;
+        if (n == 0 || strcmp(names[n - 1], name) != 0)
+            names[n++] = name;
+    }
+    names[n] = nullptr;
+    file_index_names = names;
+    return 1;
+}
+
+const char *const *file_index_list(void)
+{
+    file_index_build();
+    static const char *const none[] = {nullptr};
+    return file_index_names ? file_index_names : none;
+}
+
+static int same_letters(const char *a, const char *b, size_t n)
+{
+    for (size_t i = 0; i < n; i++) {
+        unsigned char x = (unsigned char)a[i], y = (unsigned char)b[i];
+        if (x >= 'A' && x <= 'Z')
+            x += 'a' - 'A';
+        if (y >= 'A' && y <= 'Z')
+            y += 'a' - 'A';
+        if (x != y)
+            return 0;
+    }
+    return 1;
+}
+
+const file_index_entry *file_index_find(const char *name, int *gzip)
+{
+    file_index_build();
+    size_t n = strlen(name);
+    for (int i = 0; i < file_index.count; i++) {
+        const file_index_entry *e = (const file_index_entry *)growable_array_at(&file_index, i);
+        size_t m = strlen(e->name);
+        if (m == n && same_letters(e->name, name, n)) {
+            *gzip = 0;
+            return e;
+        }
+        if (m == n + 3 && same_letters(e->name, name, n) && same_letters(e->name + n, ".gz", 3)) {
+            *gzip = 1;
+            return e;
+        }
+    }
+    return nullptr;
+}

@@ -1,0 +1,140 @@
+// core/search_path.cpp: the search folders, path joining, "@" renames and the user folder.
+#include "core/search_path.h"
+#include "core/console.h"
+#include "core/mem.h"
+#include "platform/vorn_os.h"
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+int search_path_count = -1;
+
+static const int MAX_FOLDERS = 2;
+static const char *folders[MAX_FOLDERS];
+static const char *user_folder;  // folders[0] when the user folder is known, else null
+
+char *path_join(const char *first, const char *second)
+{
+    if (!first || !second)
+        return nullptr;
+    size_t n = strlen(first) + strlen(second);
+    char *out = (char *)mem_alloc(n + 1);
+    char *w = out;
+    for (const char *part : {first, second})
+        for (const char *r = part; *r; r++) {
+            char c = *r == '\\' ? '/' : *r;
+            if (c == '/' && w > out && w[-1] == '/')
+                continue;
+            *w++ = c;
+        }
+    *w = 0;
+    return out;
+}
+
+static void search_path_build(void)
+{
+    search_path_count = 0;
+    char buffer[1024];
+    if (vorn_os_user_data_folder(buffer, sizeof buffer)) {
+        user_folder = path_join(buffer, "/Qorvane/");
+        folders[search_path_count++] = user_folder;
+    }
+    // An empty QV_HOME would make the root folder a search folder (and index the whole disk).
+    const char *home = getenv("QV_HOME");
+    if (home && home[0]) {
+        folders[search_path_count++] = path_join(home, "/");
+    } else if (vorn_os_program_file(buffer, 260)) {
+        for (char *c = buffer; *c; c++)
+            if (*c == '\\')
+                *c = '/';
+        char *slash = strrchr(buffer, '/');
+        if (slash) {
+            *slash = 0;
+            folders[search_path_count++] = path_join(buffer, "/");
+        }
+    }
+}
+
+const char *search_path_get(int i)
+{
+    if (search_path_count < 0)
+        search_path_build();
+    if (i < 0 || i >= search_path_count)
+        return nullptr;
+    return folders[i];
+}
+
+const char *search_path_user_folder(void)
+{
+    search_path_get(0);
+    return user_folder;
+}
+
+// "@rest" is the user folder followed by rest; 0 when the result would not fit (a cut path
+// would name a different file).
+static int rename_path(const char *path, char *out)
+{
+    if (path[0] != '@') {
+        if (strlen(path) > (size_t)PATH_MAX_LENGTH)
+            return 0;
+        strcpy(out, path);
+        return 1;
+    }
+    const char *folder = search_path_user_folder();
+    if (!folder) {
+        out[0] = 0;
+        return 1;
+    }
+    if (strlen(folder) + strlen(path + 1) > (size_t)PATH_MAX_LENGTH)
+        return 0;
+    strcpy(out, folder);
+    strcat(out, path + 1);
+    return 1;
+}
+
+int file_rename(const char *from, const char *to)
+{
+    char from_path[PATH_MAX_LENGTH + 1], to_path[PATH_MAX_LENGTH + 1];
+    if (!from || !to || !rename_path(from, from_path) || !rename_path(to, to_path))
+        return 0;
+    return vorn_os_rename(from_path, to_path);
+}
+
+int path_create_folders(const char *path)
+{
+    size_t n = strlen(path);
+    char *prefix = (char *)mem_alloc(n + 1);
+    memcpy(prefix, path, n + 1);
+    int ok = 1;
+    for (size_t i = 1; i < n; i++) {
+        if (prefix[i] != '/' || prefix[i - 1] == '/')
+            continue;
+        prefix[i] = 0;
+        ok = vorn_os_make_folder(prefix);
+        prefix[i] = '/';
+    }
+    free(prefix);
+    return ok;
+}
+
+int user_folder_create(void)
+{
+    const char *folder = search_path_user_folder();
+    return folder ? path_create_folders(folder) : 0;
+}
+
+void user_folder_open(void)
+{
+    const char *folder = search_path_user_folder();
+    if (!folder)
+        return;
+    user_folder_create();
+    size_t n = strlen(folder);
+    char *path = (char *)mem_alloc(n + 1);
+    memcpy(path, folder, n + 1);
+    while (n > 1 && path[n - 1] == '/')
+        path[--n] = 0;
+    if (!vorn_os_open_folder(path))
+        console_printf("Can't open the folder '%.900s'\n", path);
+    free(path);
+}
