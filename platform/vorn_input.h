@@ -51,3 +51,4 @@ int vorn_input_finish_axis_names(window *w);  // the collected names become the 
 void vorn_cursor_add(window *w);
 // SDL's stand-in for the DirectInput roll call: "Mouse" (relative) and "Joystick1", "Joystick2", ...
 void vorn_joystick_roll_call(window *w);
+void vorn_input_mouse_motion(window *w, int dx, int dy);  // from the window's motion events

@@ -48,10 +48,7 @@ static void device_poll(input_device *device)
         for (int i = 0; i < device->button_count; i++)
             now[i] = SDL_JoystickGetButton(d->joystick, i) ? 0x80 : 0;
     } else {
-        int dx = 0, dy = 0;
-        Uint32 buttons = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetRelativeMouseState(&dx, &dy) : 0;
-        d->axis_value[0] += dx;
-        d->axis_value[1] += dy;
+        Uint32 buttons = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetMouseState(nullptr, nullptr) : 0;
         now[0] = (buttons & SDL_BUTTON_LMASK) ? 0x80 : 0;
         now[1] = (buttons & SDL_BUTTON_RMASK) ? 0x80 : 0;
         now[2] = (buttons & SDL_BUTTON_MMASK) ? 0x80 : 0;
@@ -157,9 +154,17 @@ static void mouse_add(window *w)
     d->device.button_count = MOUSE_BUTTONS;
     vorn_log("%d axes, %d keys\n", 2, MOUSE_BUTTONS);
     vorn_log("axis 0 is relative\naxis 1 is relative\n");
-    if (SDL_WasInit(SDL_INIT_VIDEO))
-        SDL_GetRelativeMouseState(nullptr, nullptr);  // motion counts from now
     vorn_input_add_device(w, &d->device);
+}
+
+void vorn_input_mouse_motion(window *w, int dx, int dy)
+{
+    sdl_device *d = (sdl_device *)vorn_input_find_device(w, "Mouse");
+    // Motion counts only while the mouse is in use, as an unacquired device sees none.
+    if (!d || d->joystick || (d->device.open_axes <= 0 && !d->device.buttons_enabled))
+        return;
+    d->axis_value[0] += dx;
+    d->axis_value[1] += dy;
 }
 
 void vorn_joystick_roll_call(window *w)

@@ -1,5 +1,6 @@
 // platform/vorn_window_events.cpp: SDL's events turned into the window's input events.
 #include "platform/vorn_clock.h"
+#include "platform/vorn_input.h"
 #include "platform/vorn_log.h"
 #include "platform/vorn_scancodes.h"
 #include "platform/vorn_window_record.h"
@@ -150,6 +151,10 @@ static void event_dispatch(const SDL_Event &e)
     case SDL_MOUSEBUTTONUP:
         if ((w = vorn_window_find(e.button.windowID)))
             window_button(w, e.button);
+        break;
+    case SDL_MOUSEMOTION:
+        if ((w = vorn_window_find(e.motion.windowID)))
+            vorn_input_mouse_motion(w, e.motion.xrel, e.motion.yrel);
         break;
     case SDL_WINDOWEVENT:
         if ((w = vorn_window_find(e.window.windowID)) && !w->close_flag)

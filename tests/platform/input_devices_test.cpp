@@ -1,0 +1,261 @@
+// tests/platform/input_devices_test.cpp: event-code bases, axes by name, SDL's virtual joysticks, the mice.
+#include "platform/vorn_events.h"
+#include "platform/vorn_input.h"
+#include "platform/vorn_key_names.h"
+#include "platform/vorn_window.h"
+#include "platform/vorn_window_record.h"
+#include "tests/test_env.h"
+#include <SDL.h>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+
+static window *bare_window(void)
+{
+    window *w = (window *)calloc(1, sizeof(window));
+    w->axis_names_building.elem_size = sizeof(const char *);
+    return w;
+}
+
+static int opens, closes;
+static int fake_enable(input_device *) { return 1; }
+static int fake_open(input_device *) { return ++opens > 0; }
+static void fake_close(input_device *) { closes++; }
+static int fake_read(input_device *, int index) { return 100 + index; }
+static void fake_nothing(input_device *) {}
+static const input_device_ops FAKE_OPS = {fake_enable, fake_open, fake_close, fake_read, fake_nothing, fake_nothing};
+
+static input_device *fake_device(window *w, const char *name)
+{
+    input_device *d = (input_device *)calloc(1, sizeof(input_device));
+    d->name = name;
+    d->base = vorn_input_device_code(w, name);
+    d->axis_count = 3;
+    d->ops = &FAKE_OPS;
+    vorn_input_add_device(w, d);
+    return d;
+}
+
+TEST(vorn_input, event_code_bases_come_from_the_name_and_never_collide)
+{
+    window *w = bare_window();
+    // "Joystick1": even positions J y t c 1, odd o s i k.
+    uint32_t even = 'J' + 'y' + 't' + 'c' + '1', odd = 'o' + 's' + 'i' + 'k';
+    EXPECT_EQ(vorn_input_device_code(w, "Joystick1"), ((odd * 256 + even) & 0x7FFF) << 16);
+    input_device *a = fake_device(w, "abcd");
+    input_device *b = fake_device(w, "cbad");  // the same character sums
+    EXPECT_NE(a->base, b->base);
+    EXPECT_EQ(b->base, a->base + 0x10000);
+    EXPECT_EQ(vorn_input_device_code(w, ""), 0x10000u);  // 0 is never a base
+    // Signed bytes: a high character lowers the sum, and the base wraps inside bits 16..30.
+    uint32_t high = vorn_input_device_code(w, "\xff");
+    EXPECT_EQ(high, (uint32_t)((-1 & 0x7FFF) << 16));
+    EXPECT_EQ(high & ~VORN_EVENT_DEVICE_MASK, 0u);
+}
+
+TEST(vorn_input, axis_handles_open_a_device_once_and_close_it_with_the_last)
+{
+    window *w = bare_window();
+    fake_device(w, "Wheel");
+    EXPECT_EQ(vorn_input_add_alias("steer", "Wheel.axis[2]"), 1);
+    axis_handle *a = vorn_axis_open(w, "Wheel axis 1");
+    axis_handle *b = vorn_axis_open(w, "steer");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(vorn_axis_read(a), 101);
+    EXPECT_EQ(vorn_axis_read(b), 102);
+    EXPECT_EQ(vorn_axis_open(w, "Wheel axis 3"), nullptr);
+    EXPECT_EQ(vorn_axis_open(w, "Wheel.axis[-1]"), nullptr);
+    EXPECT_EQ(vorn_axis_open(w, "Pedals axis 0"), nullptr);
+    EXPECT_EQ(vorn_axis_open(w, "Wheel"), nullptr);
+    EXPECT_EQ(opens, 1);
+    vorn_axis_close(a);
+    EXPECT_EQ(closes, 0);
+    vorn_axis_close(b);
+    EXPECT_EQ(closes, 1);
+    axis_handle *c = vorn_axis_open(w, "Wheel.axis[0]");
+    EXPECT_EQ(opens, 2);
+    vorn_axis_close(c);
+}
+
+class vorn_joysticks : public testing::Test {
+protected:
+    window *w = nullptr;
+    void SetUp() override
+    {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0);
+        w = bare_window();
+    }
+    SDL_Joystick *attach(int axes, int buttons)
+    {
+        int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, axes, buttons, 0);
+        EXPECT_GE(index, 0);
+        return SDL_JoystickOpen(index);
+    }
+    input_device *device(const char *name) { return vorn_input_find_device(w, name); }
+};
+
+TEST_F(vorn_joysticks, roll_call_names_joysticks_and_their_absolute_axes)
+{
+    SDL_Joystick *one = attach(3, 5);
+    attach(2, 2);
+    vorn_joystick_roll_call(w);
+    vorn_input_finish_axis_names(w);
+    ASSERT_NE(device("Joystick1"), nullptr);
+    ASSERT_NE(device("Joystick2"), nullptr);
+    ASSERT_NE(device("Mouse"), nullptr);
+    EXPECT_EQ(device("Joystick1")->axis_count, 3);
+    EXPECT_EQ(device("Joystick1")->button_count, 5);
+    const char *const *names = vorn_axis_list_names(w);
+    std::string all;
+    for (int i = 0; names[i]; i++)
+        all += std::string(names[i]) + ";";
+    EXPECT_EQ(all, "Joystick1 axis 0;Joystick1 axis 1;Joystick1 axis 2;Joystick2 axis 0;Joystick2 axis 1;");
+
+    axis_handle *x = vorn_axis_open(w, "joystick-a-x");
+    axis_handle *y = vorn_axis_open(w, "Joystick1 axis 1");
+    axis_handle *b = vorn_axis_open(w, "joystick-b-y");
+    ASSERT_NE(x, nullptr);
+    ASSERT_NE(y, nullptr);
+    ASSERT_NE(b, nullptr);
+    SDL_JoystickSetVirtualAxis(one, 0, 16000);
+    SDL_JoystickSetVirtualAxis(one, 1, -32768);
+    EXPECT_EQ(vorn_axis_read(x), 16000);
+    EXPECT_EQ(vorn_axis_read(x), 16000);  // absolute: no reset
+    EXPECT_EQ(vorn_axis_read(y), -32767);
+    EXPECT_EQ(vorn_axis_read(b), 0);
+    vorn_axis_close(x);
+    vorn_axis_close(y);
+    vorn_axis_close(b);
+    std::string log = test_read_file(test_path("log.txt"));
+    EXPECT_NE(log.find("Adding axis \"Joystick2 axis 1\"\n"), std::string::npos);
+    EXPECT_NE(log.find("3 axes, 5 keys\n"), std::string::npos);
+    vorn_input_close_devices(w);
+    EXPECT_EQ(w->devices, nullptr);
+    EXPECT_NE(test_read_file(test_path("log.txt")).find("Killing Joystick1\n"), std::string::npos);
+}
+
+TEST_F(vorn_joysticks, buttons_flow_as_events_once_a_name_has_asked_for_them)
+{
+    SDL_Joystick *one = attach(2, 4);
+    vorn_joystick_roll_call(w);
+    input_device *d = device("Joystick1");
+    ASSERT_NE(d, nullptr);
+    uint32_t code;
+    int pressed;
+    SDL_JoystickSetVirtualButton(one, 1, SDL_PRESSED);
+    EXPECT_EQ(vorn_event_next(w, &code, &pressed), 0);  // not asked for yet
+    uint32_t want;
+    ASSERT_EQ(vorn_key_from_name(w, &want, "joystick-a-2"), 1);
+    EXPECT_EQ(want, d->base + 1);
+    EXPECT_EQ(vorn_key_from_name(w, &code, "Joystick1 button 4"), 0);
+    ASSERT_EQ(vorn_event_next(w, &code, &pressed), 1);
+    EXPECT_EQ(code, want);
+    EXPECT_EQ(pressed, 1);
+    EXPECT_EQ(vorn_event_next(w, &code, &pressed), 0);  // no change, no event
+    SDL_JoystickSetVirtualButton(one, 1, SDL_RELEASED);
+    SDL_JoystickSetVirtualButton(one, 3, SDL_PRESSED);
+    ASSERT_EQ(vorn_event_next(w, &code, &pressed), 1);
+    EXPECT_EQ(code, want);
+    EXPECT_EQ(pressed, 0);
+    ASSERT_EQ(vorn_event_next(w, &code, &pressed), 1);
+    EXPECT_EQ(code, d->base + 3);
+    EXPECT_STREQ(vorn_key_to_name(w, code), "Joystick1 button 3");
+}
+
+TEST_F(vorn_joysticks, a_taken_name_gets_a_suffix_and_a_crowded_device_keeps_100_axes)
+{
+    fake_device(w, "Joystick1");
+    attach(120, 2);
+    vorn_joystick_roll_call(w);
+    input_device *d = device("Joystick1#2");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->axis_count, 100);
+    std::string log = test_read_file(test_path("log.txt"));
+    EXPECT_NE(log.find("Wow! This thing has a lot of axes!\nThe first ignored axis is called \"axis 100\"\n"),
+              std::string::npos);
+    EXPECT_EQ(vorn_axis_open(w, "Joystick1#2 axis 100"), nullptr);
+    axis_handle *last = vorn_axis_open(w, "Joystick1#2 axis 99");
+    EXPECT_NE(last, nullptr);
+    vorn_axis_close(last);
+}
+
+TEST_F(vorn_joysticks, the_mouse_is_relative_and_lists_no_axis_names)
+{
+    vorn_joystick_roll_call(w);
+    vorn_input_finish_axis_names(w);
+    EXPECT_EQ(vorn_axis_list_names(w)[0], nullptr);
+    axis_handle *x = vorn_axis_open(w, "mouse-x");
+    ASSERT_NE(x, nullptr);
+    vorn_input_mouse_motion(w, 7, -3);
+    vorn_input_mouse_motion(w, 5, 1);
+    EXPECT_EQ(vorn_axis_read(x), 12);
+    EXPECT_EQ(vorn_axis_read(x), 0);
+    vorn_axis_close(x);
+    vorn_input_mouse_motion(w, 40, 40);  // nobody is reading: not kept
+    x = vorn_axis_open(w, "mouse-x");
+    axis_handle *y = vorn_axis_open(w, "Mouse.axis[1]");
+    EXPECT_EQ(vorn_axis_read(x), 0);
+    EXPECT_EQ(vorn_axis_read(y), -2);  // its motion from before, never read yet
+    EXPECT_EQ(vorn_axis_read(y), 0);
+    vorn_axis_close(y);
+    uint32_t code;
+    EXPECT_EQ(vorn_key_from_name(w, &code, "mouse-middle"), 1);
+    EXPECT_EQ(code, device("Mouse")->base + 2);
+    vorn_axis_close(x);
+}
+
+TEST(vorn_input_window, mouse_motion_counts_once_and_the_cursor_reads_client_pixels)
+{
+    const char *display = getenv("DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    window *w = vorn_gl_open("Qorvane", 300, 200, 24, 0, 16, 0, 0);
+    ASSERT_NE(w, nullptr);
+    axis_handle *mx = vorn_axis_open(w, "mouse-x");
+    axis_handle *cx = vorn_axis_open(w, "cursor-x");
+    axis_handle *cy = vorn_axis_open(w, "cursor-y");
+    ASSERT_NE(mx, nullptr);
+    ASSERT_NE(cx, nullptr);
+    ASSERT_NE(cy, nullptr);
+    uint32_t code;
+    int pressed;
+    SDL_WarpMouseInWindow(w->handle, 10, 10);
+    for (int i = 0; i < 30; i++) {
+        while (vorn_event_next(w, &code, &pressed)) {
+        }
+        SDL_Delay(5);
+    }
+    vorn_axis_read(mx);
+    EXPECT_EQ(vorn_axis_read(cx), 10);
+    EXPECT_EQ(vorn_axis_read(cy), 10);
+    SDL_WarpMouseInWindow(w->handle, 60, 40);
+    for (int i = 0; i < 30; i++) {
+        while (vorn_event_next(w, &code, &pressed)) {
+        }
+        SDL_Delay(5);
+    }
+    vorn_axis_read(mx);
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = SDL_GetWindowID(w->handle);
+    e.motion.xrel = 30;
+    SDL_PushEvent(&e);
+    e.motion.xrel = 20;
+    SDL_PushEvent(&e);
+    while (vorn_event_next(w, &code, &pressed)) {
+    }
+    EXPECT_EQ(vorn_axis_read(mx), 50);
+    EXPECT_EQ(vorn_axis_read(mx), 0);
+    EXPECT_EQ(vorn_axis_read(cx), 60);
+    EXPECT_EQ(vorn_axis_read(cy), 40);
+    vorn_axis_close(mx);
+    vorn_axis_close(cx);
+    vorn_axis_close(cy);
+    vorn_gl_close(w);
+    EXPECT_NE(test_read_file(test_path("log.txt")).find("Closing input devices\n"), std::string::npos);
+}
