@@ -1,0 +1,16 @@
+// track/track.h: the loaded track as a whole: its id and name, its hash, loading and unloading.
+#pragma once
+#include <cstdint>
+
+struct ripemd160_state;
+
+extern const char *current_track;       // the track id (folder name); null while no track is loaded
+extern const char *current_track_name;  // the display name, else the id
+extern uint8_t track_hash[20];          // RIPEMD-160 over the files that decide how the track rides
+extern unsigned int track_map_texture;  // "map.png" of the track, 0 when it has none
+
+// Loads the folder "@" + current_track. 0 when the terrain cannot be loaded; then no track
+// is current.
+int track_load(void);
+void track_unload(void);  // a second call frees nothing twice
+void track_hash_add_shapes(ripemd160_state *digest);  // each statue shape file once
