@@ -4,19 +4,13 @@
 #include "platform/vorn_key_names.h"
 #include "platform/vorn_window.h"
 #include "platform/vorn_window_record.h"
+#include "tests/platform/window_fixture.h"
 #include "tests/test_env.h"
 #include <SDL.h>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
-
-static window *bare_window(void)
-{
-    window *w = (window *)calloc(1, sizeof(window));
-    w->axis_names_building.elem_size = sizeof(const char *);
-    return w;
-}
 
 static int opens, closes;
 static int fake_enable(input_device *) { return 1; }
@@ -210,9 +204,7 @@ TEST_F(vorn_joysticks, the_mouse_is_relative_and_lists_no_axis_names)
 
 TEST(vorn_input_window, mouse_motion_counts_once_and_the_cursor_reads_client_pixels)
 {
-    const char *display = getenv("DISPLAY");
-    if (!display || !*display)
-        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    SKIP_WITHOUT_DISPLAY();
     window *w = vorn_gl_open("Qorvane", 300, 200, 24, 0, 16, 0, 0);
     ASSERT_NE(w, nullptr);
     axis_handle *mx = vorn_axis_open(w, "mouse-x");

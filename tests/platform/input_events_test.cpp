@@ -3,18 +3,12 @@
 #include "platform/vorn_events.h"
 #include "platform/vorn_window.h"
 #include "platform/vorn_window_record.h"
+#include "tests/platform/window_fixture.h"
 #include <SDL.h>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
-
-static window *bare_window(void)
-{
-    window *w = (window *)calloc(1, sizeof(window));
-    w->axis_names_building.elem_size = sizeof(const char *);
-    return w;
-}
 
 struct taken {
     uint32_t code;
@@ -99,9 +93,7 @@ protected:
     window *w = nullptr;
     void SetUp() override
     {
-        const char *d = getenv("DISPLAY");
-        if (!d || !*d)
-            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        SKIP_WITHOUT_DISPLAY();
         w = vorn_gl_open("Qorvane", 200, 150, 24, 0, 16, 0, 0);
         ASSERT_NE(w, nullptr);
         for (int i = 0; i < 20; i++) {

@@ -3,6 +3,7 @@
 #include "platform/vorn_input.h"
 #include "platform/vorn_key_names.h"
 #include "platform/vorn_window_record.h"
+#include "tests/platform/window_fixture.h"
 #include "tests/test_env.h"
 #include <SDL.h>
 #include <cstdlib>
@@ -16,13 +17,6 @@ static int fake_open(input_device *) { return 1; }
 static void fake_nothing(input_device *) {}
 static int fake_read(input_device *, int) { return 0; }
 static const input_device_ops FAKE_OPS = {fake_enable, fake_open, fake_nothing, fake_read, fake_nothing, fake_nothing};
-
-static window *bare_window(void)
-{
-    window *w = (window *)calloc(1, sizeof(window));
-    w->axis_names_building.elem_size = sizeof(const char *);
-    return w;
-}
 
 static input_device *fake_device(window *w, const char *name, int buttons)
 {
@@ -131,9 +125,7 @@ TEST(vorn_key_names, interning_keeps_one_copy_per_text)
 
 TEST(vorn_key_names, layout_names_come_from_sdl_once_video_is_up)
 {
-    const char *d = getenv("DISPLAY");
-    if (!d || !*d)
-        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    SKIP_WITHOUT_DISPLAY();
     EXPECT_STREQ(vorn_key_to_name(nullptr, 0x101C), "Enter");  // before video: built-in
     ASSERT_EQ(vorn_video_start(), 1);
     const char *enter = vorn_key_to_name(nullptr, 0x101C);

@@ -2,19 +2,13 @@
 #include "platform/vorn_events.h"
 #include "platform/vorn_window.h"
 #include "platform/vorn_window_record.h"
+#include "tests/platform/window_fixture.h"
 #include "tests/test_env.h"
 #include <GL/gl.h>
 #include <SDL.h>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
-
-#define NEED_DISPLAY()                                        \
-    do {                                                      \
-        const char *d = getenv("DISPLAY");                    \
-        if (!d || !*d)                                        \
-            GTEST_SKIP() << "needs a display (run under xvfb-run)"; \
-    } while (0)
 
 static std::string log_text(void) { return test_read_file(test_path("log.txt")); }
 
@@ -35,7 +29,7 @@ template <class F> static int pump_until(window *w, F condition)
 
 TEST(vorn_window, opens_a_compatibility_context_that_draws_and_closes_cleanly)
 {
-    NEED_DISPLAY();
+    SKIP_WITHOUT_DISPLAY();
     window *w = vorn_gl_open("Qorvane", 320, 240, 32, 0, 16, 0, 0);
     ASSERT_NE(w, nullptr);
     int r = 0, g = 0, b = 0;
@@ -86,7 +80,7 @@ TEST(vorn_window, opens_a_compatibility_context_that_draws_and_closes_cleanly)
 
 TEST(vorn_window, hidden_window_draws_nothing_and_busy_window_waits)
 {
-    NEED_DISPLAY();
+    SKIP_WITHOUT_DISPLAY();
     window *w = vorn_gl_open("Qorvane", 200, 150, 24, 0, 16, 0, 0);
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(pump_until(w, [&] {
@@ -105,7 +99,7 @@ TEST(vorn_window, hidden_window_draws_nothing_and_busy_window_waits)
 
 TEST(vorn_window, close_request_is_one_event_and_the_window_stays)
 {
-    NEED_DISPLAY();
+    SKIP_WITHOUT_DISPLAY();
     window *w = vorn_gl_open("Qorvane", 200, 150, 24, 0, 16, 0, 0);
     ASSERT_NE(w, nullptr);
     uint32_t code;
@@ -131,7 +125,7 @@ TEST(vorn_window, close_request_is_one_event_and_the_window_stays)
 
 TEST(vorn_display, list_has_the_desktop_first_without_duplicates_or_odd_depths)
 {
-    NEED_DISPLAY();
+    SKIP_WITHOUT_DISPLAY();
     const display_mode *modes = vorn_display_list_modes();
     ASSERT_NE(modes, nullptr);
     EXPECT_EQ(vorn_display_list_modes(), modes);  // cached
@@ -181,7 +175,7 @@ TEST(vorn_display, choice_takes_the_smallest_mode_that_fits_else_the_desktop)
 
 TEST(vorn_display, switches_to_fullscreen_and_back_to_a_window)
 {
-    NEED_DISPLAY();
+    SKIP_WITHOUT_DISPLAY();
     int dw, dh;
     vorn_display_desktop_size(&dw, &dh);
     window *w = vorn_gl_open("Qorvane", 320, 240, 32, 0, 16, 0, 0);
