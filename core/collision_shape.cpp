@@ -1,0 +1,91 @@
+// core/collision_shape.cpp
+#include "core/collision_shape.h"
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include "core/growable_array.h"
+#include "core/mem.h"
+#include "core/stream.h"
+
+static growable_array shape_cache;  // of const collision_shape *, in load order
+static int shape_cache_ready = 0;
+
+// Header, spheres and name in one block, so one free releases a shape.
+static collision_shape *shape_block(int count, const char *name)
+{
+    size_t name_size = strlen(name) + 1;
+    size_t size = sizeof(collision_shape) + sizeof(shape_sphere) * count + name_size;
+    collision_shape *shape = (collision_shape *)mem_alloc(size);
+    shape->count = count;
+    shape->spheres = (shape_sphere *)(shape + 1);
+    char *text = (char *)(shape->spheres + count);
+    memcpy(text, name, name_size);
+    shape->name = text;
+    shape->source = nullptr;
+    shape->radius = 0;
+    return shape;
+}
+
+static collision_shape *shape_read(const char *name)
+{
+    stream *s = stream_open(name, "rb");
+    if (!s)
+        return nullptr;
+    int count = 0;
+    if (stream_scanf(s, "%d", &count) != 1 || count < 0) {
+        stream_close(s);
+        return nullptr;
+    }
+    collision_shape *shape = shape_block(count, name);
+    long double reach = 0;
+    for (int i = 0; i < count; i++) {
+        shape_sphere *p = &shape->spheres[i];
+        if (stream_scanf(s, "%f", &p->x) != 1 || stream_scanf(s, "%f", &p->y) != 1 ||
+            stream_scanf(s, "%f", &p->z) != 1 ||
+            stream_scanf(s, "%f %f %f %f", &p->radius, &p->friction, &p->spring, &p->damper) != 4) {
+            free(shape);
+            stream_close(s);
+            return nullptr;
+        }
+        long double x = p->x, y = p->y, z = p->z;
+        long double far = sqrtl(x * x + y * y + z * z) + p->radius;
+        if (far > reach)
+            reach = far;
+    }
+    shape->radius = (float)reach;
+    stream_close(s);
+    return shape;
+}
+
+const collision_shape *collision_shape_load(const char *name)
+{
+    if (!shape_cache_ready) {
+        growable_array_create(&shape_cache, sizeof(collision_shape *));
+        shape_cache_ready = 1;
+    }
+    for (int i = 0; i < shape_cache.count; i++) {
+        const collision_shape *master = ((const collision_shape **)shape_cache.data)[i];
+        if (strcmp(master->name, name) == 0)
+            return master;
+    }
+    collision_shape *shape = shape_read(name);
+    if (shape)
+        growable_array_append(&shape_cache, &shape);  // uncached when it cannot grow
+    return shape;
+}
+
+collision_shape *collision_shape_instance(const char *name)
+{
+    const collision_shape *master = collision_shape_load(name);
+    if (!master)
+        return nullptr;
+    collision_shape *copy = shape_block(master->count, master->name);
+    memcpy(copy->spheres, master->spheres, sizeof(shape_sphere) * master->count);
+    copy->source = master;
+    copy->radius = master->radius;
+    return copy;
+}
+
+const char *collision_shape_name(const collision_shape *shape) { return shape->name; }
+
+float collision_shape_radius(const collision_shape *shape) { return shape->radius; }
