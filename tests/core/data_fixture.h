@@ -6,8 +6,8 @@
 #include <vector>
 #include <zlib.h>
 
-// Raw deflate data of bytes, level 9.
-inline std::string fixture_deflate(const std::string &bytes)
+// Raw deflate data of bytes, level 9; Z_FULL_FLUSH leaves the data open at a byte boundary.
+inline std::string fixture_deflate(const std::string &bytes, int flush = Z_FINISH)
 {
     z_stream z = {};
     deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
@@ -16,7 +16,7 @@ inline std::string fixture_deflate(const std::string &bytes)
     z.avail_in = (uInt)bytes.size();
     z.next_out = (Bytef *)out.data();
     z.avail_out = (uInt)out.size();
-    deflate(&z, Z_FINISH);
+    deflate(&z, flush);
     out.resize(z.total_out);
     deflateEnd(&z);
     return out;

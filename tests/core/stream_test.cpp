@@ -153,16 +153,7 @@ TEST(stream, damaged_or_cut_deflate_data_end_the_read)
     for (int i = 0; i < 20000; i++)
         text += "dirt " + std::to_string(i % 97) + "\n";
     std::string half = text.substr(0, text.size() / 2);
-    z_stream z = {};
-    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-    std::string first(deflateBound(&z, half.size()) + 64, '\0');
-    z.next_in = (Bytef *)half.data();
-    z.avail_in = (uInt)half.size();
-    z.next_out = (Bytef *)first.data();
-    z.avail_out = (uInt)first.size();
-    deflate(&z, Z_FULL_FLUSH);
-    first.resize(z.total_out);
-    deflateEnd(&z);
+    std::string first = fixture_deflate(half, Z_FULL_FLUSH);
     std::string header = fixture_gzip("").substr(0, 10);
     std::string good = fixture_gzip(text);
     struct {
