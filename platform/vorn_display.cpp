@@ -4,8 +4,7 @@
 #include "platform/vorn_window_record.h"
 #include <SDL.h>
 
-static vorn_array mode_list = {nullptr, 0, 0, sizeof(display_mode)};
-static int modes_listed;
+static display_mode *mode_list;  // built once, kept for the process
 static int desktop_known;
 static display_mode desktop_mode;
 
@@ -20,58 +19,76 @@ static int mode_bits(Uint32 format)
     return bits;
 }
 
-static int mode_kept(int width, int height, int bits)
+static int mode_kept(const vorn_array *list, const display_mode &d)
 {
-    const display_mode *m = (const display_mode *)mode_list.data;
-    for (int i = 0; i < mode_list.count; i++)
-        if (m[i].width == width && m[i].height == height && m[i].bits == bits)
+    const display_mode *m = (const display_mode *)list->data;
+    for (int i = 0; i < list->count; i++)
+        if (m[i].width == d.width && m[i].height == d.height && m[i].bits == d.bits)
             return 1;
     return 0;
 }
 
+display_mode *vorn_display_build_list(const display_mode_found *desktop, const display_mode_found *found, int count)
+{
+    vorn_array list = {nullptr, 0, 0, sizeof(display_mode)};
+    // Room for the desktop mode too, when the enumeration lacks it, and for the end.
+    list.data = malloc((size_t)(count + 2) * sizeof(display_mode));
+    if (!list.data)
+        return nullptr;
+    list.capacity = count + 2;
+    if (desktop) {
+        const display_mode &d = desktop->mode;
+        if (depth_usable(d.bits)) {
+            vorn_array_append(&list, &d);
+            vorn_log("Registry mode is %dx%dx%d@%dhz\n", d.width, d.height, d.bits, desktop->refresh);
+        } else {
+            vorn_log("Registry mode is %dx%dx%d@%dhz (ignored)\n", d.width, d.height, d.bits, desktop->refresh);
+        }
+    }
+    for (int i = 0; i < count; i++) {
+        const display_mode &d = found[i].mode;
+        if (!depth_usable(d.bits)) {
+            vorn_log("Found mode %dx%dx%d@%dhz (ignored)\n", d.width, d.height, d.bits, found[i].refresh);
+            continue;
+        }
+        if (mode_kept(&list, d))
+            continue;
+        vorn_array_append(&list, &d);
+        vorn_log("Found mode %dx%dx%d@%dhz\n", d.width, d.height, d.bits, found[i].refresh);
+    }
+    if (!vorn_array_append(&list, nullptr)) {
+        vorn_array_free(&list);
+        return nullptr;
+    }
+    return (display_mode *)list.data;
+}
+
 const display_mode *vorn_display_list_modes(void)
 {
-    if (modes_listed)
-        return (const display_mode *)mode_list.data;
+    if (mode_list)
+        return mode_list;
     int count = 0;
     if (vorn_video_start())
         count = SDL_GetNumDisplayModes(0);
     if (count < 0)
         count = 0;
-    // Room for the desktop mode too, when the enumeration lacks it, and the end.
-    int want = count + 2;
-    mode_list.data = malloc((size_t)want * sizeof(display_mode));
-    if (!mode_list.data)
+    display_mode_found *found = (display_mode_found *)calloc((size_t)count + 1, sizeof(display_mode_found));
+    if (!found)
         return nullptr;
-    mode_list.capacity = want;
     SDL_DisplayMode m;
-    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDesktopDisplayMode(0, &m) == 0) {
-        display_mode d = {m.w, m.h, mode_bits(m.format)};
-        desktop_mode = d;
+    int n = 0;
+    for (; n < count && SDL_GetDisplayMode(0, n, &m) == 0; n++)
+        found[n] = {{m.w, m.h, mode_bits(m.format)}, m.refresh_rate};
+    display_mode_found desktop;
+    int have_desktop = SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDesktopDisplayMode(0, &m) == 0;
+    if (have_desktop) {
+        desktop = {{m.w, m.h, mode_bits(m.format)}, m.refresh_rate};
+        desktop_mode = desktop.mode;
         desktop_known = 1;
-        if (depth_usable(d.bits)) {
-            vorn_array_append(&mode_list, &d);
-            vorn_log("Registry mode is %dx%dx%d@%dhz\n", d.width, d.height, d.bits, m.refresh_rate);
-        } else {
-            vorn_log("Registry mode is %dx%dx%d@%dhz (ignored)\n", d.width, d.height, d.bits, m.refresh_rate);
-        }
     }
-    for (int i = 0; i < count; i++) {
-        if (SDL_GetDisplayMode(0, i, &m) != 0)
-            break;
-        display_mode d = {m.w, m.h, mode_bits(m.format)};
-        if (!depth_usable(d.bits)) {
-            vorn_log("Found mode %dx%dx%d@%dhz (ignored)\n", d.width, d.height, d.bits, m.refresh_rate);
-            continue;
-        }
-        if (mode_kept(d.width, d.height, d.bits))
-            continue;
-        vorn_array_append(&mode_list, &d);
-        vorn_log("Found mode %dx%dx%d@%dhz\n", d.width, d.height, d.bits, m.refresh_rate);
-    }
-    vorn_array_append(&mode_list, nullptr);
-    modes_listed = 1;
-    return (const display_mode *)mode_list.data;
+    mode_list = vorn_display_build_list(have_desktop ? &desktop : nullptr, found, n);
+    free(found);
+    return mode_list;
 }
 
 void vorn_display_desktop_size(int *width, int *height)

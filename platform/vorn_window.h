@@ -37,6 +37,14 @@ void *vorn_gl_get_proc_address(const char *name);
 
 // The cached, zero-terminated list of display modes (the desktop mode first when usable).
 const display_mode *vorn_display_list_modes(void);
+// One mode as the system reports it, with its refresh rate for the log.
+struct display_mode_found {
+    display_mode mode;
+    int refresh;
+};
+// The list from the desktop mode (null when unknown) and the system's modes: the desktop
+// first when its depth is usable, then each new mode of depth 8, 15, 16, 24 or 32, logged.
+display_mode *vorn_display_build_list(const display_mode_found *desktop, const display_mode_found *found, int count);
 // Posts the switch; it happens when the window's events are next pumped. 1 always.
 int vorn_display_request_mode(window *w, int width, int height, int flags);
 // The fullscreen size for a request: the listed mode of at least width x height with the

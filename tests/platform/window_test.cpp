@@ -146,6 +146,44 @@ TEST(vorn_display, list_has_the_desktop_first_without_duplicates_or_odd_depths)
     EXPECT_NE(log_text().find("Registry mode is "), std::string::npos);
 }
 
+TEST(vorn_display, built_list_keeps_the_desktop_first_and_drops_duplicates_and_odd_depths)
+{
+    // The desktop mode is missing from the enumeration: the list still has room for it.
+    display_mode_found desktop = {{1920, 1080, 32}, 60};
+    display_mode_found found[] = {
+        {{800, 600, 32}, 60}, {{800, 600, 32}, 75}, {{640, 480, 4}, 60},  {{1024, 768, 16}, 60},
+        {{1024, 768, 32}, 60}, {{1920, 1080, 32}, 50}, {{320, 200, 8}, 70},
+    };
+    display_mode *list = vorn_display_build_list(&desktop, found, 1);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list[0].width, 1920);
+    EXPECT_EQ(list[1].width, 800);
+    EXPECT_EQ(list[2].width, 0);
+    EXPECT_EQ(list[2].bits, 0);
+    free(list);
+    list = vorn_display_build_list(&desktop, found, 7);
+    ASSERT_NE(list, nullptr);
+    const display_mode want[] = {{1920, 1080, 32}, {800, 600, 32}, {1024, 768, 16}, {1024, 768, 32}, {320, 200, 8},
+                                 {0, 0, 0}};
+    for (int i = 0; i < 6; i++) {
+        EXPECT_EQ(list[i].width, want[i].width) << i;
+        EXPECT_EQ(list[i].height, want[i].height) << i;
+        EXPECT_EQ(list[i].bits, want[i].bits) << i;
+    }
+    free(list);
+    display_mode_found odd = {{1280, 1024, 4}, 60};
+    list = vorn_display_build_list(&odd, found, 0);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list[0].width, 0);
+    free(list);
+    std::string log = log_text();
+    EXPECT_NE(log.find("Registry mode is 1920x1080x32@60hz\n"), std::string::npos);
+    EXPECT_NE(log.find("Registry mode is 1280x1024x4@60hz (ignored)\n"), std::string::npos);
+    EXPECT_NE(log.find("Found mode 640x480x4@60hz (ignored)\n"), std::string::npos);
+    EXPECT_NE(log.find("Found mode 1024x768x16@60hz\n"), std::string::npos);
+    EXPECT_EQ(log.find("Found mode 800x600x32@75hz"), std::string::npos);
+}
+
 TEST(vorn_display, choice_takes_the_smallest_mode_that_fits_else_the_desktop)
 {
     const display_mode modes[] = {{1024, 768, 32}, {800, 600, 32}, {1280, 1024, 32}, {1280, 960, 16},
