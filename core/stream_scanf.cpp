@@ -264,7 +264,7 @@ int stream_scanf(stream *s, const char *format, ...)
         int width = 0, suppress = 0, half = 0, longs = 0;
         for (;; f++) {
             if (is_digit(*f))
-                width = width * 10 + (*f - '0');
+                width = width < FIELD_MAX ? width * 10 + (*f - '0') : FIELD_MAX;
             else if (*f == '*')
                 suppress = 1;
             else if (*f == 'h')
@@ -294,13 +294,13 @@ int stream_scanf(stream *s, const char *format, ...)
                 store_integer(&args, half, sc.consumed);
             continue;
         }
-        if (strchr("dioxXfs", conversion))
+        if (!conversion || !strchr("dioxXfsc[", conversion))
+            break;  // an unknown conversion ends the call
+        if (conversion != 'c' && conversion != '[')
             skip_space(&sc);
         unsigned char set[256];
         if (conversion == '[')
             f = scan_set_parse(f, set);
-        if (!conversion || !strchr("dioxXfsc[", conversion))
-            break;  // an unknown conversion ends the call
         if (scan_peek(&sc) < 0) {
             outcome = FIELD_END;
         } else if (conversion == 'f') {

@@ -214,8 +214,12 @@ TEST(file_index, at_lookups_ignore_case_and_find_gz_members)
 TEST(file_index, a_file_written_after_the_build_opens_but_is_not_listed)
 {
     test_write_file(home_file("early"), "e");
+    EXPECT_EQ(read_path(test_path("elsewhere")), "<none>");
+    ASSERT_TRUE(file_index_ready) << "built by the first open, whatever its path";
+    test_write_file(home_file("after_first_open"), "a");
+    EXPECT_EQ(read_path("@after_first_open"), "a");
+    EXPECT_FALSE(is_listed("after_first_open"));
     EXPECT_EQ(read_path("@early"), "e");
-    ASSERT_TRUE(file_index_ready);
     stream *s = stream_open("@results/late.txt", "wb");
     ASSERT_NE(s, nullptr);
     stream_puts(s, "late");
