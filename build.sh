@@ -39,9 +39,9 @@ case "${1:-}" in
         install_packages
         build
         cd build
-        # OpenGL tests draw into a virtual X server with Mesa; sound tests use SDL's dummy driver.
-        SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x1024x24" \
-            ctest --output-on-failure -j "$(nproc)" --timeout 600
+        # Every test runs on a virtual X server of its own with Mesa (tests/with_display.sh);
+        # sound tests use SDL's dummy driver.
+        SDL_AUDIODRIVER=dummy ctest --output-on-failure -j "$(nproc)" --timeout 600
         ;;
     build)
         install_packages

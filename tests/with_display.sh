@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Runs one test program on an X server of its own (Xvfb with Mesa), so that tests running in
+# parallel never share a pointer, a keyboard focus or a display mode.
+set -u
+case " $* " in
+    *" --gtest_list_tests "*) exec "$@" ;;  # listing the tests needs no display
+esac
+command -v Xvfb >/dev/null || { echo "with_display: Xvfb is not installed" >&2; exit 1; }
+fifo=$(mktemp -u /tmp/qvdisplay.XXXXXX)
+mkfifo "$fifo"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" 2>/dev/null &
+xpid=$!
+read -r -t 20 number <"$fifo"
+rm -f "$fifo"
+if [ -z "${number:-}" ]; then
+    kill "$xpid" 2>/dev/null
+    echo "with_display: Xvfb did not start" >&2
+    exit 1
+fi
+export DISPLAY=":$number"
+"$@"
+status=$?
+kill "$xpid" 2>/dev/null
+wait "$xpid" 2>/dev/null
+exit $status
