@@ -263,3 +263,18 @@ TEST(vorn_window, message_box_without_a_display_does_not_wait)
     EXPECT_NE(err.find("Problem starting Qorvane: Can't find game data"), std::string::npos);
     EXPECT_NE(log_text().find("Problem starting Qorvane: Can't find game data"), std::string::npos);
 }
+
+TEST(vorn_display, a_window_opened_fullscreen_takes_the_mode_that_fits)
+{
+    SKIP_WITHOUT_DISPLAY();
+    int dw, dh;
+    vorn_display_desktop_size(&dw, &dh);
+    window *w = vorn_gl_open("Qorvane", dw / 2, dh / 2, 32 | VORN_WINDOW_FULLSCREEN, 0, 16, 0, 0);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->flags & WINDOW_FULLSCREEN_NOW);
+    EXPECT_TRUE(SDL_GetWindowFlags(w->handle) & SDL_WINDOW_FULLSCREEN);
+    // Xvfb has the one mode of its screen: the smallest that fits is the desktop's.
+    EXPECT_EQ(w->fullscreen_width, dw);
+    EXPECT_EQ(w->fullscreen_height, dh);
+    vorn_gl_close(w);
+}
