@@ -1,0 +1,23 @@
+// bike/collide.h: which parts of a bike meet the terrain, statues and other bikes, and when
+// that throws the rider.
+#pragma once
+#include "bike/bike.h"
+#include "bike/vec3.h"
+
+constexpr int PART_FRAME = 1;
+constexpr int PART_FRONT_WHEEL = 2;
+constexpr int PART_REAR_WHEEL = 4;
+constexpr int PART_STEERING = 8;
+constexpr int PART_LOWER_FORK = 16;
+constexpr int PART_SWINGARM = 32;
+constexpr int PART_RIDER = 64;
+constexpr int PART_FRONT = PART_FRONT_WHEEL | PART_LOWER_FORK;
+
+void statues_collide_bike(bike *b);
+int bike_collide_terrain(bike *b);  // 1 when anything touched (also a test while placing)
+int bike_collide_shape_parts(bike *b, collision_shape *shape, dBodyID body, vec3 position,
+                             const float *orientation, int force_mode);
+int bike_collide_shape(bike *b, collision_shape *shape, dBodyID body, vec3 position,
+                       const float *orientation);
+int bike_collide_bike(bike *a, bike *b);  // a is the faster bike; the parts of b touched
+void rider_throw(bike *b);

@@ -1,0 +1,351 @@
+// bike/contacts.cpp
+#include "bike/contacts.h"
+#include "bike/contact_geometry.h"
+#include "bike/physics_world.h"
+#include "core/collision_shape.h"
+#include "terrain/terrain.h"
+#include <cstring>
+
+static const float SHARP = 0.0009765625f;  // 2^-10
+static const int TERRAIN_MODE = dContactApprox1 | dContactSoftERP | dContactSoftCFM;
+
+float contact_erp(float spring, float damper)
+{
+    float hk = tick_seconds * spring;
+    return hk / (hk + damper);
+}
+
+float contact_cfm(float spring, float damper) { return 1.0f / (tick_seconds * spring + damper); }
+
+dJointID contact_joint_add(dBodyID first, dBodyID second, int mode, float mu, float spring,
+                           float damper, vec3 point, vec3 normal, float depth, const vec3 *fdir)
+{
+    dContact c;
+    memset(&c, 0, sizeof c);  // ODE reads fields the mode does not select
+    c.surface.mode = mode | (fdir ? dContactFDir1 : 0);
+    c.surface.mu = mu;
+    c.surface.soft_erp = contact_erp(spring, damper);
+    c.surface.soft_cfm = contact_cfm(spring, damper);
+    c.geom.pos[0] = point.x;
+    c.geom.pos[1] = point.y;
+    c.geom.pos[2] = point.z;
+    c.geom.normal[0] = normal.x;
+    c.geom.normal[1] = normal.y;
+    c.geom.normal[2] = normal.z;
+    c.geom.depth = depth;
+    if (fdir) {
+        c.fdir1[0] = fdir->x;
+        c.fdir1[1] = fdir->y;
+        c.fdir1[2] = fdir->z;
+    }
+    dJointID j = dJointCreateContact(physics_world, contact_group, &c);
+    dJointAttach(j, first, second);
+    return j;
+}
+
+static vec3 sphere_centre(const shape_sphere *s) { return {s->x, s->y, s->z}; }
+
+static vec3 grid_vertex(const terrain *t, int i, int j)
+{
+    int ci = i < 0 ? 0 : i > t->side - 1 ? t->side - 1 : i;
+    int cj = j < 0 ? 0 : j > t->side - 1 ? t->side - 1 : j;
+    return {(float)i * t->cell_size, t->heights[cj * t->side + ci], (float)j * t->cell_size};
+}
+
+// The two triangles of cell (i, j), split along the chessboard diagonal, normals up.
+static void cell_triangles(const terrain *t, int i, int j, triangle tri[2])
+{
+    int e = ((i + j) & 1) == 0;
+    tri[0].t[0] = grid_vertex(t, i, j);
+    tri[0].t[1] = grid_vertex(t, i, j + 1);
+    tri[0].t[2] = grid_vertex(t, i + 1, j + e);
+    tri[1].t[0] = grid_vertex(t, i + 1, j + 1);
+    tri[1].t[1] = grid_vertex(t, i + 1, j);
+    tri[1].t[2] = grid_vertex(t, i, j + 1 - e);
+}
+
+struct deepest {
+    float depth;
+    vec3 point, normal;
+};
+
+// Visits the triangles under a square of half side reach; test gives a depth for one.
+template <typename F>
+static int deepest_under(const terrain *t, float cx, float cz, float reach, deepest *best, F test)
+{
+    if (!t || !t->heights || t->cell_size <= 0.0f)
+        return 0;
+    float cell = t->cell_size;
+    int i0 = (int)std::floor((cx - reach) / cell), i1 = (int)std::ceil((cx + reach) / cell);
+    int j0 = (int)std::floor((cz - reach) / cell), j1 = (int)std::ceil((cz + reach) / cell);
+    *best = {0.0f, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}};
+    int found = 0;
+    for (int j = j0; j < j1; j++)
+        for (int i = i0; i < i1; i++) {
+            triangle tri[2];
+            cell_triangles(t, i, j, tri);
+            for (int k = 0; k < 2; k++) {
+                vec3 p, n;
+                float d = test(&p, &n, &tri[k]);
+                if (d > 0.0f && d > best->depth) {
+                    best->depth = d;
+                    best->point = p;
+                    best->normal = n;
+                    found = 1;
+                }
+            }
+        }
+    return found;
+}
+
+static vec3 wheel_axle_world(const wheel *w)
+{
+    return body_point(w->body, v3(w->axle)) - body_position(w->body);
+}
+
+int wheel_terrain_deepest(const terrain *t, const wheel *w, vec3 *point, vec3 *normal, float *depth)
+{
+    vec3 centre = body_position(w->body), axle = wheel_axle_world(w);
+    float R = w->ring_radius, r = w->tyre_radius;
+    deepest best;
+    if (!deepest_under(t, centre.x, centre.z, R + r, &best, [&](vec3 *p, vec3 *n, const triangle *tri) {
+            return wheel_triangle_contact(p, n, centre, axle, R, r, tri);
+        }))
+        return 0;
+    *point = best.point;
+    *normal = normalise(best.normal);
+    *depth = best.depth;
+    return 1;
+}
+
+int sphere_terrain_deepest(const terrain *t, vec3 centre, float radius, vec3 *point, vec3 *normal,
+                           float *depth)
+{
+    deepest best;
+    if (!deepest_under(t, centre.x, centre.z, radius, &best, [&](vec3 *p, vec3 *n, const triangle *tri) {
+            return sphere_triangle_contact(p, n, centre, radius, tri);
+        }))
+        return 0;
+    vec3 n = best.normal;
+    if (n.y < 0.0f) {
+        if (n.x * n.x + n.z * n.z >= SHARP)
+            n.y = 0.0f;
+        else
+            n = {0.0f, 1.0f, 0.0f};
+    }
+    *point = best.point;
+    *normal = normalise(n);
+    *depth = best.depth;
+    return 1;
+}
+
+// Friction at sliding speed q, interpolated in q^2 between the curve's points.
+static float tile_mu(const terrain *t, int type, float q2)
+{
+    const float *coef = t->tile_friction[type], *speed = t->tile_friction_speed[type];
+    int k = 0;
+    while (k < MAX_CURVE_POINTS && speed[k] != 0.0f && speed[k] * speed[k] <= q2)
+        k++;
+    if (k == 0)
+        return coef[0];
+    if (k == MAX_CURVE_POINTS || speed[k] == 0.0f)
+        return coef[k - 1];
+    float s0 = speed[k - 1] * speed[k - 1], s1 = speed[k] * speed[k];
+    float f = s1 > s0 ? clampf((q2 - s0) / (s1 - s0), 0.0f, 1.0f) : 1.0f;
+    return coef[k - 1] + f * (coef[k] - coef[k - 1]);
+}
+
+static void tile_roll_pair(const terrain *t, int type, float w, float *a, float *b)
+{
+    const float *speed = t->tile_roll_speed[type];
+    const float(*pair)[2] = t->tile_roll[type];
+    int k = 0;
+    while (k < MAX_CURVE_POINTS && speed[k] != 0.0f && speed[k] <= w)
+        k++;
+    if (k == 0 || k == MAX_CURVE_POINTS || speed[k] == 0.0f) {
+        int p = k == 0 ? 0 : k - 1;
+        *a = pair[p][0];
+        *b = pair[p][1];
+        return;
+    }
+    float span = speed[k] - speed[k - 1];
+    float f = span > 0.0f ? clampf((w - speed[k - 1]) / span, 0.0f, 1.0f) : 1.0f;
+    *a = pair[k - 1][0] + f * (pair[k][0] - pair[k - 1][0]);
+    *b = pair[k - 1][1] + f * (pair[k][1] - pair[k - 1][1]);
+}
+
+int wheel_terrain_contact(const terrain *t, wheel *w, float friction_factor)
+{
+    vec3 point, normal;
+    float depth;
+    if (!wheel_terrain_deepest(t, w, &point, &normal, &depth)) {
+        w->contact_depth = 0.0f;
+        return 0;
+    }
+    vec3 velocity = body_point_velocity(w->body, point);
+    v3_store(w->contact_velocity, velocity);
+    v3_store(w->contact_point, point);
+    v3_store(w->contact_normal, normal);
+    w->contact_depth = depth;
+
+    int n = 1 << t->level_count;
+    float a = clampf(point.x * (0.5f / t->cell_size), 0.0f, (float)(n - 1));
+    float b = clampf(point.z * (0.5f / t->cell_size), 0.0f, (float)(n - 1));
+    int type = t->tile_map[(int)b * n + (int)a];
+    float mu = tile_mu(t, type, length_sq(velocity)) * friction_factor;
+
+    // The tyre stiffens with the cube of its compression.
+    float s = w->tyre_radius > 0.0f ? depth / w->tyre_radius : 1.0f;
+    s = s > 1.0f ? 1.0f : s;
+    float s3 = s * s * s;
+    float spring = 1000.0f + 24000.0f * s3, damper = 200.0f + 2300.0f * s3;
+
+    // Friction direction across the sliding, or along the wheel's heading when it barely slides.
+    vec3 fdir = cross(normal, velocity);
+    if (length_sq(fdir) < SHARP)
+        fdir = cross(normal, body_to_world(w->body, v3(w->axle)));
+    int has_fdir = length_sq(fdir) > 0.0f;
+    fdir = normalise(fdir);
+    dJointID j = contact_joint_add(w->body, nullptr, TERRAIN_MODE, mu, spring, damper, point, normal,
+                                   depth, has_fdir ? &fdir : nullptr);
+    dJointSetFeedback(j, &w->contact_feedback);
+
+    vec3 v = body_velocity(w->body);
+    vec3 u = v - normal * dot(v, normal);
+    float speed = length(u);
+    float ra, rb;
+    tile_roll_pair(t, type, speed, &ra, &rb);
+    if (speed > 1.0f)
+        u = u * (1.0f / speed);
+    vec3 force = u * -(ra + (rb - ra) * s);
+    dBodyAddForce(w->body, force.x, force.y, force.z);
+    return 1;
+}
+
+void shape_place(collision_shape *shape, vec3 p, const float *m)
+{
+    const collision_shape *source = shape->source ? shape->source : shape;
+    for (int i = 0; i < shape->count; i++) {
+        const shape_sphere *q = &source->spheres[i];
+        shape_sphere *c = &shape->spheres[i];
+        c->x = m[0] * q->x + m[1] * q->y + m[2] * q->z + p.x;
+        c->y = m[3] * q->x + m[4] * q->y + m[5] * q->z + p.y;
+        c->z = m[6] * q->x + m[7] * q->y + m[8] * q->z + p.z;
+    }
+}
+
+int shape_terrain_collide(collision_shape *shape, dBodyID body, vec3 position,
+                          const float *orientation, const terrain *t)
+{
+    shape_place(shape, position, orientation);
+    int hit = 0;
+    for (int i = 0; i < shape->count; i++) {
+        const shape_sphere *s = &shape->spheres[i];
+        vec3 point, normal;
+        float depth;
+        if (!sphere_terrain_deepest(t, sphere_centre(s), s->radius, &point, &normal, &depth))
+            continue;
+        hit = 1;
+        if (body)
+            contact_joint_add(body, nullptr, TERRAIN_MODE, s->friction, 2500.0f, 250.0f, point,
+                              normal, depth, nullptr);
+    }
+    return hit;
+}
+
+static vec3 point_velocity_or_rest(dBodyID b, vec3 p)
+{
+    return b ? body_point_velocity(b, p) : vec3{0.0f, 0.0f, 0.0f};
+}
+
+int sphere_set_contacts(const shape_sphere *s1, dBodyID b1, const shape_sphere *s2, dBodyID b2,
+                        int force_mode, contact_record *out)
+{
+    vec3 c1 = sphere_centre(s1), c2 = sphere_centre(s2);
+    vec3 d = c2 - c1;
+    float reach = s1->radius + s2->radius;
+    if (length_sq(d) >= reach * reach)
+        return 0;
+    if (!b1 && !b2)
+        return 1;
+    float l = length(d);
+    // Concentric spheres have no direction between them: push straight up.
+    vec3 n = l > 0.0f ? d * (1.0f / l) : vec3{0.0f, 1.0f, 0.0f};
+    float depth = reach - l;
+    vec3 point = c1 + n * (s1->radius - depth / 2.0f);
+    if (out) {
+        memset(out, 0, sizeof *out);
+        v3_store(out->point, point);
+        v3_store(out->velocity, point_velocity_or_rest(b1, point));
+        v3_store(out->normal, n);
+        out->depth = depth;
+    }
+    float k = s1->spring < s2->spring ? s1->spring : s2->spring;
+    float b = s1->damper < s2->damper ? s1->damper : s2->damper;
+    float mu = s1->friction < s2->friction ? s1->friction : s2->friction;
+    if (!force_mode) {
+        contact_joint_add(b2, b1, TERRAIN_MODE, mu, k, b, point, n, depth, nullptr);
+        return 1;
+    }
+    float closing = dot(point_velocity_or_rest(b1, point) - point_velocity_or_rest(b2, point), n);
+    float f = clampf(b * closing + k * depth, -1000.0f, 1000.0f);
+    if (b2 && dBodyIsEnabled(b2))
+        dBodyAddForceAtPos(b2, f * n.x, f * n.y, f * n.z, point.x, point.y, point.z);
+    if (b1 && dBodyIsEnabled(b1))
+        dBodyAddForceAtPos(b1, -f * n.x, -f * n.y, -f * n.z, point.x, point.y, point.z);
+    return 1;
+}
+
+int shapes_collide(collision_shape *s1, dBodyID b1, vec3 p1, const float *m1,
+                   collision_shape *s2, dBodyID b2, vec3 p2, const float *m2, int force_mode)
+{
+    if (length(p2 - p1) >= collision_shape_radius(s1) + collision_shape_radius(s2))
+        return 0;
+    shape_place(s1, p1, m1);
+    shape_place(s2, p2, m2);
+    int hit = 0;
+    for (int i = 0; i < s1->count; i++)
+        for (int j = 0; j < s2->count; j++)
+            hit |= sphere_set_contacts(&s1->spheres[i], b1, &s2->spheres[j], b2, force_mode, nullptr);
+    return hit;
+}
+
+int shape_wheel_collide(collision_shape *shape, dBodyID body, vec3 position,
+                        const float *orientation, wheel *w, int force_mode)
+{
+    vec3 centre = body_position(w->body);
+    if (length(position - centre) >= w->ring_radius + w->tyre_radius + collision_shape_radius(shape))
+        return 0;
+    vec3 axle = wheel_axle_world(w);
+    shape_place(shape, position, orientation);
+    contact_record best;
+    best.depth = 0.0f;
+    int hit = 0;
+    for (int i = 0; i < shape->count; i++) {
+        shape_sphere tyre;
+        memset(&tyre, 0, sizeof tyre);
+        vec3 on_ring = closest_point_on_ring(centre, axle, w->ring_radius,
+                                             sphere_centre(&shape->spheres[i]));
+        tyre.x = on_ring.x;
+        tyre.y = on_ring.y;
+        tyre.z = on_ring.z;
+        tyre.radius = w->tyre_radius;
+        tyre.friction = 1.0f;
+        tyre.spring = 25000.0f;
+        tyre.damper = 2500.0f;
+        contact_record c;
+        if (!sphere_set_contacts(&tyre, w->body, &shape->spheres[i], body, force_mode, &c))
+            continue;
+        hit = 1;
+        if (c.depth > best.depth)
+            best = c;
+    }
+    if (best.depth > 0.0f && w->contact_depth == 0.0f) {
+        memcpy(w->contact_point, best.point, sizeof best.point);
+        memcpy(w->contact_velocity, best.velocity, sizeof best.velocity);
+        memcpy(w->contact_normal, best.normal, sizeof best.normal);
+        w->contact_depth = best.depth;
+        w->contact_feedback = best.feedback;
+    }
+    return hit;
+}

@@ -1,0 +1,39 @@
+// bike/contacts.h: the game's own contacts of wheel rings and sphere sets with the terrain,
+// with each other and with wheels, handed to the physics world as contact joints.
+#pragma once
+#include "bike/bike.h"
+#include "bike/vec3.h"
+
+struct terrain;
+struct shape_sphere;
+
+// A shape contact written for a wheel, in the order of the wheel's contact fields.
+struct contact_record {
+    float point[3];
+    float velocity[3];  // of the first body at the point; zero without one
+    float normal[3];
+    float depth;
+    dJointFeedback feedback;
+};
+
+// ERP and CFM of a spring k and a damper b over one tick.
+float contact_erp(float spring, float damper);
+float contact_cfm(float spring, float damper);
+// One contact joint in contact_group, attached to (first, second); second may be null.
+dJointID contact_joint_add(dBodyID first, dBodyID second, int mode, float mu, float spring,
+                           float damper, vec3 point, vec3 normal, float depth, const vec3 *fdir);
+
+int wheel_terrain_deepest(const terrain *t, const wheel *w, vec3 *point, vec3 *normal, float *depth);
+int wheel_terrain_contact(const terrain *t, wheel *w, float friction_factor);
+int sphere_terrain_deepest(const terrain *t, vec3 centre, float radius, vec3 *point, vec3 *normal,
+                           float *depth);
+// Places the shape's spheres at position and orientation (9 floats, row by row).
+void shape_place(collision_shape *shape, vec3 position, const float *orientation);
+int shape_terrain_collide(collision_shape *shape, dBodyID body, vec3 position,
+                          const float *orientation, const terrain *t);
+int sphere_set_contacts(const shape_sphere *s1, dBodyID b1, const shape_sphere *s2, dBodyID b2,
+                        int force_mode, contact_record *out);
+int shapes_collide(collision_shape *s1, dBodyID b1, vec3 p1, const float *m1,
+                   collision_shape *s2, dBodyID b2, vec3 p2, const float *m2, int force_mode);
+int shape_wheel_collide(collision_shape *shape, dBodyID body, vec3 position,
+                        const float *orientation, wheel *w, int force_mode);
