@@ -1,0 +1,173 @@
+// terrain/terrain_save.cpp: writing the edited ground back to a track folder.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include "core/console.h"
+#include "core/mem.h"
+#include "core/search_path.h"
+#include "core/stream.h"
+#include "gfx/png_file.h"
+#include "gfx/texture.h"
+#include "terrain/decal.h"
+#include "terrain/terrain_files.h"
+#include "track/track.h"
+
+static std::string folder_file(const char *folder, const char *file) { return std::string(folder) + "/" + file; }
+
+// The file system path of a plain or "@" path (the user folder's, where the game writes).
+static std::string real_path(const std::string &path)
+{
+    if (path.empty() || path[0] != '@')
+        return path;
+    const char *user = search_path_user_folder();
+    return user ? std::string(user) + path.substr(1) : std::string();
+}
+
+// Replaces folder/file by the temporary copy; the old file stays when this fails.
+static int replace_file(const char *folder, const char *file)
+{
+    std::string target = real_path(folder_file(folder, file));
+    std::string temporary = real_path(folder_file(folder, file) + ".tmp");
+    if (target.empty() || std::rename(temporary.c_str(), target.c_str()) != 0) {
+        if (!temporary.empty())
+            std::remove(temporary.c_str());
+        return 0;
+    }
+    return 1;
+}
+
+static int cant_open(const char *file)
+{
+    console_printf("Can't open '%s'\n", file);
+    return 0;
+}
+
+static void remove_temporary(const char *folder, const char *file)
+{
+    std::string real = real_path(folder_file(folder, file));
+    if (!real.empty())
+        std::remove(real.c_str());
+}
+
+// The heights as 16-bit samples between min and max.
+static int write_height_png(const terrain *t, const char *folder)
+{
+    int side = t->side;
+    unsigned short *words = (unsigned short *)mem_alloc((size_t)side * side * 2);
+    unsigned char *samples = (unsigned char *)words;
+    double range = (double)t->max_height - t->min_height;
+    double scale = range > 0.0 ? 1.0 / range : 0.0;
+    for (int k = 0; k < side * side; k++) {
+        unsigned v = 0;
+        if (range > 0.0)
+            v = (unsigned)(long long)(((double)t->heights[k] - t->min_height) * scale * 65535.0 + 0.5) & 0xffff;
+        samples[2 * k] = (unsigned char)(v & 0xff);
+        samples[2 * k + 1] = (unsigned char)(v >> 8);
+    }
+    std::string temporary = folder_file(folder, "terrain.png.tmp");
+    int ok = png_write_grey16(temporary.c_str(), words, side, side);
+    free(words);
+    return ok;
+}
+
+static int write_header(const terrain *t, const char *folder)
+{
+    std::string temporary = folder_file(folder, "terrain.hf.tmp");
+    stream *s = stream_open(temporary.c_str(), "wb");
+    if (!s)
+        return 0;
+    int ok = stream_printf(s, "%d %f %f %f\n", t->level_count, t->cell_size, t->min_height, t->max_height) > 0;
+    stream_close(s);
+    return ok;
+}
+
+static int write_shading(const terrain *t, const char *folder, const char *file, int doubled)
+{
+    stream *s = stream_open(folder_file(folder, file).c_str(), "wb");
+    if (!s)
+        return cant_open(file);
+    stream_printf(s, "P6\n%d %d\n255\n", t->side, t->side);
+    size_t bytes = (size_t)t->side * t->side * 3;
+    if (doubled) {
+        unsigned char *full = (unsigned char *)mem_alloc(bytes);
+        for (size_t k = 0; k < bytes; k++)
+            full[k] = (unsigned char)(t->shading[k] >= 128 ? 255 : t->shading[k] * 2);
+        stream_write(s, full, (int)bytes);
+        free(full);
+    } else {
+        stream_write(s, t->shading, (int)bytes);
+    }
+    stream_close(s);
+    return 1;
+}
+
+static int write_decals(const terrain *t, const char *folder)
+{
+    stream *s = stream_open(folder_file(folder, "decals").c_str(), "wb");
+    if (!s)
+        return cant_open("decals");
+    for (int i = 0; i < t->decals.count; i++) {
+        const decal *d = (const decal *)growable_array_at(&t->decals, i);
+        const char *name = texture_name(d->texture);
+        if (name)
+            stream_printf(s, "[%f %f] %f %f %f %s\n", d->x, d->z, d->angle, d->size, d->factor, name);
+    }
+    stream_close(s);
+    return 1;
+}
+
+int terrain_save_to(terrain *t, const char *where)
+{
+    if (!t->heights)
+        return 0;
+    // One real folder for every file, so the renames meet the files just written.
+    std::string real = real_path(where);
+    if (real.empty())
+        return cant_open("terrain.png");
+    const char *folder = real.c_str();
+    float lo = t->heights[0], hi = t->heights[0];
+    for (int k = 1; k < t->side * t->side; k++) {
+        if (t->heights[k] < lo)
+            lo = t->heights[k];
+        if (t->heights[k] > hi)
+            hi = t->heights[k];
+    }
+    t->min_height = lo;
+    t->max_height = hi;
+    // The header's range must never meet an older picture: both are written whole under
+    // temporary names first, then the picture replaces the old one before the header does.
+    if (!write_height_png(t, folder)) {
+        remove_temporary(folder, "terrain.png.tmp");
+        return cant_open("terrain.png");
+    }
+    if (!write_header(t, folder)) {
+        remove_temporary(folder, "terrain.png.tmp");
+        remove_temporary(folder, "terrain.hf.tmp");
+        return cant_open("terrain.hf");
+    }
+    if (!replace_file(folder, "terrain.png")) {
+        remove_temporary(folder, "terrain.hf.tmp");
+        return cant_open("terrain.png");
+    }
+    if (!replace_file(folder, "terrain.hf"))
+        return cant_open("terrain.hf");
+    if (!write_shading(t, folder, "shading.ppm", 1) || !write_shading(t, folder, "shadingx2.ppm", 0))
+        return 0;
+    stream *s = stream_open(folder_file(folder, "tilemap").c_str(), "wb");
+    if (!s)
+        return cant_open("tilemap");
+    int tiles = 1 << t->level_count;
+    stream_write(s, t->tile_map, tiles * tiles);
+    stream_close(s);
+    if (t->decals.data && !write_decals(t, folder))
+        return 0;
+    return 1;
+}
+
+int terrain_save(terrain *t)
+{
+    if (!current_track)
+        return cant_open("terrain.png");
+    std::string folder = std::string("@") + current_track;
+    return terrain_save_to(t, folder.c_str());
+}

@@ -1,0 +1,118 @@
+// terrain/terrain_textures.cpp
+#include "terrain/terrain_textures.h"
+#include <cstdlib>
+#include <cstring>
+#include "core/console.h"
+#include "core/mem.h"
+#include "frontend/game_globals.h"
+#include "gfx/gl_ext.h"
+#include "gfx/image.h"
+#include "gfx/texture.h"
+#include "platform/vorn_log.h"
+#include "terrain/terrain_files.h"
+#include <GL/gl.h>
+
+static int power_of_two_cover(int v)
+{
+    int p = 1;
+    while (p < v && p < 512)
+        p <<= 1;
+    return p;
+}
+
+static int clamp_int(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+void low_detail_image_build(terrain *t, int i, int j, int *width, int *height)
+{
+    int cells = t->side - 1;
+    int w = power_of_two_cover(cells - LOW_DETAIL_BLOCK * j + 64);
+    int h = power_of_two_cover(cells - LOW_DETAIL_BLOCK * i + 64);
+    uint8_t *out = t->scratch;
+    for (int k = 0; k < h; k++) {
+        int z = clamp_int(LOW_DETAIL_BLOCK * i - 32 + k, 0, cells);
+        for (int c = 0; c < w; c++) {
+            int x = clamp_int(LOW_DETAIL_BLOCK * j - 32 + c, 0, cells);
+            std::memcpy(out, &t->shading[(z * t->side + x) * 3], 3);
+            out += 3;
+        }
+    }
+    image_build_mips_rgb(t->scratch, w, h);
+    *width = w;
+    *height = h;
+}
+
+void low_detail_textures_build(terrain *t)
+{
+    int l = terrain_low_detail_count(t->level_count);
+    t->low_detail_count = l;
+    t->low_detail_textures = (unsigned int *)mem_alloc(sizeof(unsigned int) * l * l);
+    t->low_detail_dirty = (uint8_t *)mem_alloc((l * l + 7) / 8);
+    std::memset(t->low_detail_dirty, 0, (l * l + 7) / 8);
+    int last = power_of_two_cover((t->side - 1) - (l - 1) * LOW_DETAIL_BLOCK + 64);
+    t->low_detail_texcoord_scale = 1.0f / (float)last;
+    if (debug_level >= 1)
+        vorn_log("%dx%d low detail textures needed for %dx%d field\n", l, l, t->side, t->side);
+    for (int i = 0; i < l; i++)
+        for (int j = 0; j < l; j++) {
+            int w, h;
+            low_detail_image_build(t, i, j, &w, &h);
+            t->low_detail_textures[i * l + j] = texture_upload(t->scratch, w, h, 3, 0, 0);
+        }
+    t->low_detail_cursor = 0;
+    if (debug_level >= 1)
+        vorn_log("%lu bytes texture memory used after low detail ground textures\n", (unsigned long)texture_memory);
+}
+
+unsigned int checker_texture_create(terrain *t, int block, int grey)
+{
+    int size = t->clipmap_tile_size;
+    size_t bytes = (size_t)size * size * 3;
+    // The record's scratch holds a 512 x 512 chain; bigger tiles get their own buffer.
+    uint8_t *pixels = bytes * 4 / 3 + 3 <= sizeof t->scratch ? t->scratch : (uint8_t *)mem_alloc(bytes * 4 / 3 + 3);
+    uint8_t lit = (uint8_t)(255 * grey / 255);
+    for (int y = 0; y < size; y++)
+        for (int x = 0; x < size; x++) {
+            uint8_t v = (((x / block) ^ (y / block)) & 1) ? lit : 0;
+            uint8_t *p = &pixels[((size_t)y * size + x) * 3];
+            p[0] = p[1] = p[2] = v;
+        }
+    image_build_mips_rgb(pixels, size, size);
+    unsigned int id = texture_upload(pixels, size, size, 3, 0, 0);
+    if (pixels != t->scratch)
+        free(pixels);
+    if (!id)
+        return 0;
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    if (t->framebuffer && p_glGenerateMipmapEXT) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+        p_glGenerateMipmapEXT(GL_TEXTURE_2D);
+    } else if (gl_has_generate_mipmap) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP_SGIS, GL_TRUE);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return id;
+}
+
+void ground_textures_prepare(terrain *t)
+{
+    if (gl_has_framebuffer_object && p_glGenFramebuffersEXT) {
+        GLuint fb = 0;
+        p_glGenFramebuffersEXT(1, &fb);
+        t->framebuffer = fb;
+        t->clipmap_tile_size = ground_texture_size;
+        console_print("Using frame buffer objects\n");
+    } else {
+        t->clipmap_tile_size = ground_texture_size < 256 ? ground_texture_size : 256;
+    }
+    for (int r = 0; r < CLIPMAP_RINGS; r++)
+        for (int k = 0; k < CLIPMAP_RING_TILES; k++)
+            t->clipmap_tiles[r][k] = checker_texture_create(t, 64 >> r, (1530 - 255 * r) / 6);
+    int m = terrain_coarse_count(t->level_count);
+    t->coarse_tiles = (unsigned int *)mem_alloc(sizeof(unsigned int) * m * m);
+    for (int k = 0; k < m * m; k++)
+        t->coarse_tiles[k] = checker_texture_create(t, 16, 0);
+    t->coarse_tile_dirty = (uint8_t *)mem_alloc((m * m + 7) / 8);
+    std::memset(t->coarse_tile_dirty, 0xff, (m * m + 7) / 8);
+}

@@ -1,0 +1,251 @@
+// tests/terrain/terrain_files_test.cpp
+#include <gtest/gtest.h>
+#include <cmath>
+#include <filesystem>
+#include "terrain/decal.h"
+#include "gfx/png_file.h"
+#include "terrain/terrain_files.h"
+#include "tests/terrain/track_fixture.h"
+#include "track/track.h"
+
+static terrain *t = track_terrain;
+
+static std::string without_last_byte(const std::string &s) { return s.substr(0, s.size() - 1); }
+
+static void expect_empty(void)
+{
+    EXPECT_EQ(t->heights, nullptr);
+    EXPECT_EQ(t->shading, nullptr);
+    EXPECT_EQ(t->tile_map, nullptr);
+    EXPECT_EQ(t->node_split_dist_sq, nullptr);
+    EXPECT_EQ(t->tile_type_count, 0);
+}
+
+TEST(terrain_files, loads_a_whole_track_with_inline_heights)
+{
+    NEED_GL_WINDOW();
+    write_track("flat");
+    ASSERT_EQ(terrain_load(t, "@flat"), 1);
+    EXPECT_EQ(t->level_count, 7);
+    EXPECT_EQ(t->side, 257);
+    EXPECT_FLOAT_EQ(t->field_size, 512.0f);
+    EXPECT_FLOAT_EQ(t->tile_size, 4.0f);
+    EXPECT_NEAR(terrain_height_at(t, 0.0f, 5.0f), 0.0f, 1e-5);
+    EXPECT_NEAR(terrain_height_at(t, 512.0f, 5.0f), 16.0f, 1e-4);
+    EXPECT_NEAR(terrain_height_at(t, 256.0f, 5.0f), 8.0f, 16.0f / 65535 * 2);
+    EXPECT_EQ(t->shading[0], 100);
+    EXPECT_EQ(t->shadows[1000], 0);
+    EXPECT_EQ(t->tile_type_count, 1);
+    EXPECT_EQ(t->change_counter, 1);
+    EXPECT_EQ(t->error_pass_state.counter, 1) << "the first pass ran to completion";
+    EXPECT_EQ(t->low_detail_count, 1);
+    EXPECT_FLOAT_EQ(t->low_detail_texcoord_scale, 1.0f / 512.0f);
+    EXPECT_NE(t->low_detail_textures[0], 0u);
+    for (int r = 0; r < CLIPMAP_RINGS; r++)
+        EXPECT_NE(t->clipmap_tiles[r][15], 0u) << r;
+    EXPECT_NE(t->coarse_tiles[3], 0u);
+    EXPECT_EQ(t->coarse_tile_dirty[0] & 15, 15);
+    EXPECT_EQ(t->viewer_cell_x, VIEWER_CELL_NONE);
+    EXPECT_EQ(t->decals.data, nullptr) << "no decals file: no storage";
+    terrain_free(t);
+    expect_empty();
+}
+
+TEST(terrain_files, heights_from_terrain_png_repeat_its_last_row_and_column)
+{
+    NEED_GL_WINDOW();
+    write_track("png");
+    std::string dir = home_track("png");
+    test_write_file(dir + "/terrain.hf", "7 1.0 10.0 20.0\n");
+    // A 3 x 2 picture: v = 65535 only at column 2 of row 1.
+    unsigned short samples[6] = {0, 0, 0, 0, 0, 65535};
+    ASSERT_TRUE(png_write_grey16((dir + "/terrain.png").c_str(), samples, 3, 2));
+    ASSERT_EQ(terrain_load(t, "@png"), 1);
+    EXPECT_FLOAT_EQ(t->heights[0], 10.0f);
+    EXPECT_FLOAT_EQ(t->heights[1 * t->side + 2], 20.0f);
+    EXPECT_FLOAT_EQ(t->heights[256 * t->side + 256], 20.0f) << "last row and column repeated";
+    EXPECT_FLOAT_EQ(t->heights[256 * t->side + 1], 10.0f);
+
+    std::filesystem::remove(dir + "/terrain.png");
+    ASSERT_EQ(terrain_load(t, "@png"), 1) << "a missing picture is a flat field";
+    EXPECT_FLOAT_EQ(t->heights[256 * t->side + 256], 10.0f);
+}
+
+TEST(terrain_files, damaged_height_fields_fail_with_their_message)
+{
+    NEED_GL_WINDOW();
+    struct { std::string hf; const char *message; } cases[] = {
+        {"7 2.0 0.0", "Bad height field parameters"},
+        {"seven", "Bad height field parameters"},
+        {"6 2.0 0.0 1.0\n", "Bad height field parameters"},
+        {"13 2.0 0.0 1.0\n", "Bad height field parameters"},
+        {"7 0.0 0.0 1.0\n", "Bad height field parameters"},
+        {"7 -2.0 0.0 1.0\n", "Bad height field parameters"},
+        {"7 2.0 nan 1.0\n", "Bad height field parameters"},
+        {hf_binary(7, 2.0f, 0.0f, 1.0f, [](int, int) { return 7u; }).substr(0, 1000), "Error reading heights"},
+        {without_last_byte(hf_binary(7, 2.0f, 0.0f, 1.0f, [](int, int) { return 7u; })),
+         "Error reading heights"},
+    };
+    for (auto &c : cases) {
+        write_track("bad");
+        test_write_file(home_track("bad") + "/terrain.hf", c.hf);
+        console_clear();
+        EXPECT_EQ(terrain_load(t, "@bad"), 0) << c.hf.substr(0, 20);
+        EXPECT_TRUE(console_has(c.message)) << c.hf.substr(0, 20);
+        EXPECT_TRUE(console_has("Error reading heights")) << c.hf.substr(0, 20);
+        expect_empty();
+    }
+}
+
+TEST(terrain_files, damaged_ground_files_fail_with_their_message)
+{
+    NEED_GL_WINDOW();
+    struct { const char *file; std::string bytes; const char *message; } cases[] = {
+        {"shadingx2.ppm", "P9\n2 2\n255\n", "Error reading shading"},
+        {"shadingx2.ppm", ppm(256, 257, 1, 2, 3), "Bad shading dimensions (256x257)"},
+        {"texturelist", "", "No ground tile types"},
+        {"tilemap", std::string(100, '\0'), "Error reading tilemap"},
+        {"shadows.pgm", "P7\n4 4\n255\n", "Error reading shadows"},
+        {"tileinfo", "texture @dirt.png\n", "No ground tile types"},
+    };
+    for (auto &c : cases) {
+        write_track("worn");
+        test_write_file(home_track("worn") + "/" + c.file, c.bytes);
+        console_clear();
+        EXPECT_EQ(terrain_load(t, "@worn"), 0) << c.file;
+        EXPECT_TRUE(console_has(c.message)) << c.file << ": " << c.message;
+        expect_empty();
+    }
+    // Missing files: the shading's fallback and the tile map are reported by name.
+    write_track("bare");
+    std::filesystem::remove(home_track("bare") + "/shadingx2.ppm");
+    console_clear();
+    EXPECT_EQ(terrain_load(t, "@bare"), 0);
+    EXPECT_TRUE(console_has("Can't open '@bare/shading.ppm'"));
+    write_track("bare");
+    std::filesystem::remove(home_track("bare") + "/tilemap");
+    EXPECT_EQ(terrain_load(t, "@bare"), 0);
+    EXPECT_TRUE(console_has("Can't open '@bare/tilemap'"));
+    std::filesystem::remove(home_track("bare") + "/texturelist");
+    EXPECT_EQ(terrain_load(t, "@bare"), 0);
+    EXPECT_TRUE(console_has("Can't open '@bare/texturelist'"));
+    EXPECT_EQ(terrain_load(t, "@nowhere"), 0);
+    EXPECT_TRUE(console_has("Can't open '@nowhere/terrain.hf'"));
+    // Shadows of the wrong size go to the log only, and fail the load.
+    write_track("bare");
+    test_write_file(home_track("bare") + "/shadows.pgm", "P5\n2 2\n255\n\1\2\3\4");
+    EXPECT_EQ(terrain_load(t, "@bare"), 0);
+}
+
+TEST(terrain_files, shading_shadows_and_tile_map_bytes)
+{
+    NEED_GL_WINDOW();
+    write_track("look");
+    std::string dir = home_track("look");
+    std::filesystem::remove(dir + "/shadingx2.ppm");
+    test_write_file(dir + "/shading.ppm", ppm(257, 257, 201, 100, 3));
+    std::string shadows = "P5\n257 257\n255\n" + std::string(257 * 257, (char)55);
+    test_write_file(dir + "/shadows.pgm", shadows);
+    std::string list;
+    for (int k = 0; k < 12; k++)
+        list += "0.8 2 3 t" + std::to_string(k) + ".png\n";
+    test_write_file(dir + "/texturelist", list);
+    std::string map(128 * 128, '\3');
+    map[5] = (char)200;
+    test_write_file(dir + "/tilemap", map);
+    ASSERT_EQ(terrain_load(t, "@look"), 1);
+    EXPECT_EQ(t->shading[0], 100) << "full intensity halved";
+    EXPECT_EQ(t->shading[1], 50);
+    EXPECT_EQ(t->shading[2], 1);
+    EXPECT_EQ(t->shadows[77], 200);
+    EXPECT_EQ(t->tile_map[5], 11);
+    EXPECT_EQ(t->tile_map[6], 3);
+    EXPECT_EQ(t->tile_type_count, 12);
+    // "shadingx2.ppm" wins over "shading.ppm".
+    test_write_file(dir + "/shadingx2.ppm", ppm(257, 257, 7, 8, 9));
+    ASSERT_EQ(terrain_load(t, "@look"), 1);
+    EXPECT_EQ(t->shading[0], 7);
+}
+
+TEST(terrain_files, save_then_load_gives_the_heights_back)
+{
+    NEED_GL_WINDOW();
+    write_track("edit");
+    ASSERT_EQ(terrain_load(t, "@edit"), 1);
+    for (int k = 0; k < t->side * t->side; k++)
+        t->heights[k] = std::sin((float)k * 0.01f) * 30.0f + 5.0f;
+    t->shading[0] = 201;
+    t->shading[3] = 127;
+    t->tile_map[9] = 0;
+    current_track = "edit";
+    ASSERT_EQ(terrain_save(t), 1);
+    std::string saved = user_track("edit");
+    EXPECT_EQ(test_read_file(saved + "/terrain.hf").find(':'), std::string::npos) << "header only";
+    EXPECT_FALSE(std::filesystem::exists(saved + "/terrain.png.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(saved + "/terrain.hf.tmp"));
+    std::vector<float> before(t->heights, t->heights + t->side * t->side);
+    float tolerance = (t->max_height - t->min_height) / 65535.0f;
+    ASSERT_EQ(terrain_load(t, "@edit"), 1);
+    for (size_t k = 0; k < before.size(); k += 97)
+        ASSERT_NEAR(t->heights[k], before[k], tolerance) << k;
+    EXPECT_EQ(t->shading[0], 201) << "shadingx2.ppm keeps the stored bytes";
+    std::string full = test_read_file(saved + "/shading.ppm");
+    size_t pixels = full.size() - (size_t)257 * 257 * 3;
+    EXPECT_EQ((unsigned char)full[pixels], 255) << "201 doubled is clamped";
+    EXPECT_EQ((unsigned char)full[pixels + 3], 254);
+    EXPECT_EQ(test_read_file(saved + "/tilemap").size(), 128u * 128u);
+    EXPECT_FALSE(std::filesystem::exists(saved + "/decals"));
+}
+
+TEST(terrain_files, a_failed_save_leaves_the_old_files)
+{
+    NEED_GL_WINDOW();
+    write_track("keep");
+    ASSERT_EQ(terrain_load(t, "@keep"), 1);
+    current_track = "keep";
+    ASSERT_EQ(terrain_save(t), 1);
+    std::string saved = user_track("keep");
+    std::string old_hf = test_read_file(saved + "/terrain.hf");
+    std::string old_png = test_read_file(saved + "/terrain.png");
+    for (int k = 0; k < t->side * t->side; k++)
+        t->heights[k] = 100.0f + (float)(k % 7);
+    // The temporary name cannot be opened for writing.
+    std::filesystem::create_directories(saved + "/terrain.png.tmp");
+    console_clear();
+    EXPECT_EQ(terrain_save(t), 0);
+    EXPECT_TRUE(console_has("Can't open 'terrain.png'"));
+    EXPECT_TRUE(test_read_file(saved + "/terrain.hf") == old_hf);
+    EXPECT_TRUE(test_read_file(saved + "/terrain.png") == old_png);
+    std::filesystem::remove(saved + "/terrain.png.tmp");
+    // The header's temporary name failing also keeps the old picture.
+    std::filesystem::create_directories(saved + "/terrain.hf.tmp");
+    EXPECT_EQ(terrain_save(t), 0);
+    EXPECT_TRUE(console_has("Can't open 'terrain.hf'"));
+    EXPECT_TRUE(test_read_file(saved + "/terrain.png") == old_png);
+    EXPECT_FALSE(std::filesystem::exists(saved + "/terrain.png.tmp"));
+}
+
+TEST(terrain_files, decals_load_skip_the_missing_and_save_back)
+{
+    NEED_GL_WINDOW();
+    write_track("marks");
+    std::string dir = home_track("marks");
+    unsigned char rgb[4 * 4 * 3] = {};
+    ASSERT_TRUE(png_write_rgb((dir + "/mark.png").c_str(), rgb, 4, 4));
+    std::string mark = dir + "/mark.png";
+    test_write_file(dir + "/decals", "[ 10 20 ] 0.5 4 2 " + mark + "\n[30 40] 0 1 1 " + dir +
+                                         "/missing.png\n[50 60] 1 2 3 " + mark + "\nbroken line\n[70 80] 0 1 1 " +
+                                         mark + "\n");
+    ASSERT_EQ(terrain_load(t, "@marks"), 1);
+    ASSERT_EQ(t->decals.count, 2);
+    decal *d = (decal *)growable_array_at(&t->decals, 1);
+    EXPECT_FLOAT_EQ(d->x, 50.0f);
+    EXPECT_FLOAT_EQ(d->factor, 3.0f);
+    EXPECT_FLOAT_EQ(d->sine, std::sin(1.0f));
+    EXPECT_EQ(t->decal_cells[0].count, 2) << "both decals entered the grid";
+    current_track = "marks";
+    ASSERT_EQ(terrain_save(t), 1);
+    EXPECT_EQ(test_read_file(user_track("marks") + "/decals"),
+              "[10.000000 20.000000] 0.500000 4.000000 2.000000 " + mark + "\n[50.000000 60.000000] 1.000000 "
+              "2.000000 3.000000 " + mark + "\n");
+}
