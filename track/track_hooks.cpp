@@ -1,0 +1,14 @@
+// track/track_hooks.cpp: stand-ins for the front end's and the editor's functions.
+#include "track/track_hooks.h"
+
+int editor_enabled = 0;
+
+void scene_set_projection(float, float) {}
+
+void loading_screen_draw(const char *) {}
+
+void editor_begin(window *, terrain *) {}
+
+void editor_end(void) {}
+
+const char *track_choice_label(const char *) { return nullptr; }

@@ -1,0 +1,147 @@
+// track/track_load.cpp: a track folder loaded and unloaded as a whole, with its hash.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "ai/racing_lines.h"
+#include "core/collision_shape.h"
+#include "core/ripemd160.h"
+#include "core/stream.h"
+#include "frontend/game_globals.h"
+#include "gfx/texture.h"
+#include "platform/vorn_log.h"
+#include "platform/vorn_window.h"
+#include "terrain/roost.h"
+#include "terrain/terrain_files.h"
+#include "track/billboards.h"
+#include "track/flaggers.h"
+#include "track/lighting.h"
+#include "track/object_grid.h"
+#include "track/statues.h"
+#include "track/timing_gates.h"
+#include "track/track.h"
+#include "track/track_hooks.h"
+
+static void digest_file(ripemd160_state *digest, const std::string &path)
+{
+    stream *s = stream_open(path.c_str(), "rb");
+    if (!s)
+        return;
+    char block[1024];
+    int n;
+    while ((n = stream_read(s, block, sizeof block)) > 0)
+        ripemd160_update(digest, block, n);
+    stream_close(s);
+}
+
+void track_hash_add_shapes(ripemd160_state *digest)
+{
+    std::vector<std::string> fed;
+    for (int i = 0; i < statues.count; i++) {
+        const statue *s = statue_at(i);
+        if (!s->shape)
+            continue;
+        std::string name = collision_shape_name(s->shape);
+        int seen = 0;
+        for (const std::string &f : fed)
+            seen |= f == name;
+        if (seen)
+            continue;
+        fed.push_back(name);
+        digest_file(digest, name);
+    }
+}
+
+static void progress_frame(const char *message)
+{
+    if (!game_window)
+        return;
+    frame_info *frame = vorn_gl_begin_frame(game_window);
+    if (!frame)
+        return;
+    scene_set_projection((float)frame->width, (float)frame->height);
+    loading_screen_draw(message);
+    vorn_gl_end_frame(game_window);
+}
+
+static void create_arrays(void)
+{
+    // Whatever a failed or unfinished load left behind.
+    statues_free();
+    growable_array_free(&billboard_sort_buffer);
+    growable_array_free(&billboards);
+    growable_array_free(&course_flaggers);
+    growable_array_create(&billboard_sort_buffer, sizeof(int));
+    growable_array_create(&billboards, sizeof(billboard));
+    growable_array_create(&statues, sizeof(statue));
+    growable_array_create(&course_flaggers, sizeof(course_flagger));
+    object_grid_create();
+}
+
+static void memory_note(const char *stage)
+{
+    if (debug_level >= 1)
+        vorn_log("%lu bytes texture memory used after %s creation\n", texture_memory, stage);
+}
+
+int track_load(void)
+{
+    if (!current_track)
+        return 0;
+    const char *label = track_choice_label(current_track);
+    current_track_name = label ? label : current_track;
+    ripemd160_state digest;
+    ripemd160_init(&digest);
+    create_arrays();
+    progress_frame("Loading track...");
+    std::string folder = std::string("@") + current_track;
+    for (const char *file : {"/terrain.hf", "/terrain.png", "/texturelist", "/tilemap", "/tileinfo"})
+        digest_file(&digest, folder + file);
+    if (debug_level >= 1)
+        vorn_log("Loading '%s'\n", folder.c_str());
+    if (!terrain_load(track_terrain, folder.c_str())) {
+        current_track = nullptr;
+        current_track_name = nullptr;
+        return 0;
+    }
+    memory_note("hf");
+    timing_gates_read(folder.c_str(), &digest);
+    for (int i = 0; i < ROOST_PARTICLE_COUNT; i++)
+        roost_particle_pool[i].billboard = billboard_add(0, 0, 0, 1, 1, nullptr);
+    flaggers_read((folder + "/flaggers").c_str());
+    memory_note("flagger");
+    first_track_billboard = billboards.count;
+    first_track_statue = statues.count;
+    billboards_read(folder.c_str());
+    memory_note("billboard");
+    statues_read(folder.c_str(), &digest);
+    memory_note("statue");
+    lighting_read((folder + "/lighting").c_str());
+    int map = texture_get((folder + "/map.png").c_str());
+    track_map_texture = map > 0 ? (unsigned int)map : 0;
+    object_grid_rebuild();
+    if (editor_enabled)
+        editor_begin(game_window, track_terrain);
+    track_hash_add_shapes(&digest);
+    ripemd160_final(&digest);
+    memcpy(track_hash, digest.digest, sizeof track_hash);
+    return 1;
+}
+
+void track_unload(void)
+{
+    vorn_log("Deallocating track\n");
+    if (editor_enabled)
+        editor_end();
+    timing_gates_free();
+    lines_table_free();
+    object_grid_free();
+    statues_free();
+    growable_array_free(&lens_flares);
+    growable_array_free(&billboards);
+    growable_array_free(&billboard_sort_buffer);
+    growable_array_free(&course_flaggers);
+    first_track_billboard = first_track_statue = 0;
+    terrain_free(track_terrain);
+    vorn_log("Finished deallocating track\n");
+}
