@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <filesystem>
+#include <zlib.h>
+#include "core/stream.h"
 #include "terrain/decal.h"
 #include "gfx/png_file.h"
 #include "terrain/terrain_files.h"
@@ -248,4 +250,43 @@ TEST(terrain_files, decals_load_skip_the_missing_and_save_back)
     EXPECT_EQ(test_read_file(user_track("marks") + "/decals"),
               "[10.000000 20.000000] 0.500000 4.000000 2.000000 " + mark + "\n[50.000000 60.000000] 1.000000 "
               "2.000000 3.000000 " + mark + "\n");
+}
+
+TEST(terrain_files, gzip_compressed_files_load_like_plain_ones)
+{
+    NEED_GL_WINDOW();
+    write_track("packed");
+    std::string dir = home_track("packed");
+    for (const char *name : {"terrain.hf", "tilemap"}) {
+        std::string plain = test_read_file(dir + "/" + name);
+        gzFile gz = gzopen((dir + "/" + name + ".gz").c_str(), "wb");
+        ASSERT_NE(gz, nullptr);
+        gzwrite(gz, plain.data(), (unsigned)plain.size());
+        gzclose(gz);
+        std::filesystem::remove(dir + "/" + name);
+    }
+    ASSERT_EQ(terrain_load(t, "@packed"), 1);
+    EXPECT_NEAR(terrain_height_at(t, 512.0f, 0.0f), 16.0f, 1e-4);
+}
+
+TEST(terrain_files, the_default_tracks_load_without_warnings)
+{
+    test_use_game_data();
+    NEED_GL_WINDOW();
+    for (const char *id : {"testfield", "rabbithill"}) {
+        std::string folder = std::string("@") + id;
+        stream *s = track_file_open(folder.c_str(), "terrain.hf", "rb", 0);
+        if (!s)
+            continue;  // the data tool has not made it
+        stream_close(s);
+        console_clear();
+        ASSERT_EQ(terrain_load(t, folder.c_str()), 1) << id;
+        EXPECT_GE(t->level_count, 7) << id;
+        EXPECT_LE(t->level_count, 10) << id;
+        EXPECT_GE(t->tile_type_count, 1) << id;
+        EXPECT_FALSE(console_has("warning")) << id;
+        EXPECT_FALSE(console_has("Error")) << id;
+        for (int k = 0; k < t->side * t->side; k += 31)
+            ASSERT_TRUE(t->heights[k] >= t->min_height && t->heights[k] <= t->max_height) << id << " " << k;
+    }
 }

@@ -36,6 +36,7 @@ inline terrain *fixture_terrain(int n, float cell, const std::function<float(int
     t->node_split_dist_sq_next = (float *)calloc(nodes, sizeof(float));
     t->node_enabled = (uint8_t *)calloc((nodes + 7) / 8, 1);
     t->change_counter = 1;
+    t->changed = t->locked = 0;
     terrain_error_pass_reset(t);
     t->viewer_cell_x = t->viewer_cell_z = VIEWER_CELL_NONE;
     return t;
