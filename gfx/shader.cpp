@@ -43,8 +43,12 @@ GLint envmat_location[2] = {-1, -1};
     "    return normalize(m.r * t + m.g * b + m.b * n);\n" \
     "}\n"
 
-// Shared by the lit fragment stages: ndl and rdl, zero on the side away from the light.
-#define LIGHT_TERMS \
+// The start of every lit fragment stage with its normal: ndl and rdl, zero on the side away
+// from the light, then the diffuse colour times the texture.
+#define LIT_MAIN(normal_expression) \
+    "void main()\n" \
+    "{\n" \
+    "    vec3 n = " normal_expression ";\n" \
     "    float ndl = dot(n, light);\n" \
     "    float rdl = max(dot(reflect(normalize(eye_position), n), light), 0.0);\n" \
     "    if (ndl < 0.0) {\n" \
@@ -53,6 +57,12 @@ GLint envmat_location[2] = {-1, -1};
     "    }\n" \
     "    vec4 colour = vec4(ambient.rgb + diffuse.rgb * ndl, diffuse.a);\n" \
     "    colour *= texture2D(tex, gl_TexCoord[0].st);\n"
+
+#define NORMAL_MAPPED "normal_from_map(normalize(normal), tangent, gl_TexCoord[0].st)"
+
+#define MATERIAL_SPECULAR \
+    "    colour.rgb += gl_FrontMaterial.specular.rgb * gl_LightSource[0].specular.rgb\n" \
+    "                * specular_power(rdl, gl_FrontMaterial.shininess);\n"
 
 // pow(0, e) is undefined in GLSL; no highlight there.
 #define SPECULAR_POWER \
@@ -90,12 +100,8 @@ static const char LIT_FRAGMENT[] =
     LIT_VARYINGS
     "uniform sampler2D tex;\n"
     SPECULAR_POWER
-    "void main()\n"
-    "{\n"
-    "    vec3 n = normalize(normal);\n"
-    LIGHT_TERMS
-    "    colour.rgb += gl_FrontMaterial.specular.rgb * gl_LightSource[0].specular.rgb\n"
-    "                * specular_power(rdl, gl_FrontMaterial.shininess);\n"
+    LIT_MAIN("normalize(normal)")
+    MATERIAL_SPECULAR
     FOG
     "}\n";
 
@@ -140,12 +146,8 @@ static const char NORM_LIT_FRAGMENT[] =
     "uniform sampler2D nmap;\n"
     NORMAL_FROM_MAP
     SPECULAR_POWER
-    "void main()\n"
-    "{\n"
-    "    vec3 n = normal_from_map(normalize(normal), tangent, gl_TexCoord[0].st);\n"
-    LIGHT_TERMS
-    "    colour.rgb += gl_FrontMaterial.specular.rgb * gl_LightSource[0].specular.rgb\n"
-    "                * specular_power(rdl, gl_FrontMaterial.shininess);\n"
+    LIT_MAIN(NORMAL_MAPPED)
+    MATERIAL_SPECULAR
     FOG
     "}\n";
 
@@ -175,7 +177,7 @@ static const char NORM_ENV_FRAGMENT[] =
     ENV_LOOKUP
     "void main()\n"
     "{\n"
-    "    vec3 n = normal_from_map(normalize(normal), tangent, gl_TexCoord[0].st);\n"
+    "    vec3 n = " NORMAL_MAPPED ";\n"
     "    vec3 v = normalize(envmat * reflect(eye_position, n));\n"
     "    gl_FragColor = texture2D(tex, env_coordinate(v)) * gl_Color;\n"
     "}\n";
@@ -190,10 +192,7 @@ static const char NORM_SPEC_LIT_FRAGMENT[] =
     "uniform sampler2D smap;\n"
     NORMAL_FROM_MAP
     SPECULAR_POWER
-    "void main()\n"
-    "{\n"
-    "    vec3 n = normal_from_map(normalize(normal), tangent, gl_TexCoord[0].st);\n"
-    LIGHT_TERMS
+    LIT_MAIN(NORMAL_MAPPED)
     "    vec4 s = texture2D(smap, gl_TexCoord[0].st);\n"
     "    float exponent = s.a * 128.0 + 0.125;\n"
     "    if (exponent >= 127.875)\n"
