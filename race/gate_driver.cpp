@@ -1,0 +1,73 @@
+// race/gate_driver.cpp: steer towards the next gate (the one after it once close), hold a speed
+// that falls with the turn ahead, and wait on the grid until the gates drop.
+#include "race/gate_driver.h"
+#include "race/lap_structure.h"
+#include "race/race.h"
+#include "bike/bike.h"
+#include "bike/physics_world.h"
+#include "bike/vec3.h"
+#include <cmath>
+
+static const float SLOW_SPEED = 12.0f;    // ft/s at pace 0
+static const float FAST_SPEED = 60.0f;    // ft/s at pace 1
+static const float LOOK_PAST = 14.0f;     // ft from a gate at which the next one is aimed at
+static const float STEER_GAIN = 1.6f;     // steer per radian of heading error
+static const float SPEED_GAIN = 0.25f;    // throttle per ft/s below the wanted speed
+
+static vec3 gate_point(int crossing)
+{
+    const timing_gate *g = lap_gate_of_crossing(crossing);
+    return g ? vec3{g->position[0], g->position[1], g->position[2]} : vec3{0.0f, 0.0f, 0.0f};
+}
+
+// Heading error of the frame towards the point: positive when it lies to the right.
+static float heading_error(dBodyID frame, vec3 point)
+{
+    const dReal *r = dBodyGetRotation(frame);
+    vec3 right = {(float)r[0], 0.0f, (float)r[8]};
+    vec3 forward = {-(float)r[2], 0.0f, -(float)r[10]};
+    vec3 to = point - body_position(frame);
+    to.y = 0.0f;
+    return std::atan2(dot(to, right), dot(to, forward));
+}
+
+static void hold(bike *b)
+{
+    bike_set_throttle(b, 0.0f);
+    bike_set_front_brake(b, 1.0f);
+    bike_set_rear_brake(b, 1.0f);
+    bike_set_clutch(b, 0.0f);
+    bike_set_steer(b, 0.0f);
+    bike_set_dab(b, 1.0f);
+}
+
+void gate_driver_tick(bike *b, float pace)
+{
+    bike_set_auto_shift(b, 1);
+    bike_set_auto_dab(b, 1);
+    if (timing_gate_count <= 0 || race_tick <= race_start_tick || b->finished) {
+        hold(b);
+        return;
+    }
+    dBodyID frame = b->bodies[BODY_FRAME];
+    int next = b->gate_count;
+    vec3 aim = gate_point(next);
+    vec3 to = aim - body_position(frame);
+    if (to.x * to.x + to.z * to.z < LOOK_PAST * LOOK_PAST)
+        aim = gate_point(next + 1);
+    float error = heading_error(frame, aim);
+    float turn_ahead = std::fabs(heading_error(frame, gate_point(next + 1)));
+    pace = clampf(pace, 0.0f, 1.0f);
+    float top = SLOW_SPEED + (FAST_SPEED - SLOW_SPEED) * pace;
+    float wanted = top * clampf(1.0f - 0.6f * std::fabs(error) - 0.2f * turn_ahead, 0.3f, 1.0f);
+    if (wanted < SLOW_SPEED)
+        wanted = SLOW_SPEED;
+    float speed = length(body_velocity(frame));
+    float gap = wanted - speed;
+    bike_set_clutch(b, 1.0f);
+    bike_set_dab(b, 0.0f);
+    bike_set_steer(b, clampf(error * STEER_GAIN, -1.0f, 1.0f));
+    bike_set_throttle(b, clampf(gap * SPEED_GAIN, 0.0f, 1.0f));
+    bike_set_front_brake(b, clampf(-gap * 0.08f, 0.0f, 0.6f));
+    bike_set_rear_brake(b, clampf(-gap * 0.08f, 0.0f, 0.6f));
+}

@@ -1,0 +1,41 @@
+// race/race_hooks.cpp: placeholders for the parts that come later; each keeps the game going.
+#include "race/race_hooks.h"
+#include "race/race.h"
+
+rider_look race_player_look = {"1", "crf250(2009)", nullptr, nullptr, nullptr, nullptr};
+
+int race_hook_online(void) { return 0; }
+int race_hook_local_slot(void) { return MAX_RIDERS; }
+int race_hook_has_start_position(void) { return 0; }
+int race_hook_start_position(void) { return MAX_RIDERS; }
+int race_hook_rider_gone(int) { return 0; }
+int race_hook_net_start_delay(int *) { return 0; }
+const char *race_hook_net_track(void) { return nullptr; }
+int race_hook_net_rider(int, rider_look *) { return 0; }
+void race_hook_auto_pilot(bike *) {}
+void race_hook_line_sample(bike *) {}
+void race_hook_line_crash_charge(bike *) {}
+void race_hook_line_boundary(bike *, int, int) {}
+void race_hook_ai_finish_slowdown(bike *) {}
+void race_hook_lines_write(void) {}
+void race_hook_lines_clear(void) {}
+void race_hook_lines_load(int) {}
+void race_hook_lines_analyze(void) {}
+void race_hook_lines_forget_picks(void) {}
+void race_hook_emit_roost(bike *, int) {}
+void race_hook_demo_write_frame(void) {}
+void race_hook_demo_play_frames(void) {}
+void race_hook_demo_play_close(void) {}
+void race_hook_demo_record_stop(void) {}
+void race_hook_demo_record_start(void) {}
+int race_hook_demo_play_open(const char *) { return 0; }
+const char *race_hook_demo_track(void) { return nullptr; }
+int race_hook_demo_rider(rider_look *) { return 0; }
+void race_hook_engine_sound_init(int) {}
+void race_hook_engine_sound_free(int) {}
+void race_hook_series_record_result(void) {}
+void race_hook_player_look(rider_look *out) { *out = race_player_look; }
+void race_hook_apply_player_settings(bike *) {}
+void race_hook_progress_frame(const char *) {}
+void race_hook_free_camera_above(bike *) {}
+int race_hook_practice(void) { return 0; }

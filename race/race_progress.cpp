@@ -1,0 +1,318 @@
+// race/race_progress.cpp: crossings and laps of each rider, the running order, the finish rule.
+#include "race/race_progress.h"
+#include "race/lap_structure.h"
+#include "race/race_hooks.h"
+#include "race/results_file.h"
+#include "bike/bike.h"
+#include "bike/physics_world.h"
+#include "core/heap_sort.h"
+
+standings_entry standings[MAX_RIDERS];
+int standings_count = 0;
+standings_entry final_standings[MAX_RIDERS];
+int final_standings_count = 0;
+int results_final = 0;
+
+int bike_gate_count(const bike *b) { return b->gate_count; }
+
+int bike_gate_tick(const bike *b, int n)
+{
+    if (n < 0 || n >= b->gate_ticks.count)
+        return -1;
+    return ((const int *)b->gate_ticks.data)[n];
+}
+
+int bike_set_gate_tick(bike *b, int n, int tick)
+{
+    if (n < 0 || n >= GATE_TICKS_LIMIT)
+        return 0;
+    const int skipped = -1;
+    while (b->gate_ticks.count <= n)
+        if (!growable_array_append(&b->gate_ticks, &skipped))
+            return 0;
+    ((int *)b->gate_ticks.data)[n] = tick;
+    return 1;
+}
+
+void bike_set_gate_count(bike *b, int n)
+{
+    if (n < 0)
+        n = 0;
+    if (n < b->gate_count)
+        b->finished = 0;
+    if (b->gate_ticks.count > n)
+        b->gate_ticks.count = n;
+    b->gate_count = n;
+    b->crashed = 0;
+}
+
+int race_laps_of(int crossings)
+{
+    if (lap_gates <= 0 || crossings < first_lap_gates)
+        return 0;
+    return (crossings - first_lap_gates) / lap_gates + 1;
+}
+
+int race_lap_end_crossing(int lap)
+{
+    return first_lap_gates - 1 + (lap - 1) * lap_gates;
+}
+
+int bike_lap_and_gate(const bike *b)
+{
+    return timing_gate_count > 0 ? race_laps_of(b->gate_count) : 0;
+}
+
+float bike_lap_time(const bike *b, int k)
+{
+    if (timing_gate_count <= 0)
+        return 0.0f;
+    int done = race_laps_of(b->gate_count);
+    if (k < 0)
+        k = done;
+    if (k == 0 || k > done)
+        return 0.0f;
+    int start = k == 1 ? race_start_tick : bike_gate_tick(b, race_lap_end_crossing(k - 1));
+    int end = bike_gate_tick(b, race_lap_end_crossing(k));
+    if (start < 0 || end < 0)
+        return 0.0f;
+    return (float)(end - start) * tick_seconds;
+}
+
+int bike_check_finished(bike *b)
+{
+    if (b->finished)
+        return 1;
+    if (timing_gate_count <= 0 || standings_count <= 0)
+        return 0;
+    int f = race_last_lap > 0 ? race_lap_end_crossing(race_last_lap) : 0;
+    bike *leader = race_slot_valid(standings[0].slot) ? bike_slots[standings[0].slot] : nullptr;
+    if (!leader)
+        return 0;
+    int leader_tick = bike_gate_tick(leader, f);
+    if (leader_tick == -1)
+        return 0;
+    int reference = 0;
+    if (b->gate_count >= first_lap_gates)
+        reference = race_lap_end_crossing(race_laps_of(b->gate_count));
+    int tick = bike_gate_tick(b, reference);
+    if (tick == -1 || tick < leader_tick)
+        return 0;
+    b->finished = 1;
+    return 1;
+}
+
+int standings_compare(const void *pa, const void *pb)
+{
+    const standings_entry *a = (const standings_entry *)pa;
+    const standings_entry *b = (const standings_entry *)pb;
+    if (a->crossings != b->crossings)
+        return a->crossings < b->crossings ? 1 : -1;
+    if (a->newest_tick != b->newest_tick)
+        return a->newest_tick > b->newest_tick ? 1 : -1;
+    return a->slot > b->slot ? 1 : a->slot < b->slot ? -1 : 0;
+}
+
+// Ticks from crossing start to crossing end when every crossing in between was made; -1 otherwise.
+static int section_ticks(const bike *b, int start, int end)
+{
+    int t0 = start < 0 ? 0 : bike_gate_tick(b, start);
+    int t1 = bike_gate_tick(b, end);
+    if (t0 == -1 || t1 == -1)
+        return -1;
+    for (int i = start + 1; i < end; i++)
+        if (bike_gate_tick(b, i) == -1)
+            return -1;
+    return t1 >= t0 ? t1 - t0 : -1;
+}
+
+int race_section_time(int start, int end)
+{
+    long long sum = 0;
+    int counted = 0;
+    for (int i = 0; i < standings_count; i++) {
+        const bike *b = bike_slots[standings[i].slot];
+        if (!b)
+            continue;
+        if (start < first_lap_gates) {
+            int t = section_ticks(b, start, end);
+            if (t >= 0) {
+                sum += t;
+                counted++;
+            }
+            continue;
+        }
+        if (lap_gates <= 0)
+            continue;
+        int s = first_lap_gates + (start - first_lap_gates) % lap_gates;
+        int e = s + (end - start);
+        long long lap_sum = 0;
+        int laps = 0;
+        for (; e < b->gate_count; s += lap_gates, e += lap_gates) {
+            int t = section_ticks(b, s, e);
+            if (t >= 0) {
+                lap_sum += t;
+                laps++;
+            }
+        }
+        if (laps > 0) {
+            sum += lap_sum / laps;
+            counted++;
+        }
+    }
+    return counted > 0 ? (int)(sum / counted) : SECTION_TIME_DEFAULT;
+}
+
+int race_segments_passed(int n)
+{
+    if (n <= 0 || timing_gate_count <= 0)
+        return 0;
+    int boundaries = 0;
+    if (n < first_lap_gates || lap_gates <= 0) {
+        for (int i = 0; i < n && i < first_lap_gates; i++)
+            boundaries += lap_sequence_is_boundary(i);
+        return boundaries;
+    }
+    int q = (n - first_lap_gates) / lap_gates;
+    int r = (n - first_lap_gates) % lap_gates;
+    for (int i = 0; i < r; i++)
+        boundaries += lap_sequence_is_boundary(first_lap_gates + i);
+    return first_lap_segments + q * lap_segments + boundaries;
+}
+
+static standings_entry entry_of(int slot, const bike *b)
+{
+    standings_entry e;
+    e.slot = slot;
+    e.crossings = b->gate_count;
+    e.newest_tick = b->gate_count > 0 ? bike_gate_tick(b, b->gate_count - 1) : 0;
+    if (e.newest_tick < 0)
+        e.newest_tick = 0;
+    return e;
+}
+
+static int build_running_order(standings_entry *out)
+{
+    int n = 0;
+    for (int slot = 0; slot < MAX_RIDERS; slot++)
+        if (bike_slots[slot])
+            out[n++] = entry_of(slot, bike_slots[slot]);
+    return n;
+}
+
+// The race length of a timed race follows the leader once the clock passes half and full time.
+static void update_race_length(int leader_crossings)
+{
+    if (race_time_limit <= 0)
+        return;
+    while (race_halfway_lap == RACE_LAP_UNKNOWN && race_tick >= race_time_limit / 2)
+        race_halfway_lap = race_laps_of(leader_crossings) + 1;
+    if (race_tick < race_time_limit)
+        return;
+    if (race_last_lap == RACE_LAP_UNKNOWN) {
+        race_last_lap = race_laps_of(leader_crossings) + 1 + race_laps;
+        return;
+    }
+    // A crossing of the lap that decided the length, reported before the time ran out, means
+    // the leader was a lap further on when it did.
+    int k = race_last_lap - race_laps;
+    int c = k > 0 ? race_lap_end_crossing(k) : 0;
+    for (int i = 0; i < standings_count; i++) {
+        int t = bike_gate_tick(bike_slots[standings[i].slot], c);
+        if (t > 0 && t < race_time_limit) {
+            race_last_lap++;
+            return;
+        }
+    }
+}
+
+// The best lap from lap 2 on: its number (0 without one) and its length in ticks.
+static int best_lap(const bike *b, int *ticks)
+{
+    int done = race_laps_of(b->gate_count);
+    int best = 0;
+    float best_time = 0.0f;
+    for (int k = 2; k <= done; k++) {
+        float t = bike_lap_time(b, k);
+        if (t != 0.0f && (best == 0 || t < best_time)) {
+            best = k;
+            best_time = t;
+        }
+    }
+    if (best)
+        *ticks = bike_gate_tick(b, race_lap_end_crossing(best)) -
+                 bike_gate_tick(b, race_lap_end_crossing(best - 1));
+    return best;
+}
+
+// Cutting the course: time won over a skipped stretch against the field's typical time is paid
+// back, whole best laps of it as laps.
+static void apply_cutting_penalty(standings_entry *e, const bike *b)
+{
+    long long penalty = 0;
+    int previous = 0, skipped = 0;
+    for (int i = 0; i < b->gate_count; i++) {
+        int t = bike_gate_tick(b, i);
+        if (t == -1) {
+            skipped++;
+            continue;
+        }
+        if (skipped >= 1) {
+            int expected = race_section_time(i - skipped - 1, i) + 128;
+            if (t - previous < expected)
+                penalty += expected - (t - previous);
+        }
+        previous = t;
+        skipped = 0;
+    }
+    int lap_ticks = 0;
+    if (best_lap(b, &lap_ticks) && lap_ticks > 0 && penalty > lap_ticks &&
+        e->crossings > first_lap_gates) {
+        while (penalty > lap_ticks && e->crossings > first_lap_gates) {
+            penalty -= lap_ticks;
+            e->crossings -= lap_gates;
+        }
+    }
+    e->newest_tick += (int)penalty;
+}
+
+int race_best_lap(const bike *b, int *ticks)
+{
+    int t = 0;
+    int k = best_lap(b, &t);
+    if (ticks)
+        *ticks = t;
+    return k;
+}
+
+void race_update_standings(void)
+{
+    if (results_final)
+        return;
+    standings_count = build_running_order(standings);
+    heap_sort(standings, standings_count, sizeof(standings_entry), standings_compare);
+    update_race_length(standings_count > 0 ? standings[0].crossings : 0);
+    int over = 1;
+    for (int i = 0; i < standings_count; i++) {
+        int slot = standings[i].slot;
+        if (!bike_check_finished(bike_slots[slot]) && !race_hook_rider_gone(slot))
+            over = 0;
+    }
+    if (!over)
+        return;
+    final_standings_count = build_running_order(final_standings);
+    for (int i = 0; i < final_standings_count; i++)
+        apply_cutting_penalty(&final_standings[i], bike_slots[final_standings[i].slot]);
+    heap_sort(final_standings, final_standings_count, sizeof(standings_entry), standings_compare);
+    if (final_standings_count > 0 && bike_slots[final_standings[0].slot]->finished)
+        results_file_write(final_standings, final_standings_count);
+    results_final = 1;
+    race_hook_series_record_result();
+}
+
+void race_progress_clear(void)
+{
+    standings_count = 0;
+    final_standings_count = 0;
+    results_final = 0;
+}

@@ -1,0 +1,36 @@
+// race/race_progress.h: gate crossings, laps, the running order, the final classification.
+#pragma once
+#include "race/race.h"
+
+// Crossings beyond this index are refused: far past any race, and it bounds the list.
+constexpr int GATE_TICKS_LIMIT = 1 << 20;
+constexpr int SECTION_TIME_DEFAULT = 7680;  // 60 s when no rider gives a time
+
+struct standings_entry {
+    int slot;
+    int crossings;
+    int newest_tick;  // tick of the newest crossing; 0 without one
+};
+
+extern standings_entry standings[MAX_RIDERS];
+extern int standings_count;
+extern standings_entry final_standings[MAX_RIDERS];
+extern int final_standings_count;
+extern int results_final;
+
+int bike_gate_count(const bike *b);
+int bike_gate_tick(const bike *b, int n);             // -1 outside the list or skipped
+int bike_set_gate_tick(bike *b, int n, int tick);      // 0 when refused (n absurd, memory)
+void bike_set_gate_count(bike *b, int n);
+int bike_lap_and_gate(const bike *b);                  // completed laps
+float bike_lap_time(const bike *b, int k);             // seconds of lap k (from 1); k < 0: the last
+int bike_check_finished(bike *b);
+int race_best_lap(const bike *b, int *ticks);         // lap number from 2 on (0: none), its ticks
+
+int race_laps_of(int crossings);                       // laps completed with that many crossings
+int race_lap_end_crossing(int lap);                    // the crossing that completes lap (from 1)
+int standings_compare(const void *a, const void *b);
+int race_section_time(int start, int end);
+int race_segments_passed(int n);
+void race_update_standings(void);
+void race_progress_clear(void);  // empty running order, results not final (the reset)

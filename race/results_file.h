@@ -1,0 +1,8 @@
+// race/results_file.h: "@results.txt", the classification of the race just finished.
+#pragma once
+
+struct standings_entry;
+
+// Rewrites "@results.txt" with the finished riders of the entries, in their order; 0 when the
+// file cannot be opened (after a console line).
+int results_file_write(const standings_entry *entries, int count);
