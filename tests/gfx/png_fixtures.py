@@ -68,6 +68,8 @@ def make(folder):
         "grey16.png": png(3, 2, 16, 0, [be16([0, 1, 0x1234]), be16([0x8000, 0xFFFE, 0xFFFF])]),
         "grey_alpha.png": png(2, 1, 8, 4, [[100, 255, 200, 0]]),
         "custom_mips.png": png(64, 96, 8, 2, custom_mips(64, 96), before=[text(b"Comment", b"x [mip_custom] y")]),
+        # Too narrow for the layout: level 2 would lie right of the picture.
+        "custom_narrow.png": png(1, 96, 8, 2, [[5, 5, 5]] * 96, before=[text(b"Comment", b"[mip_custom]")]),
         "custom_bad.png": png(64, 100, 8, 2, [[9] * 192] * 100, before=[text(b"Comment", b"[mip_custom]")]),
         # Three transparent red pixels and one opaque blue; the key is in the second text chunk.
         "max_alpha.png": png(2, 2, 8, 6, [[255, 0, 0, 0, 255, 0, 0, 0], [255, 0, 0, 0, 0, 0, 255, 255]],

@@ -120,6 +120,17 @@ TEST(png, custom_mips_of_a_bad_height_warn_and_come_back_as_read)
     EXPECT_EQ(p.at(image_chain_pixels(64, 100) * 3 - 3, 3), (std::vector<int>{9, 9, 9}));  // a chain was built
 }
 
+TEST(png, custom_mips_that_leave_the_picture_are_not_cut)
+{
+    png_picture p;
+    console_print("-");
+    ASSERT_EQ(read_png(fixture_png("custom_narrow.png"), &p), 1);
+    EXPECT_EQ(p.width, 1);
+    EXPECT_EQ(p.height, 96);
+    EXPECT_NE(last_console_line().find("Warning: Invalid height for custom MIP map in '"), std::string::npos);
+    EXPECT_EQ(p.at(image_chain_pixels(1, 96) * 3 - 3, 3), (std::vector<int>{5, 5, 5}));
+}
+
 TEST(png, grey16_reader_widens_eight_bit_and_keeps_sixteen)
 {
     struct { const char *file; std::vector<int> samples; } cases[] = {
