@@ -66,7 +66,8 @@ static cell_range decal_cell_range(const terrain *t, const decal *d)
 
 static int *cell_items(const growable_array *a) { return (int *)a->data; }
 
-void decal_insert(terrain *t, int i)
+// Marks the ground under decal i and hands each cell its box covers to visit.
+template <class F> static void for_each_decal_cell(terrain *t, int i, F visit)
 {
     const decal *d = (const decal *)growable_array_at(&t->decals, i);
     if (!d)
@@ -74,38 +75,36 @@ void decal_insert(terrain *t, int i)
     decal_mark_dirty(t, i);
     cell_range r = decal_cell_range(t, d);
     for (int z = r.z0; z <= r.z1; z++)
-        for (int x = r.x0; x <= r.x1; x++) {
-            growable_array *cell = &t->decal_cells[z * DECAL_GRID + x];
-            int *items = cell_items(cell);
-            int at = 0;
-            while (at < cell->count && items[at] <= i)
-                at++;
-            if (at > 0 && items[at - 1] == i)
-                continue;  // already there: the cells hold no duplicates
-            if (at == cell->count)
-                growable_array_append(cell, &i);
-            else
-                growable_array_insert(cell, at, &i);
-        }
+        for (int x = r.x0; x <= r.x1; x++)
+            visit(&t->decal_cells[z * DECAL_GRID + x]);
+}
+
+void decal_insert(terrain *t, int i)
+{
+    for_each_decal_cell(t, i, [i](growable_array *cell) {
+        int *items = cell_items(cell);
+        int at = 0;
+        while (at < cell->count && items[at] <= i)
+            at++;
+        if (at > 0 && items[at - 1] == i)
+            return;  // already there: the cells hold no duplicates
+        if (at == cell->count)
+            growable_array_append(cell, &i);
+        else
+            growable_array_insert(cell, at, &i);
+    });
 }
 
 void decal_remove(terrain *t, int i)
 {
-    const decal *d = (const decal *)growable_array_at(&t->decals, i);
-    if (!d)
-        return;
-    decal_mark_dirty(t, i);
-    cell_range r = decal_cell_range(t, d);
-    for (int z = r.z0; z <= r.z1; z++)
-        for (int x = r.x0; x <= r.x1; x++) {
-            growable_array *cell = &t->decal_cells[z * DECAL_GRID + x];
-            int *items = cell_items(cell);
-            for (int k = 0; k < cell->count; k++)
-                if (items[k] == i) {
-                    growable_array_remove(cell, k);
-                    break;
-                }
-        }
+    for_each_decal_cell(t, i, [i](growable_array *cell) {
+        int *items = cell_items(cell);
+        for (int k = 0; k < cell->count; k++)
+            if (items[k] == i) {
+                growable_array_remove(cell, k);
+                return;
+            }
+    });
 }
 
 void decal_grid_rebuild(terrain *t)

@@ -271,6 +271,7 @@ TEST(terrain_files, gzip_compressed_files_load_like_plain_ones)
 
 TEST(terrain_files, the_default_tracks_load_without_warnings)
 {
+    std::string own_home = getenv("QV_HOME");
     test_use_game_data();
     NEED_GL_WINDOW();
     for (const char *id : {"testfield", "rabbithill"}) {
@@ -289,4 +290,5 @@ TEST(terrain_files, the_default_tracks_load_without_warnings)
         for (int k = 0; k < t->side * t->side; k += 31)
             ASSERT_TRUE(t->heights[k] >= t->min_height && t->heights[k] <= t->max_height) << id << " " << k;
     }
+    setenv("QV_HOME", own_home.c_str(), 1);  // later tests of this process write there
 }

@@ -9,25 +9,19 @@
 
 static terrain *t = track_terrain;
 
-static void read_tileinfo(const std::string &text)
+// Writes the file and reads it with the given reader.
+static void read_file(const char *name, const std::string &text, int (*reader)(terrain *, stream *))
 {
-    std::string path = test_path("tileinfo");
+    std::string path = test_path(name);
     test_write_file(path, text);
     stream *s = stream_open(path.c_str(), "rb");
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(tileinfo_read(t, s), 1);
+    EXPECT_EQ(reader(t, s), 1);
     stream_close(s);
 }
 
-static void read_texturelist(const std::string &text)
-{
-    std::string path = test_path("texturelist");
-    test_write_file(path, text);
-    stream *s = stream_open(path.c_str(), "rb");
-    ASSERT_NE(s, nullptr);
-    EXPECT_EQ(texturelist_read(t, s), 1);
-    stream_close(s);
-}
+static void read_tileinfo(const std::string &text) { read_file("tileinfo", text, tileinfo_read); }
+static void read_texturelist(const std::string &text) { read_file("texturelist", text, texturelist_read); }
 
 static std::string small_png(const char *name)
 {
