@@ -78,6 +78,17 @@ static void create_arrays(void)
     object_grid_create();
 }
 
+// A track without a map is no fault, so it is not reported as a missing texture.
+static unsigned int map_texture(const std::string &path)
+{
+    stream *s = stream_open(path.c_str(), "rb");
+    if (!s)
+        return 0;
+    stream_close(s);
+    int id = texture_get(path.c_str());
+    return id > 0 ? (unsigned int)id : 0;
+}
+
 static void memory_note(const char *stage)
 {
     if (debug_level >= 1)
@@ -117,8 +128,7 @@ int track_load(void)
     statues_read(folder.c_str(), &digest);
     memory_note("statue");
     lighting_read((folder + "/lighting").c_str());
-    int map = texture_get((folder + "/map.png").c_str());
-    track_map_texture = map > 0 ? (unsigned int)map : 0;
+    track_map_texture = map_texture(folder + "/map.png");
     object_grid_rebuild();
     if (editor_enabled)
         editor_begin(game_window, track_terrain);

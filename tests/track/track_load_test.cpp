@@ -1,0 +1,263 @@
+// tests/track/track_load_test.cpp: whole tracks from the data tool, copies of them, and
+// damaged folders.
+#include <cstring>
+#include <string>
+#include <vector>
+#include "ai/racing_lines.h"
+#include "core/collision_shape.h"
+#include "core/file_index.h"
+#include "core/ripemd160.h"
+#include "core/search_path.h"
+#include "core/stream.h"
+#include "terrain/roost.h"
+#include "terrain/terrain.h"
+#include "tests/core/data_fixture.h"
+#include "tests/test_env.h"
+#include "tests/track/track_fixture.h"
+#include "track/billboards.h"
+#include "track/flaggers.h"
+#include "track/lighting.h"
+#include "track/object_grid.h"
+#include "track/statues.h"
+#include "track/timing_gates.h"
+#include "track/track.h"
+
+static std::string read_all(const std::string &path)
+{
+    std::string out;
+    stream *s = stream_open(path.c_str(), "rb");
+    if (!s)
+        return out;
+    char block[4096];
+    int n;
+    while ((n = stream_read(s, block, sizeof block)) > 0)
+        out.append(block, n);
+    stream_close(s);
+    return out;
+}
+
+// The files of a data-tool track, by name without ".gz", with their inflated bytes.
+static std::vector<std::pair<std::string, std::string>> track_files(const char *track)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string prefix = std::string(track) + "/";
+    for (const char *const *n = file_index_list(); *n; n++) {
+        std::string name = *n;
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        if (name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0)
+            name.resize(name.size() - 3);
+        std::string file = name.substr(prefix.size());
+        files.push_back({file, read_all("@" + name)});
+    }
+    return files;
+}
+
+// Copies a track into the user folder, plain or as gzip twins, without some files.
+static void copy_track(const char *from, const char *to, int gzip, const std::vector<std::string> &leave_out = {})
+{
+    std::string folder = std::string(search_path_user_folder()) + to + "/";
+    for (auto &f : track_files(from)) {
+        int skip = 0;
+        for (auto &l : leave_out)
+            skip |= f.first == l;
+        if (!skip)
+            test_write_file(folder + f.first + (gzip ? ".gz" : ""), gzip ? fixture_gzip(f.second) : f.second);
+    }
+}
+
+// Warnings and errors; notices such as the frame buffer line are no complaint.
+static std::vector<std::string> complaints(const console_mark &mark)
+{
+    std::vector<std::string> out;
+    for (auto &line : mark.lines())
+        for (const char *word : {"Warning", "Can't", "Error", "Bad", "missing", "mismatch"})
+            if (line.find(word) != std::string::npos) {
+                out.push_back(line);
+                break;
+            }
+    return out;
+}
+
+static int load(const char *track)
+{
+    current_track = track;
+    return track_load();
+}
+
+static void expect_all_freed(void)
+{
+    EXPECT_EQ(billboards.data, nullptr);
+    EXPECT_EQ(billboards.count, 0);
+    EXPECT_EQ(billboard_sort_buffer.data, nullptr);
+    EXPECT_EQ(statues.data, nullptr);
+    EXPECT_EQ(statues.capacity, 0);
+    EXPECT_EQ(course_flaggers.data, nullptr);
+    EXPECT_EQ(lens_flares.data, nullptr);
+    EXPECT_EQ(timing_gates, nullptr);
+    EXPECT_EQ(lap_gate_sequence, nullptr);
+    EXPECT_EQ(line_table, nullptr);
+    EXPECT_EQ(best_line_chains, nullptr);
+    for (auto &cell : object_grid)
+        EXPECT_EQ(cell.data, nullptr);
+    EXPECT_EQ(track_terrain->heights, nullptr);
+}
+
+TEST(track_load, default_tracks_load_whole_without_warnings)
+{
+    fixture_open_gl();
+    test_use_game_data();
+    for (const char *track : {"testfield", "rabbithill"}) {
+        console_mark mark;
+        ASSERT_EQ(load(track), 1) << track;
+        EXPECT_EQ(complaints(mark), std::vector<std::string>()) << track;
+        EXPECT_STREQ(current_track_name, track);
+        EXPECT_GE(start_gate_count, 1) << track;
+        EXPECT_GE(timing_gate_count, 2) << track;
+        EXPECT_EQ(line_table_segments, first_lap_segments + lap_segments);
+        EXPECT_EQ(first_track_billboard, ROOST_PARTICLE_COUNT + (start_flagger.billboard >= 0) +
+                                             (finish_flagger.billboard >= 0) + course_flaggers.count);
+        EXPECT_EQ(roost_particle_pool[ROOST_PARTICLE_COUNT - 1].billboard, ROOST_PARTICLE_COUNT - 1);
+        EXPECT_EQ(first_track_statue, start_gate_count);
+        EXPECT_EQ(billboard_sort_buffer.count, 2 * billboards.count);
+        for (int i = 0; i < start_gate_count; i++) {
+            const statue *gate = statue_at(start_gate_object[i]);
+            EXPECT_NE(gate->model, nullptr);
+            EXPECT_NE(gate->shape, nullptr);
+            EXPECT_NE(gate->texture, 0u);
+        }
+        int in_grid = 0;
+        for (auto &cell : object_grid)
+            in_grid += cell.count;
+        EXPECT_GT(in_grid, 0) << track;
+        track_unload();
+        expect_all_freed();
+    }
+    ASSERT_EQ(load("rabbithill"), 1);
+    EXPECT_GT(statues.count, first_track_statue);
+    EXPECT_GT(billboards.count, first_track_billboard);
+    EXPECT_GE(course_flaggers.count, 1);
+    EXPECT_NE(track_map_texture, 0u);
+    track_unload();
+}
+
+TEST(track_load, hash_covers_the_files_in_order_and_ignores_gzip)
+{
+    fixture_open_gl();
+    test_use_game_data();
+    copy_track("rabbithill", "plain", 0);
+    copy_track("rabbithill", "zipped", 1);
+    ASSERT_EQ(load("plain"), 1);
+    uint8_t plain[20];
+    memcpy(plain, track_hash, 20);
+
+    ripemd160_state expected;
+    ripemd160_init(&expected);
+    for (const char *f : {"terrain.hf", "terrain.png", "texturelist", "tilemap", "tileinfo", "timing_gates", "statues"}) {
+        std::string bytes = read_all(std::string("@plain/") + f);
+        ripemd160_update(&expected, bytes.data(), (int)bytes.size());
+    }
+    std::vector<std::string> shapes;
+    for (int i = 0; i < statues.count; i++) {
+        const statue *s = statue_at(i);
+        if (!s->shape)
+            continue;
+        std::string name = collision_shape_name(s->shape);
+        int seen = 0;
+        for (auto &n : shapes)
+            seen |= n == name;
+        if (!seen)
+            shapes.push_back(name);
+    }
+    EXPECT_GE(shapes.size(), 2u);  // the start gate's and the track's own
+    for (auto &n : shapes) {
+        std::string bytes = read_all(n);
+        ripemd160_update(&expected, bytes.data(), (int)bytes.size());
+    }
+    ripemd160_final(&expected);
+    EXPECT_EQ(memcmp(plain, expected.digest, 20), 0);
+    track_unload();
+
+    ASSERT_EQ(load("zipped"), 1);
+    EXPECT_EQ(memcmp(plain, track_hash, 20), 0);
+    track_unload();
+    ASSERT_EQ(load("rabbithill"), 1);
+    EXPECT_EQ(memcmp(plain, track_hash, 20), 0);
+    track_unload();
+
+    copy_track("rabbithill", "other", 0);
+    test_write_file(std::string(search_path_user_folder()) + "other/timing_gates",
+                    read_all("@rabbithill/timing_gates") + "\n");
+    ASSERT_EQ(load("other"), 1);
+    EXPECT_NE(memcmp(plain, track_hash, 20), 0);
+    track_unload();
+}
+
+TEST(track_load, shapes_are_hashed_once_each)
+{
+    fixture_open_gl();
+    std::string dir = test_path("home/h");
+    test_write_file(dir + "/a.shp", "1 0 0 0 1 1 1 1");
+    test_write_file(dir + "/b.shp", "1 0 0 0 2 1 1 1\n");
+    statue_add(0, 0, 0, 4, "@h/x.wq", "@h/x.ppm", "@h/a.shp");
+    statue_add(0, 0, 0, 4, "@h/x.wq", "@h/x.ppm", nullptr);
+    statue_add(0, 0, 0, 4, "@h/x.wq", "@h/x.ppm", "@h/b.shp");
+    statue_add(0, 0, 0, 4, "@h/x.wq", "@h/x.ppm", "@h/a.shp");
+    ripemd160_state digest, expected;
+    ripemd160_init(&digest);
+    track_hash_add_shapes(&digest);
+    ripemd160_final(&digest);
+    ripemd160_init(&expected);
+    std::string bytes = "1 0 0 0 1 1 1 11 0 0 0 2 1 1 1\n";
+    ripemd160_update(&expected, bytes.data(), (int)bytes.size());
+    ripemd160_final(&expected);
+    EXPECT_EQ(memcmp(digest.digest, expected.digest, 20), 0);
+}
+
+TEST(track_load, optional_files_missing_or_damaged)
+{
+    fixture_open_gl();
+    test_use_game_data();
+    copy_track("rabbithill", "bare", 0, {"statues", "billboards", "flaggers", "lighting", "map.png", "decals"});
+    console_mark mark;
+    ASSERT_EQ(load("bare"), 1);
+    EXPECT_EQ(statues.count, start_gate_count);
+    EXPECT_EQ(billboards.count, ROOST_PARTICLE_COUNT);
+    EXPECT_EQ(start_flagger.billboard, -1);
+    EXPECT_EQ(track_map_texture, 0u);
+    EXPECT_EQ(sky_textures[SKY_NORTH], 0u);
+    EXPECT_EQ(complaints(mark), std::vector<std::string>());
+    track_unload();
+
+    copy_track("rabbithill", "damaged", 0);
+    std::string folder = std::string(search_path_user_folder()) + "damaged/";
+    std::string statues_text = read_all("@rabbithill/statues");
+    test_write_file(folder + "statues", statues_text.substr(0, statues_text.size() / 2));
+    test_write_file(folder + "billboards", "[1 2 3] 99999999999 -5 \n[garbage");
+    test_write_file(folder + "flaggers", "[1 2");
+    test_write_file(folder + "timing_gates", "checkpoints:\n1e30 [1 2 3] [4 5 6]\nfirstlap:\n-2147483647 "
+                                             "2147483647\nnormallap:\n1999999999 5\n");
+    ASSERT_EQ(load("damaged"), 1);
+    EXPECT_EQ(timing_gate_count, 1);
+    for (int i = 0; i < first_lap_gates + lap_gates; i++)
+        EXPECT_TRUE(lap_gate_sequence[i] == 0 || lap_gate_sequence[i] == 100000) << lap_gate_sequence[i];
+    EXPECT_EQ(start_flagger.billboard, -1);
+    track_unload();
+}
+
+TEST(track_load, a_terrain_that_fails_fails_the_load)
+{
+    fixture_open_gl();
+    test_use_game_data();
+    copy_track("testfield", "broken", 0, {"terrain.hf"});
+    console_mark mark;
+    EXPECT_EQ(load("broken"), 0);
+    EXPECT_EQ(current_track, nullptr);
+    EXPECT_EQ(current_track_name, nullptr);
+    ASSERT_FALSE(mark.lines().empty());
+    EXPECT_EQ(mark.lines()[0].rfind("Can't open '@broken/terrain.hf'", 0), 0u);
+    track_unload();
+    expect_all_freed();
+    track_unload();  // nothing is freed twice
+    expect_all_freed();
+}
