@@ -11,3 +11,12 @@ extern const content_module content_modules[];  // ended by a null name
 void content_make_all(data_set *set);          // every module in table order, then sorted
 
 void content_base_write(data_set *set);
+void content_ground_write(data_set *set);
+void content_sky_write(data_set *set);
+void content_startgate_write(data_set *set);
+void content_roost_write(data_set *set);
+void content_objects_write(data_set *set);
+void content_billboards_write(data_set *set);
+void content_track_testfield_write(data_set *set);
+void content_track_rabbithill_write(data_set *set);
+void content_bike_write(data_set *set);

@@ -3,6 +3,15 @@
 
 const content_module content_modules[] = {
     {"base", content_base_write},
+    {"ground", content_ground_write},
+    {"sky", content_sky_write},
+    {"startgate", content_startgate_write},
+    {"roost", content_roost_write},
+    {"objects", content_objects_write},
+    {"billboards", content_billboards_write},
+    {"testfield", content_track_testfield_write},
+    {"rabbithill", content_track_rabbithill_write},
+    {"bike", content_bike_write},
     {nullptr, nullptr},
 };
 

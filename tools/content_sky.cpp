@@ -1,0 +1,84 @@
+// tools/content_sky.cpp: the sky box ("@sky-n.ppm" ... "@sky-u.ppm") and its reflection map.
+#include "tools/content.h"
+#include "tools/image_write.h"
+#include "tools/noise.h"
+#include <algorithm>
+#include <cmath>
+
+static const int SKY_SIZE = 256;
+
+// Colour of the sky seen along a direction (y up); a function of the direction only, so
+// the faces meet without seams.
+static void sky_colour(float x, float y, float z, uint8_t out[3])
+{
+    float l = std::sqrt(x * x + y * y + z * z);
+    x /= l, y /= l, z /= l;
+    float elevation = std::asin(std::clamp(y, -1.0f, 1.0f));
+    float azimuth = std::atan2(x, -z);
+    const float zenith[3] = {58, 110, 190}, horizon[3] = {176, 200, 226}, hills[3] = {70, 92, 60};
+    float t = std::clamp(elevation / 1.2f, 0.0f, 1.0f);
+    t = std::sqrt(t);
+    float c[3];
+    for (int k = 0; k < 3; k++)
+        c[k] = horizon[k] + (zenith[k] - horizon[k]) * t;
+    // Soft clouds on a plane above the viewer.
+    if (y > 0.02f) {
+        float px = x / y * 3, pz = z / y * 3;
+        float cloud = noise_fbm(77, px, pz, 5);
+        float amount = noise_smoothstep(0.52f, 0.75f, cloud) * noise_smoothstep(0.02f, 0.25f, y);
+        for (int k = 0; k < 3; k++)
+            c[k] += (245 - c[k]) * amount * 0.85f;
+    }
+    // Distant wooded hills, then grass, below the horizon.
+    float ridge = 0.015f + 0.04f * noise_fbm(91, azimuth * 3.0f + 10, 0.5f, 4);
+    if (elevation < ridge) {
+        float depth = std::clamp((ridge - elevation) * 8, 0.0f, 1.0f);
+        for (int k = 0; k < 3; k++)
+            c[k] = hills[k] * (1 - 0.3f * depth) + horizon[k] * 0.25f * (1 - depth);
+    }
+    for (int k = 0; k < 3; k++)
+        out[k] = (uint8_t)std::clamp((int)std::lround(c[k]), 0, 255);
+}
+
+void content_sky_write(data_set *set)
+{
+    // Looking at each face from inside: its centre direction, right and up vectors.
+    static const struct {
+        const char *name;
+        float centre[3], right[3], up[3];
+    } FACES[] = {
+        {"sky-n.ppm", {0, 0, -1}, {1, 0, 0}, {0, 1, 0}},
+        {"sky-e.ppm", {1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+        {"sky-s.ppm", {0, 0, 1}, {-1, 0, 0}, {0, 1, 0}},
+        {"sky-w.ppm", {-1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+        {"sky-u.ppm", {0, 1, 0}, {1, 0, 0}, {0, 0, -1}},
+    };
+    for (const auto &f : FACES) {
+        tool_image image = image_make(SKY_SIZE, SKY_SIZE, 3);
+        for (int y = 0; y < SKY_SIZE; y++)
+            for (int x = 0; x < SKY_SIZE; x++) {
+                float s = (x + 0.5f) / SKY_SIZE * 2 - 1, t = 1 - (y + 0.5f) / SKY_SIZE * 2;
+                float d[3];
+                for (int k = 0; k < 3; k++)
+                    d[k] = f.centre[k] + s * f.right[k] + t * f.up[k];
+                sky_colour(d[0], d[1], d[2], image_pixel(&image, x, y));
+            }
+        std::vector<uint8_t> bytes = image_ppm_bytes(&image);
+        data_set_add(set, f.name, bytes.data(), bytes.size(), 1);
+    }
+    // Reflection map: the sky as seen in a mirror ball, centre looking up.
+    const int ENV = 128;
+    tool_image env = image_make(ENV, ENV, 3);
+    for (int y = 0; y < ENV; y++)
+        for (int x = 0; x < ENV; x++) {
+            float s = (x + 0.5f) / ENV * 2 - 1, t = 1 - (y + 0.5f) / ENV * 2;
+            float r2 = std::min(1.0f, s * s + t * t);
+            float up = 1 - 2 * r2;  // mirror ball: centre straight up, rim below the horizon
+            float across = std::sqrt(std::max(0.0f, 1 - up * up));
+            float r = std::sqrt(r2);
+            float dx = r > 0 ? s / r * across : 0, dz = r > 0 ? -t / r * across : 0;
+            sky_colour(dx, up, dz, image_pixel(&env, x, y));
+        }
+    std::vector<uint8_t> bytes = image_ppm_bytes(&env);
+    data_set_add(set, "sky-env.ppm", bytes.data(), bytes.size(), 1);
+}

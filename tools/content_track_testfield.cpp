@@ -1,0 +1,41 @@
+// tools/content_track_testfield.cpp: "testfield", a small level track for tests and
+// measurements: one tile type, starting gates and an oval of checkpoints, and nothing on
+// the line from the centre towards -z, where a bike placed without gates rides off.
+#include "tools/content.h"
+#include "tools/track_write.h"
+#include <cmath>
+
+static const float TESTFIELD_HEIGHT = 10.0f;
+static const float OVAL_X = 150, OVAL_Z = 100;  // half axes, feet
+static const int OVAL_GATES = 8;
+
+void content_track_testfield_write(data_set *set)
+{
+    tool_track track;
+    track.name = "testfield";
+    track.desc = "Test Field\nLevel ground for tests and measurements.\n";
+    track.field = field_make(7, 2.0f, TESTFIELD_HEIGHT);
+    int tiles = (track.field.side - 1) / 2;
+    track.tile_map.assign((size_t)tiles * tiles, 0);
+    track.tile_types.push_back({"@ground/dirt.ppm", {{1.0f, 1}}, {{5, 15, 1}}, {"texture=@roost-clump.w7 count=10"}});
+    track.bake_shadows = 0;
+    float c = field_size(&track.field) / 2;
+    // The oval, clockwise seen from above with -z up: (c + X sin a, c - Z cos a). Gates sit
+    // between the axes, so none is on the -z line.
+    const float PI = 3.14159265f;
+    for (int k = 0; k < OVAL_GATES; k++) {
+        float a = (k + 0.5f) * 2 * PI / OVAL_GATES;
+        float dx = OVAL_X * std::cos(a), dz = OVAL_Z * std::sin(a), l = std::hypot(dx, dz);
+        track.gates.push_back({20, {c + OVAL_X * std::sin(a), TESTFIELD_HEIGHT, c - OVAL_Z * std::cos(a)}, {dx / l, 0, dz / l}});
+    }
+    // Starting gates across the oval's +z end, riders heading -x along it.
+    for (int g = 0; g < 4; g++)
+        track.start_gates.push_back({c + 20, 0, c + OVAL_Z + (g - 1.5f) * 3.5f, PI / 2});
+    for (int k = 0; k < OVAL_GATES; k++) {
+        int gate = (k + OVAL_GATES / 2) % OVAL_GATES;  // the first gate after the start
+        int value = k % 2 ? gate : gate + 100000;
+        track.first_lap.push_back(value);
+        track.normal_lap.push_back(value);
+    }
+    track_write(set, &track);
+}

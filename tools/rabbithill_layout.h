@@ -1,0 +1,34 @@
+// tools/rabbithill_layout.h: the shape of the default track: its course line, the features
+// along it (start, berms, tabletop, double, whoops, rollers) and the ground they are cut into.
+#pragma once
+#include "tools/course_line.h"
+#include "tools/height_field.h"
+#include <vector>
+
+constexpr int RABBITHILL_LEVELS = 8;         // 256 tiles per side
+constexpr float RABBITHILL_CELL = 2.0f;      // feet between vertices: a 1024 ft field
+constexpr float RABBITHILL_WIDTH = 22.0f;    // course width, feet
+constexpr float RABBITHILL_FINISH = 30.0f;   // station of the finish line
+constexpr float RABBITHILL_GATES = 75.0f;    // station of the starting gates
+constexpr float RABBITHILL_HARDPACK_END = 150.0f;  // hardpack from behind the grid to here
+
+enum rabbithill_feature_kind { FEATURE_TABLETOP, FEATURE_DOUBLE, FEATURE_WHOOPS, FEATURE_ROLLERS };
+
+struct rabbithill_feature {
+    rabbithill_feature_kind kind;
+    float start, length;  // stations along the course
+};
+
+struct rabbithill_layout {
+    course_line line;
+    std::vector<float> profile;  // course base height per sample, smoothed ground
+    std::vector<float> berm;     // berm strength per sample, 0..1
+    std::vector<rabbithill_feature> features;
+};
+
+rabbithill_layout rabbithill_make_layout(void);
+float rabbithill_ground(float x, float z);  // the land before the course is cut in
+float rabbithill_feature_height(const rabbithill_layout *layout, float s);
+// Height of the course surface at station s and signed offset from the centre line.
+float rabbithill_course_height(const rabbithill_layout *layout, float s, float offset);
+tool_field rabbithill_make_field(const rabbithill_layout *layout);

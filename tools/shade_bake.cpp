@@ -1,0 +1,133 @@
+// tools/shade_bake.cpp
+#include "tools/shade_bake.h"
+#include "tools/data_set.h"
+#include <algorithm>
+#include <cmath>
+
+static void normalise(float v[3])
+{
+    float l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (l > 0)
+        for (int i = 0; i < 3; i++)
+            v[i] /= l;
+}
+
+static std::string triple(const char *key, const float v[3])
+{
+    return data_format("%s [ %f %f %f ]\n", key, v[0], v[1], v[2]);
+}
+
+std::string lighting_text(tool_lighting *lighting)
+{
+    normalise(lighting->sun);
+    std::string text = triple("sun_vector", lighting->sun) + triple("sun_color", lighting->sun_colour) +
+                       triple("ambient", lighting->ambient) + triple("global_ambient", lighting->global_ambient);
+    static const char *const SKY[6][2] = {{"sky_n", "@sky-n.ppm"}, {"sky_e", "@sky-e.ppm"},
+                                          {"sky_s", "@sky-s.ppm"}, {"sky_w", "@sky-w.ppm"},
+                                          {"sky_u", "@sky-u.ppm"}, {"sky_env", "@sky-env.ppm"}};
+    for (const auto &sky : SKY)
+        text += std::string(sky[0]) + " " + sky[1] + "\n";
+    if (lighting->fog[3] > 0)
+        text += data_format("fog [ %f %f %f ] %f\n", lighting->fog[0], lighting->fog[1], lighting->fog[2],
+                            lighting->fog[3]);
+    return text;
+}
+
+// Marches from each vertex towards the sun; the penumbra comes from how far below the ray
+// the ground stays, so shadow edges are soft rather than stair-stepped.
+std::vector<uint8_t> shadow_bake(const tool_field *field, const tool_lighting *lighting)
+{
+    float sun[3] = {lighting->sun[0], lighting->sun[1], lighting->sun[2]};
+    normalise(sun);
+    float horizontal = std::sqrt(sun[0] * sun[0] + sun[2] * sun[2]);
+    int side = field->side;
+    std::vector<uint8_t> shadows((size_t)side * side, 0);
+    if (horizontal < 1e-4f)
+        return shadows;
+    float dx = sun[0] / horizontal, dz = sun[2] / horizontal, rise = sun[1] / horizontal;
+    float step = field->cell, reach = field_size(field) * 0.25f;
+    auto [lo, hi] = std::minmax_element(field->heights.begin(), field->heights.end());
+    float top = *hi;
+    (void)lo;
+    for (int j = 0; j < side; j++)
+        for (int i = 0; i < side; i++) {
+            float x = i * field->cell, z = j * field->cell, y = field_vertex(field, i, j) + 0.05f;
+            float light = 1;
+            for (float t = step; t < reach; t += step) {
+                float ray = y + rise * t;
+                if (ray > top)
+                    break;
+                float ground = field_height_at(field, x + dx * t, z + dz * t);
+                // Within 1.5 ft below the ray counts as partly lit, widening with distance.
+                float soft = 0.5f + t * 0.02f;
+                float lit = (ray - ground) / soft;
+                light = std::min(light, std::clamp(lit, 0.0f, 1.0f));
+                if (light <= 0)
+                    break;
+            }
+            shadows[(size_t)j * side + i] = (uint8_t)std::lround((1 - light) * 255);
+        }
+    return shadows;
+}
+
+std::vector<uint8_t> shadow_pgm_bytes(const tool_field *field, const std::vector<uint8_t> &shadows)
+{
+    std::string header = data_format("P5\n%d %d\n255\n", field->side, field->side);
+    std::vector<uint8_t> out(header.begin(), header.end());
+    for (uint8_t s : shadows)
+        out.push_back((uint8_t)(255 - s));
+    return out;
+}
+
+void shade_vertex(const tool_field *field, const tool_lighting *lighting, int x, int z, uint8_t shadow,
+                  uint8_t out[3])
+{
+    static const int AROUND[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
+    x = std::clamp(x, 0, field->side - 1);
+    z = std::clamp(z, 0, field->side - 1);
+    float c = field->cell;
+    float p0[3] = {x * c, field_vertex(field, x, z), z * c};
+    float p[8][3];
+    for (int k = 0; k < 8; k++) {
+        int xi = x + AROUND[k][0], zi = z + AROUND[k][1];
+        p[k][0] = xi * c - p0[0];
+        p[k][1] = field_vertex(field, xi, zi) - p0[1];
+        p[k][2] = zi * c - p0[2];
+    }
+    float n[3] = {0, 0, 0};
+    for (int k = 0; k < 8; k++) {
+        const float *a = p[(k + 1) & 7], *b = p[k];
+        float cr[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+        normalise(cr);
+        for (int i = 0; i < 3; i++)
+            n[i] += cr[i];
+    }
+    normalise(n);
+    float d = n[0] * lighting->sun[0] + n[1] * lighting->sun[1] + n[2] * lighting->sun[2];
+    d = std::clamp(d, 0.0f, 1.0f) * (1 - shadow / 255.0f);
+    for (int i = 0; i < 3; i++) {
+        float lit = (lighting->sun_colour[i] * d + lighting->ambient[i]) * 0.5f;
+        out[i] = (uint8_t)std::clamp((int)(lit * 255), 0, 255);
+    }
+}
+
+std::vector<uint8_t> shade_bake(const tool_field *field, const tool_lighting *lighting,
+                                const std::vector<uint8_t> &shadows)
+{
+    int side = field->side;
+    std::vector<uint8_t> rgb((size_t)side * side * 3);
+    for (int z = 0; z < side; z++)
+        for (int x = 0; x < side; x++) {
+            size_t k = (size_t)z * side + x;
+            shade_vertex(field, lighting, x, z, shadows[k], &rgb[k * 3]);
+        }
+    return rgb;
+}
+
+std::vector<uint8_t> shade_ppm_bytes(const tool_field *field, const std::vector<uint8_t> &rgb)
+{
+    std::string header = data_format("P6\n%d %d\n255\n", field->side, field->side);
+    std::vector<uint8_t> out(header.begin(), header.end());
+    out.insert(out.end(), rgb.begin(), rgb.end());
+    return out;
+}
