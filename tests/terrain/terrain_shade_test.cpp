@@ -1,0 +1,98 @@
+// tests/terrain/terrain_shade_test.cpp
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstring>
+#include "terrain/terrain_shade.h"
+#include "tests/terrain/terrain_fixture.h"
+#include "track/lighting.h"
+
+static terrain *lit_field(float slope)
+{
+    terrain *t = fixture_terrain(7, 1.0f, [slope](int i, int) { return slope * (float)i; });
+    size_t vertices = (size_t)t->side * t->side;
+    t->shading = (uint8_t *)malloc(vertices * 3);
+    t->shadows = (uint8_t *)calloc(vertices, 1);
+    lighting.sun_vector[0] = lighting.sun_vector[2] = 0.0f;
+    lighting.sun_vector[1] = 1.0f;
+    for (int m = 0; m < 3; m++) {
+        lighting.sun_colour[m] = 1.0f;
+        lighting.ambient[m] = 0.5f;
+    }
+    for (int z = 0; z < t->side; z++)
+        for (int x = 0; x < t->side; x++)
+            terrain_shade_vertex(t, x, z, &t->shading[(z * t->side + x) * 3]);
+    return t;
+}
+
+static int tint_of(const terrain *t, int x, int z, int channel)
+{
+    uint8_t lit[3];
+    terrain_shade_vertex(t, x, z, lit);
+    return (int)t->shading[(z * t->side + x) * 3 + channel] - lit[channel];
+}
+
+TEST(terrain_shade, lit_colour_from_the_sun_the_slope_and_the_shadow)
+{
+    terrain *t = lit_field(0.0f);
+    uint8_t c[3];
+    terrain_shade_vertex(t, 40, 40, c);
+    EXPECT_EQ(c[0], 191);  // (1 + 0.5) x 0.5 x 255
+    t->shadows[40 * t->side + 40] = 255;
+    terrain_shade_vertex(t, 40, 40, c);
+    EXPECT_EQ(c[1], 63);  // ambient only
+    terrain_shade_vertex(t, -5, 1000, c);
+    EXPECT_EQ(c[2], 191) << "indices clamped";
+
+    t = lit_field(1.0f);  // 45 degrees: n . sun = 0.7071
+    terrain_shade_vertex(t, 40, 40, c);
+    EXPECT_EQ(c[0], 153);
+}
+
+TEST(terrain_shade, relighting_keeps_a_baked_tint)
+{
+    terrain *t = lit_field(0.0f);
+    uint8_t *v = &t->shading[(10 * t->side + 20) * 3];
+    v[0] -= 20;
+    v[1] += 10;
+    const int keep[3] = {-20, 10, 0};
+    for (int i = 0; i < t->side; i++)
+        t->heights[10 * t->side + i] = 0.5f * (float)i;  // the ground under it changes
+    terrain_tint_vertex(t, 20, 10, 1.0f, keep);
+    EXPECT_EQ(tint_of(t, 20, 10, 0), -20);
+    EXPECT_EQ(tint_of(t, 20, 10, 1), 10);
+    EXPECT_EQ(tint_of(t, 20, 10, 2), 0);
+}
+
+TEST(terrain_shade, dirt_moves_the_ground_and_darkens_it)
+{
+    terrain *t = lit_field(0.0f);
+    // A baked difference next to the dirt survives the relighting.
+    t->shading[(10 * t->side + 13) * 3] -= 30;
+    terrain_add_dirt(t, 10.5f, 10.5f, 1.0f);
+    double sum = 0.0;
+    for (int k = 0; k < t->side * t->side; k++)
+        sum += t->heights[k];
+    EXPECT_NEAR(sum, 1.0, 1e-5) << "the weights sum to one";
+    EXPECT_GT(t->heights[10 * t->side + 10], 0.1f);
+    EXPECT_FLOAT_EQ(t->max_height, t->heights[10 * t->side + 10]);
+    EXPECT_EQ(t->changed, 1);
+    EXPECT_EQ(tint_of(t, 13, 10, 0), -30);
+    EXPECT_LE(tint_of(t, 10, 10, 1), 0) << "towards the dirt tint";
+
+    // At the field's corner only the vertices inside move; the rest is colour.
+    t = lit_field(0.0f);
+    terrain_add_dirt(t, 0.0f, 0.0f, -1.0f);
+    sum = 0.0;
+    for (int k = 0; k < t->side * t->side; k++)
+        sum += t->heights[k];
+    EXPECT_LT(sum, -0.1);
+    EXPECT_GT(sum, -1.0);
+    EXPECT_FLOAT_EQ(t->min_height, t->heights[0]);
+
+    // Nothing at all for 0, NaN or far away.
+    t = lit_field(0.0f);
+    terrain_add_dirt(t, 20.0f, 20.0f, 0.0f);
+    terrain_add_dirt(t, 20.0f, 20.0f, NAN);
+    terrain_add_dirt(t, 1e30f, NAN, 1.0f);
+    EXPECT_EQ(t->changed, 0);
+}
