@@ -81,7 +81,7 @@ static const char *saved_name(const billboard *b)
 
 int billboards_save_to(const char *path)
 {
-    stream *s = stream_open(path, "wb");
+    stream *s = path ? stream_open(path, "wb") : nullptr;
     if (!s) {
         console_print("Can't open 'billboards'\n");
         return 0;
@@ -103,5 +103,7 @@ int billboards_save_to(const char *path)
 
 int billboards_save(void)
 {
+    if (!current_track)
+        return billboards_save_to(nullptr);
     return billboards_save_to((std::string("@") + current_track + "/billboards").c_str());
 }

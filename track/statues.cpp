@@ -102,23 +102,11 @@ statue *statue_at(int i) { return (statue *)growable_array_at(&statues, i); }
 
 void statue_reseat(statue *s) { seat(s); }
 
-static void digest_file(ripemd160_state *digest, const char *path)
-{
-    stream *s = stream_open(path, "rb");
-    if (!s)
-        return;
-    char block[1024];
-    int n;
-    while ((n = stream_read(s, block, sizeof block)) > 0)
-        ripemd160_update(digest, block, n);
-    stream_close(s);
-}
-
 void statues_read(const char *folder, ripemd160_state *digest)
 {
     std::string path = std::string(folder) + "/statues";
     if (digest)
-        digest_file(digest, path.c_str());
+        track_digest_file(digest, path.c_str());
     stream *s = stream_open(path.c_str(), "rb");
     if (!s)
         return;
@@ -132,7 +120,7 @@ void statues_read(const char *folder, ripemd160_state *digest)
 
 int statues_save_to(const char *path)
 {
-    stream *out = stream_open(path, "wb");
+    stream *out = path ? stream_open(path, "wb") : nullptr;
     if (!out) {
         console_print("Can't open 'statues'\n");
         return 0;
@@ -155,7 +143,12 @@ int statues_save_to(const char *path)
     return 1;
 }
 
-int statues_save(void) { return statues_save_to((std::string("@") + current_track + "/statues").c_str()); }
+int statues_save(void)
+{
+    if (!current_track)
+        return statues_save_to(nullptr);
+    return statues_save_to((std::string("@") + current_track + "/statues").c_str());
+}
 
 void statues_free(void)
 {

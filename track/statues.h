@@ -41,5 +41,5 @@ unsigned int statue_texture_variant(const char *name, const char *suffix, const 
 struct ripemd160_state;
 void statues_read(const char *folder, ripemd160_state *digest);
 int statues_save(void);  // into "@" + current_track + "/statues"; 0 after a console line
-int statues_save_to(const char *path);
+int statues_save_to(const char *path);  // null path: the "Can't open" line and 0
 void statues_free(void);  // every shape copy, then the array

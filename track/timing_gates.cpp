@@ -101,25 +101,13 @@ static int read_list(stream *s, int *segments)
     return kept;
 }
 
-static void digest_file(ripemd160_state *digest, const char *path)
-{
-    stream *s = stream_open(path, "rb");
-    if (!s)
-        return;
-    char block[1024];
-    int n;
-    while ((n = stream_read(s, block, sizeof block)) > 0)
-        ripemd160_update(digest, block, n);
-    stream_close(s);
-}
-
 void timing_gates_read(const char *folder, ripemd160_state *digest)
 {
     timing_gates_free();
     start_gate_count = 0;
     std::string path = std::string(folder) + "/timing_gates";
     if (digest)
-        digest_file(digest, path.c_str());
+        track_digest_file(digest, path.c_str());
     stream *s = stream_open(path.c_str(), "rb");
     if (!s)
         return;
@@ -151,7 +139,7 @@ void timing_gates_read(const char *folder, ripemd160_state *digest)
 
 int timing_gates_save_to(const char *path)
 {
-    stream *s = stream_open(path, "wb");
+    stream *s = path ? stream_open(path, "wb") : nullptr;
     if (!s) {
         console_print("Can't open 'timing_gates'\n");
         return 0;
@@ -189,5 +177,7 @@ int timing_gates_save_to(const char *path)
 
 int timing_gates_save(void)
 {
+    if (!current_track)
+        return timing_gates_save_to(nullptr);
     return timing_gates_save_to((std::string("@") + current_track + "/timing_gates").c_str());
 }

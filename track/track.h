@@ -14,5 +14,7 @@ extern unsigned int track_map_texture;  // "map.png" of the track, 0 when it has
 int track_load(void);
 void track_unload(void);  // a second call frees nothing twice
 void track_hash_add_shapes(ripemd160_state *digest);  // each statue shape file once
+// Feeds the bytes of a file as the stream layer delivers them; a missing file adds nothing.
+void track_digest_file(ripemd160_state *digest, const char *path);
 // The ground under (x, z) of the loaded terrain; 0 while none is loaded.
 float track_ground_height(float x, float z);

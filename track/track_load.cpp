@@ -22,18 +22,6 @@
 #include "track/track.h"
 #include "track/track_hooks.h"
 
-static void digest_file(ripemd160_state *digest, const std::string &path)
-{
-    stream *s = stream_open(path.c_str(), "rb");
-    if (!s)
-        return;
-    char block[1024];
-    int n;
-    while ((n = stream_read(s, block, sizeof block)) > 0)
-        ripemd160_update(digest, block, n);
-    stream_close(s);
-}
-
 void track_hash_add_shapes(ripemd160_state *digest)
 {
     std::vector<std::string> fed;
@@ -48,7 +36,7 @@ void track_hash_add_shapes(ripemd160_state *digest)
         if (seen)
             continue;
         fed.push_back(name);
-        digest_file(digest, name);
+        track_digest_file(digest, name.c_str());
     }
 }
 
@@ -107,7 +95,7 @@ int track_load(void)
     progress_frame("Loading track...");
     std::string folder = std::string("@") + current_track;
     for (const char *file : {"/terrain.hf", "/terrain.png", "/texturelist", "/tilemap", "/tileinfo"})
-        digest_file(&digest, folder + file);
+        track_digest_file(&digest, (folder + file).c_str());
     if (debug_level >= 1)
         vorn_log("Loading '%s'\n", folder.c_str());
     if (!terrain_load(track_terrain, folder.c_str())) {

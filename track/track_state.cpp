@@ -1,5 +1,7 @@
 // track/track_state.cpp: the globals of the loaded track.
 #include "track/track.h"
+#include "core/ripemd160.h"
+#include "core/stream.h"
 #include "terrain/terrain.h"
 
 const char *current_track = nullptr;
@@ -10,4 +12,16 @@ unsigned int track_map_texture = 0;
 float track_ground_height(float x, float z)
 {
     return track_terrain->heights ? terrain_height_at(track_terrain, x, z) : 0.0f;
+}
+
+void track_digest_file(ripemd160_state *digest, const char *path)
+{
+    stream *s = stream_open(path, "rb");
+    if (!s)
+        return;
+    char block[1024];
+    int n;
+    while ((n = stream_read(s, block, sizeof block)) > 0)
+        ripemd160_update(digest, block, n);
+    stream_close(s);
 }

@@ -10,6 +10,7 @@
 #include "track/lighting.h"
 #include "track/statues.h"
 #include "track/timing_gates.h"
+#include "track/track.h"
 
 static const char *FOLDER = "@g";
 
@@ -280,4 +281,29 @@ TEST(lighting, a_missing_file_keeps_the_defaults)
     EXPECT_FLOAT_EQ(lighting.sun_vector[0], 1);  // not normalised without a file
     EXPECT_EQ(sky_textures[SKY_UP], 0u);
     EXPECT_EQ(lens_flares.count, 0);
+}
+
+TEST(track_saves, go_to_the_current_track_in_the_user_folder)
+{
+    fixture_open_gl();
+    current_track = nullptr;
+    console_mark mark;
+    EXPECT_EQ(timing_gates_save(), 0);
+    EXPECT_EQ(statues_save(), 0);
+    EXPECT_EQ(billboards_save(), 0);
+    EXPECT_EQ(mark.lines(), (std::vector<std::string>{"Can't open 'timing_gates'\n", "Can't open 'statues'\n",
+                                                      "Can't open 'billboards'\n"}));
+    gates_file("checkpoints:\n" + gate_lines(1) + "firstlap:\n0\nnormallap:\n0\n");
+    timing_gates_read(FOLDER, nullptr);
+    billboard_add(1, 1, 1, 1, 1, "@a.ppm");
+    statue_add(1, 1, 1, 1, "@a.wq", "@a.ppm", nullptr);
+    current_track = "mine";
+    EXPECT_EQ(timing_gates_save(), 1);
+    EXPECT_EQ(statues_save(), 1);
+    EXPECT_EQ(billboards_save(), 1);
+    std::string folder = test_path("xdg/Qorvane/mine/");
+    EXPECT_EQ(test_read_file(folder + "timing_gates").rfind("checkpoints:\n10.000000 [0.000000", 0), 0u);
+    EXPECT_EQ(test_read_file(folder + "statues"), "[1.000000 1.000000 1.000000] 1.000000 @a.wq @a.ppm null\n");
+    EXPECT_EQ(test_read_file(folder + "billboards"), "[1.000000 1.000000 1.000000] 1.000000 1.000000 @a.ppm\n");
+    current_track = nullptr;
 }

@@ -138,6 +138,27 @@ TEST(track_load, default_tracks_load_whole_without_warnings)
     EXPECT_GT(billboards.count, first_track_billboard);
     EXPECT_GE(course_flaggers.count, 1);
     EXPECT_NE(track_map_texture, 0u);
+
+    // Heading 1 tilts a statue to the slope; heading 4 keeps it upright.
+    float slope[2] = {0, 0}, best = 0;
+    for (float x = 0; x < track_terrain->field_size; x += 16)
+        for (float z = 0; z < track_terrain->field_size; z += 16) {
+            float n[3];
+            terrain_normal_at(track_terrain, x, z, n);
+            float tilt = (n[0] * n[0] + n[2] * n[2]) / (n[1] * n[1]);
+            if (tilt > best)
+                best = tilt, slope[0] = x, slope[1] = z;
+        }
+    ASSERT_GT(best, 0.01f);
+    statue *tilted = statue_at(statue_add(slope[0], 1, slope[1], 1, "@a.wq", "@a.ppm", nullptr));
+    EXPECT_FLOAT_EQ(tilted->y, terrain_height_at(track_terrain, slope[0], slope[1]) + 1);
+    EXPECT_LT(tilted->orientation[4], 0.999f);  // its up axis leans
+    statue *upright = statue_at(statue_add(slope[0], 1, slope[1], 4, "@a.wq", "@a.ppm", nullptr));
+    EXPECT_FLOAT_EQ(upright->orientation[4], 1);
+    upright->x = 0;
+    upright->z = 0;
+    statue_reseat(upright);
+    EXPECT_FLOAT_EQ(upright->y, terrain_height_at(track_terrain, 0, 0) + 1);
     track_unload();
 }
 
