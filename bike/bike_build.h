@@ -8,6 +8,7 @@ bike *bike_create(const char *model_name, int slot, const char *number, const ch
 void bike_destroy(bike *b);
 
 void bike_reset(bike *b);  // the initial pose, with the state of a ride cleared
+void bike_bodies_to_model_pose(bike *b);  // every body at its model centre, unturned and at rest
 void bike_rotate(bike *b, float ax, float ay, float az, float angle);  // about the world origin
 void bike_translate(bike *b, float dx, float dy, float dz);
 void bike_disable(bike *b);

@@ -74,6 +74,7 @@ static void build_bodies(bike *b)
         b->bodies[k] = dBodyCreate(physics_world);
     dBodySetFiniteRotationMode(b->bodies[BODY_FRONT_WHEEL], 1);
     dBodySetFiniteRotationMode(b->bodies[BODY_REAR_WHEEL], 1);
+    bike_bodies_to_model_pose(b);  // the joints take their anchors from these positions
 
     bike_set_rider_mass_distribution(b, 1.0f / 3.0f);
     dMass m;

@@ -28,7 +28,7 @@ static void body_put(dBodyID body, const float *position, const dReal *rotation)
     dBodySetTorque(body, 0, 0, 0);
 }
 
-void bike_reset(bike *b)
+void bike_bodies_to_model_pose(bike *b)
 {
     static const int order[BIKE_BODIES] = {BODY_STEERING, BODY_LOWER_FORK, BODY_SWINGARM, BODY_FRAME,
                                            BODY_FRONT_WHEEL, BODY_REAR_WHEEL, BODY_RIDER};
@@ -36,6 +36,11 @@ void bike_reset(bike *b)
     dRFromAxisAndAngle(identity, 0, 1, 0, 0);
     for (int body : order)
         body_put(b->bodies[body], body_centre(&b->info, body), identity);
+}
+
+void bike_reset(bike *b)
+{
+    bike_bodies_to_model_pose(b);
 
     b->gate_count = 0;
     b->gear = 0;
