@@ -66,9 +66,9 @@ void low_detail_textures_build(terrain *t)
 unsigned int checker_texture_create(terrain *t, int block, int grey)
 {
     int size = t->clipmap_tile_size;
-    size_t bytes = (size_t)size * size * 3;
+    size_t bytes = image_chain_pixels(size, size) * 3;
     // The record's scratch holds a 512 x 512 chain; bigger tiles get their own buffer.
-    uint8_t *pixels = bytes * 4 / 3 + 3 <= sizeof t->scratch ? t->scratch : (uint8_t *)mem_alloc(bytes * 4 / 3 + 3);
+    uint8_t *pixels = bytes <= sizeof t->scratch ? t->scratch : (uint8_t *)mem_alloc(bytes);
     uint8_t lit = (uint8_t)(255 * grey / 255);
     for (int y = 0; y < size; y++)
         for (int x = 0; x < size; x++) {
