@@ -81,11 +81,9 @@ static const char *saved_name(const billboard *b)
 
 int billboards_save_to(const char *path)
 {
-    stream *s = path ? stream_open(path, "wb") : nullptr;
-    if (!s) {
-        console_print("Can't open 'billboards'\n");
+    stream *s = track_save_open(path, "billboards");
+    if (!s)
         return 0;
-    }
     for (int i = first_track_billboard; i < billboards.count; i++) {
         const billboard *b = billboard_at(i);
         const char *name = saved_name(b);

@@ -120,11 +120,9 @@ void statues_read(const char *folder, ripemd160_state *digest)
 
 int statues_save_to(const char *path)
 {
-    stream *out = path ? stream_open(path, "wb") : nullptr;
-    if (!out) {
-        console_print("Can't open 'statues'\n");
+    stream *out = track_save_open(path, "statues");
+    if (!out)
         return 0;
-    }
     for (int i = first_track_statue; i < statues.count; i++) {
         const statue *s = statue_at(i);
         // The loaded names where they exist, else the names as read: a save never drops a

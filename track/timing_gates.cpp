@@ -139,11 +139,9 @@ void timing_gates_read(const char *folder, ripemd160_state *digest)
 
 int timing_gates_save_to(const char *path)
 {
-    stream *s = path ? stream_open(path, "wb") : nullptr;
-    if (!s) {
-        console_print("Can't open 'timing_gates'\n");
+    stream *s = track_save_open(path, "timing_gates");
+    if (!s)
         return 0;
-    }
     if (start_gate_count > 0) {
         stream_printf(s, "startinggate:\n");
         for (int i = 0; i < start_gate_count; i++) {

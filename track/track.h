@@ -16,5 +16,8 @@ void track_unload(void);  // a second call frees nothing twice
 void track_hash_add_shapes(ripemd160_state *digest);  // each statue shape file once
 // Feeds the bytes of a file as the stream layer delivers them; a missing file adds nothing.
 void track_digest_file(ripemd160_state *digest, const char *path);
+struct stream;
+// Opens path for writing; when it cannot (or path is null) prints "Can't open '<file>'".
+stream *track_save_open(const char *path, const char *file);
 // The ground under (x, z) of the loaded terrain; 0 while none is loaded.
 float track_ground_height(float x, float z);

@@ -1,5 +1,6 @@
 // track/track_state.cpp: the globals of the loaded track.
 #include "track/track.h"
+#include "core/console.h"
 #include "core/ripemd160.h"
 #include "core/stream.h"
 #include "terrain/terrain.h"
@@ -24,4 +25,12 @@ void track_digest_file(ripemd160_state *digest, const char *path)
     while ((n = stream_read(s, block, sizeof block)) > 0)
         ripemd160_update(digest, block, n);
     stream_close(s);
+}
+
+stream *track_save_open(const char *path, const char *file)
+{
+    stream *s = path ? stream_open(path, "wb") : nullptr;
+    if (!s)
+        console_printf("Can't open '%s'\n", file);
+    return s;
 }

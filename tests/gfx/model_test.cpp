@@ -6,20 +6,9 @@
 #include "core/console.h"
 #include "gfx/gl_ext.h"
 #include "gfx/model.h"
-#include "platform/vorn_window.h"
 #include "tests/core/data_fixture.h"
 #include "tests/test_env.h"
-
-// Display lists are compiled at load, so the reader runs with a real context.
-static void open_gl(void)
-{
-    static window *w = nullptr;
-    if (!w) {
-        w = vorn_gl_open("Qorvane", 64, 64, 24, 0, 16, 0, 0);
-        ASSERT_NE(w, nullptr);
-        gl_extensions_init();
-    }
-}
+#include "tests/track/track_fixture.h"
 
 static std::string write(const char *name, const std::string &text)
 {
@@ -41,7 +30,7 @@ static std::string last_console_line(void)
 
 TEST(model_read, versions_and_headers_that_yield_no_model)
 {
-    open_gl();
+    fixture_open_gl();  // display lists are compiled at load
     struct {
         const char *name;
         std::string text;
@@ -64,7 +53,7 @@ TEST(model_read, versions_and_headers_that_yield_no_model)
 
 TEST(model_read, objects_chain_until_one_breaks_off)
 {
-    open_gl();
+    fixture_open_gl();
     model *m = model_read_file(write("cut.wq", "WQ1\n" + object("8") + "8 0.5 1 1").c_str());
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->next_object, nullptr);
@@ -88,7 +77,7 @@ TEST(model_read, objects_chain_until_one_breaks_off)
 
 TEST(model_read, values_as_stored)
 {
-    open_gl();
+    fixture_open_gl();
     std::string text = "0 0 0 0 1 0 0 0.25\n1 0 0 0 2 0 1 0.25\n0 0 1 0 1 0 0 1\n0 2 1\n";
     model *m = model_read_file(write("bare.wq", "3 1\n" + text).c_str());
     ASSERT_NE(m, nullptr);
@@ -111,7 +100,7 @@ TEST(model_read, values_as_stored)
 
 TEST(model_read, weights_are_normalised_and_the_bind_pose_copied)
 {
-    open_gl();
+    fixture_open_gl();
     std::string text = "WQ2 2 bones\n8 0.5 1 1 1 3 1\n"
                        "0 0 0 0 1 0 0 0 2 2\n"
                        "1 0 0 0 1 0 1 0 1 -1\n"
@@ -130,7 +119,7 @@ TEST(model_read, weights_are_normalised_and_the_bind_pose_copied)
 
 TEST(model_read, gzip_files_read_like_plain_ones)
 {
-    open_gl();
+    fixture_open_gl();
     write("zipped.wq.gz", fixture_gzip("WQ1\n" + object("4")));
     model *m = model_read_file(test_path("zipped.wq").c_str());
     ASSERT_NE(m, nullptr);
@@ -140,7 +129,7 @@ TEST(model_read, gzip_files_read_like_plain_ones)
 
 TEST(model_cache, case_mismatch_hits_with_a_warning_each_time)
 {
-    open_gl();
+    fixture_open_gl();
     std::string dir = test_path("home/a");
     test_write_file(dir + "/b.wq", "WQ1\n" + object("8"));
     model *m = model_get("@a/b.wq");
@@ -157,7 +146,7 @@ TEST(model_cache, case_mismatch_hits_with_a_warning_each_time)
 
 TEST(model_cache, detail_levels_from_lod_siblings)
 {
-    open_gl();
+    fixture_open_gl();
     std::string dir = test_path("home/models");
     test_write_file(dir + "/tree.wq", "WQ1\n" + object("1"));
     test_write_file(dir + "/tree_lod6.wq.gz", fixture_gzip("WQ1\n" + object("6")));
@@ -181,7 +170,7 @@ TEST(model_cache, detail_levels_from_lod_siblings)
 
 TEST(model_cache, purge_keeps_generation_zero_and_the_current_load)
 {
-    open_gl();
+    fixture_open_gl();
     model *early = model_get(write("early.wq", "WQ1\n" + object("1")).c_str());
     model_generation = 1;
     model *old_track = model_get(write("old.wq", "WQ1\n" + object("2")).c_str());

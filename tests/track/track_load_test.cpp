@@ -1,5 +1,6 @@
 // tests/track/track_load_test.cpp: whole tracks from the data tool, copies of them, and
 // damaged folders.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -178,17 +179,16 @@ TEST(track_load, hash_covers_the_files_in_order_and_ignores_gzip)
         std::string bytes = read_all(std::string("@plain/") + f);
         ripemd160_update(&expected, bytes.data(), (int)bytes.size());
     }
-    std::vector<std::string> shapes;
-    for (int i = 0; i < statues.count; i++) {
-        const statue *s = statue_at(i);
-        if (!s->shape)
-            continue;
-        std::string name = collision_shape_name(s->shape);
-        int seen = 0;
-        for (auto &n : shapes)
-            seen |= n == name;
-        if (!seen)
-            shapes.push_back(name);
+    // The start gate's shape, then each new shape named by the statues file.
+    std::vector<std::string> shapes = {"@startgate.shp"};
+    std::string listed = read_all("@plain/statues");
+    for (size_t at = 0; at < listed.size();) {
+        size_t end = listed.find('\n', at);
+        std::string line = listed.substr(at, end - at);
+        std::string shape = line.substr(line.rfind(' ') + 1);
+        if (shape != "null" && std::find(shapes.begin(), shapes.end(), shape) == shapes.end())
+            shapes.push_back(shape);
+        at = end == std::string::npos ? end : end + 1;
     }
     EXPECT_GE(shapes.size(), 2u);  // the start gate's and the track's own
     for (auto &n : shapes) {
