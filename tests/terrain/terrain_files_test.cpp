@@ -3,6 +3,9 @@
 #include <cmath>
 #include <filesystem>
 #include <zlib.h>
+#include <GL/gl.h>
+#include <algorithm>
+#include <vector>
 #include "core/stream.h"
 #include "terrain/decal.h"
 #include "gfx/png_file.h"
@@ -291,4 +294,41 @@ TEST(terrain_files, the_default_tracks_load_without_warnings)
             ASSERT_TRUE(t->heights[k] >= t->min_height && t->heights[k] <= t->max_height) << id << " " << k;
     }
     setenv("QV_HOME", own_home.c_str(), 1);  // later tests of this process write there
+}
+
+static std::vector<unsigned char> texture_level0(unsigned int id, int w, int h)
+{
+    std::vector<unsigned char> pixels((size_t)w * h * 3);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return pixels;
+}
+
+TEST(terrain_files, placeholders_and_low_detail_textures_show_what_they_should)
+{
+    NEED_GL_WINDOW();
+    write_track("look");
+    std::string dir = home_track("look");
+    std::string shading = ppm(257, 257, 20, 40, 60);
+    shading[shading.size() - 3] = (char)200;  // vertex (256, 256)
+    test_write_file(dir + "/shadingx2.ppm", shading);
+    ASSERT_EQ(terrain_load(t, "@look"), 1);
+    int s = t->clipmap_tile_size;
+    ASSERT_EQ(s, 128);
+    // Ring 1: blocks of 32 pixels, white squares at grey 212; the block at (0, 0) black.
+    std::vector<unsigned char> ring1 = texture_level0(t->clipmap_tiles[1][5], s, s);
+    EXPECT_EQ(ring1[0], 0);
+    EXPECT_EQ(ring1[(0 * s + 32) * 3], 212);
+    EXPECT_EQ(ring1[(32 * s + 32) * 3], 0);
+    EXPECT_EQ(ring1[(33 * s + 5) * 3 + 2], 212);
+    std::vector<unsigned char> coarse = texture_level0(t->coarse_tiles[0], s, s);
+    EXPECT_EQ(*std::max_element(coarse.begin(), coarse.end()), 0) << "coarse tiles start black";
+    // The one low-detail texture: 512 x 512, 32 cells of margin, clamped to the field.
+    std::vector<unsigned char> low = texture_level0(t->low_detail_textures[0], 512, 512);
+    EXPECT_EQ(low[0], 20);
+    EXPECT_EQ(low[(32 * 512 + 32) * 3 + 1], 40);
+    EXPECT_EQ(low[((32 + 256) * 512 + 32 + 256) * 3], 200);
+    EXPECT_EQ(low[(511 * 512 + 511) * 3], 200) << "beyond the field: the last vertex";
 }
