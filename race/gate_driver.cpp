@@ -4,6 +4,7 @@
 #include "race/lap_structure.h"
 #include "race/race.h"
 #include "bike/bike.h"
+#include "bike/dynamics.h"
 #include "bike/physics_world.h"
 #include "bike/vec3.h"
 #include <cmath>
@@ -11,7 +12,11 @@
 static const float SLOW_SPEED = 12.0f;    // ft/s at pace 0
 static const float FAST_SPEED = 60.0f;    // ft/s at pace 1
 static const float LOOK_PAST = 14.0f;     // ft from a gate at which the next one is aimed at
-static const float STEER_GAIN = 1.6f;     // steer per radian of heading error
+static const float TURN_GAIN = 1.2f;      // wanted yaw rate per radian of heading error
+static const float MAX_LEAN = 0.6f;       // rad
+static const float LEAN_GAIN = 1.5f;      // steer per radian of lean short of the wanted
+static const float LEAN_DAMPING = 0.35f;  // steer per rad/s of leaning
+static const float GRAVITY = 32.0f;
 static const float SPEED_GAIN = 0.25f;    // throttle per ft/s below the wanted speed
 
 static vec3 gate_point(int crossing)
@@ -66,7 +71,13 @@ void gate_driver_tick(bike *b, float pace)
     float gap = wanted - speed;
     bike_set_clutch(b, 1.0f);
     bike_set_dab(b, 0.0f);
-    bike_set_steer(b, clampf(error * STEER_GAIN, -1.0f, 1.0f));
+    // Steering leans the bike: hold the lean that turns at the wanted rate.
+    float lean_wanted = clampf(std::atan(speed * TURN_GAIN * error / GRAVITY), -MAX_LEAN, MAX_LEAN);
+    float lean = -body_lean_angle(frame);  // positive leaning right
+    const dReal *r = dBodyGetRotation(frame);
+    vec3 forward = {-(float)r[2], -(float)r[6], -(float)r[10]};
+    float lean_rate = dot(body_angular_velocity(frame), forward);
+    bike_set_steer(b, clampf(LEAN_GAIN * (lean_wanted - lean) - LEAN_DAMPING * lean_rate, -1.0f, 1.0f));
     bike_set_throttle(b, clampf(gap * SPEED_GAIN, 0.0f, 1.0f));
     bike_set_front_brake(b, clampf(-gap * 0.08f, 0.0f, 0.6f));
     bike_set_rear_brake(b, clampf(-gap * 0.08f, 0.0f, 0.6f));
