@@ -52,7 +52,7 @@ static std::vector<uint8_t> tile_map(const rabbithill_layout *layout, const tool
             uint8_t t = TILE_GRASS;
             if (out <= 1.5f)
                 t = in_hardpack(layout, p.s) ? TILE_HARDPACK : TILE_DIRT;
-            else if (out > 6 && noise_fbm(61, x / 70, z / 70, 3) > 0.68f)
+            else if (out > 6 && noise_fbm(61, x / 70, z / 70, 3) > 0.71f)
                 t = TILE_SAND;
             else if (out <= 3.5f && noise_unit(62, a, b) < 0.5f)
                 t = TILE_DIRT;  // ragged edge where the dirt is thrown off the course
@@ -141,7 +141,7 @@ static std::string statues(const rabbithill_layout *layout, float field)
     const course_line &line = layout->line;
     for (size_t i = 0; i < line.samples.size(); i += (size_t)(5 / line.spacing)) {
         float berm = layout->berm[i];
-        if (std::fabs(berm) < 0.7f || in_hardpack(layout, line.samples[i].s))
+        if (std::fabs(berm) < 0.35f || in_hardpack(layout, line.samples[i].s))
             continue;
         spot p = course_spot(layout, line.samples[i].s, (berm > 0 ? -1 : 1) * (HALF + 3.0f));
         if (spot_free(layout, p.x, p.z, 2.0f, field))

@@ -1,7 +1,10 @@
 // tools/image_write.cpp
 #include "tools/image_write.h"
+#include "gfx/png_file.h"
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 tool_image image_make(int width, int height, int depth)
 {
@@ -72,7 +75,34 @@ std::vector<uint8_t> image_w7_bytes(const tool_image *image)
     return out;
 }
 
+// The game's PNG writer works on files: write a temporary one and take its bytes.
 std::vector<uint8_t> image_png_bytes(const tool_image *image)
 {
-    return image_ppm_bytes(image);
+    std::vector<uint8_t> rgb, out;
+    for (int y = image->height - 1; y >= 0; y--)  // the writer takes rows bottom-up
+        for (int x = 0; x < image->width; x++) {
+            const uint8_t *p = image->pixels.data() + ((size_t)y * image->width + x) * image->depth;
+            rgb.insert(rgb.end(), p, p + 3);
+        }
+    char path[] = "/tmp/qv-data-XXXXXX";
+    int fd = mkstemp(path);
+    if (fd >= 0)
+        close(fd);
+    if (png_write_rgb(path, rgb.data(), image->width, image->height)) {
+        FILE *f = fopen(path, "rb");
+        if (f) {
+            uint8_t buffer[65536];
+            size_t n;
+            while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+                out.insert(out.end(), buffer, buffer + n);
+            fclose(f);
+        }
+    }
+    remove(path);
+    if (out.empty()) {
+        // A build tool has no one to carry on for: a missing picture must stop the build.
+        fprintf(stderr, "qv-data: can't write a PNG through '%s'\n", path);
+        exit(1);
+    }
+    return out;
 }

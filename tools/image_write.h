@@ -14,6 +14,5 @@ uint8_t *image_pixel(tool_image *image, int x, int y);
 std::vector<uint8_t> image_ppm_bytes(const tool_image *image);  // "P6", RGB only
 std::vector<uint8_t> image_pgm_bytes(int width, int height, const uint8_t *grey);  // "P5"
 std::vector<uint8_t> image_w7_bytes(const tool_image *image);   // "W7", RGBA only
-// "map.png" and the like: a real PNG through the game's writer when it is built in,
-// else the same picture as "P6" (the texture cache reads either by its first word).
+// An 8-bit RGB PNG made by the game's own writer; the tool stops when it cannot be made.
 std::vector<uint8_t> image_png_bytes(const tool_image *image);
