@@ -20,7 +20,7 @@ static void pine(data_set *set)
         float y = 30 + tier * 26.0f, half = 14 + tier * 7.5f;
         for (int k = 0; k < 14; k++) {
             float t = k / 13.0f;
-            sprite_ellipse(&image, 64 + (t - 0.5f) * 2 * half * 0.9f, y + 18 - std::fabs(t - 0.5f) * 14, 7, 9,
+            sprite_ellipse(&image, 64 + (t - 0.5f) * 2 * half * 0.9f, y + 6 + std::fabs(t - 0.5f) * 16, 7, 9,
                            {(uint8_t)(26 + tier * 3), (uint8_t)(70 + (k % 3) * 8), 34, 255});
         }
     }

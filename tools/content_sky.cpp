@@ -30,7 +30,9 @@ static void sky_colour(float x, float y, float z, uint8_t out[3])
             c[k] += (245 - c[k]) * amount * 0.85f;
     }
     // Distant wooded hills, then grass, below the horizon.
-    float ridge = 0.015f + 0.04f * noise_fbm(91, azimuth * 3.0f + 10, 0.5f, 4);
+    // Sampled on a circle, so the ridge line closes on itself behind the viewer.
+    float ridge = 0.02f + 0.09f * noise_fbm(91, 10 + 2.5f * std::cos(azimuth), 10 + 2.5f * std::sin(azimuth), 4);
+    ridge += 0.012f * noise_fbm(92, 40 + 30 * std::cos(azimuth), 40 + 30 * std::sin(azimuth), 2);  // tree tops
     if (elevation < ridge) {
         float depth = std::clamp((ridge - elevation) * 8, 0.0f, 1.0f);
         for (int k = 0; k < 3; k++)
