@@ -99,9 +99,4 @@ int billboards_save_to(const char *path)
     return 1;
 }
 
-int billboards_save(void)
-{
-    if (!current_track)
-        return billboards_save_to(nullptr);
-    return billboards_save_to((std::string("@") + current_track + "/billboards").c_str());
-}
+int billboards_save(void) { return billboards_save_to(track_save_path("billboards").c_str()); }

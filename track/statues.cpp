@@ -141,12 +141,7 @@ int statues_save_to(const char *path)
     return 1;
 }
 
-int statues_save(void)
-{
-    if (!current_track)
-        return statues_save_to(nullptr);
-    return statues_save_to((std::string("@") + current_track + "/statues").c_str());
-}
+int statues_save(void) { return statues_save_to(track_save_path("statues").c_str()); }
 
 void statues_free(void)
 {

@@ -173,9 +173,4 @@ int timing_gates_save_to(const char *path)
     return 1;
 }
 
-int timing_gates_save(void)
-{
-    if (!current_track)
-        return timing_gates_save_to(nullptr);
-    return timing_gates_save_to((std::string("@") + current_track + "/timing_gates").c_str());
-}
+int timing_gates_save(void) { return timing_gates_save_to(track_save_path("timing_gates").c_str()); }

@@ -1,6 +1,7 @@
 // track/track.h: the loaded track as a whole: its id and name, its hash, loading and unloading.
 #pragma once
 #include <cstdint>
+#include <string>
 
 struct ripemd160_state;
 
@@ -17,7 +18,9 @@ void track_hash_add_shapes(ripemd160_state *digest);  // each statue shape file 
 // Feeds the bytes of a file as the stream layer delivers them; a missing file adds nothing.
 void track_digest_file(ripemd160_state *digest, const char *path);
 struct stream;
-// Opens path for writing; when it cannot (or path is null) prints "Can't open '<file>'".
+// "@" + current_track + "/" + file, or "" while no track is current.
+std::string track_save_path(const char *file);
+// Opens path for writing; when it cannot (or path is null or "") prints "Can't open '<file>'".
 stream *track_save_open(const char *path, const char *file);
 // The ground under (x, z) of the loaded terrain; 0 while none is loaded.
 float track_ground_height(float x, float z);

@@ -29,8 +29,13 @@ void track_digest_file(ripemd160_state *digest, const char *path)
 
 stream *track_save_open(const char *path, const char *file)
 {
-    stream *s = path ? stream_open(path, "wb") : nullptr;
+    stream *s = path && *path ? stream_open(path, "wb") : nullptr;
     if (!s)
         console_printf("Can't open '%s'\n", file);
     return s;
+}
+
+std::string track_save_path(const char *file)
+{
+    return current_track ? std::string("@") + current_track + "/" + file : std::string();
 }
