@@ -1,8 +1,11 @@
 // tools/shade_bake.cpp
 #include "tools/shade_bake.h"
+#include "terrain/terrain_shade.h"
 #include "tools/data_set.h"
+#include "track/lighting.h"
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 static void normalise(float v[3])
 {
@@ -20,6 +23,8 @@ static std::string triple(const char *key, const float v[3])
 std::string lighting_text(tool_lighting *lighting)
 {
     normalise(lighting->sun);
+    for (float &v : lighting->sun)  // bake with the values the game will read
+        v = strtof(data_format("%f", v).c_str(), nullptr);
     std::string text = triple("sun_vector", lighting->sun) + triple("sun_color", lighting->sun_colour) +
                        triple("ambient", lighting->ambient) + triple("global_ambient", lighting->global_ambient);
     static const char *const SKY[6][2] = {{"sky_n", "@sky-n.ppm"}, {"sky_e", "@sky-e.ppm"},
@@ -79,48 +84,27 @@ std::vector<uint8_t> shadow_pgm_bytes(const tool_field *field, const std::vector
     return out;
 }
 
-void shade_vertex(const tool_field *field, const tool_lighting *lighting, int x, int z, uint8_t shadow,
-                  uint8_t out[3])
-{
-    static const int AROUND[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
-    x = std::clamp(x, 0, field->side - 1);
-    z = std::clamp(z, 0, field->side - 1);
-    float c = field->cell;
-    float p0[3] = {x * c, field_vertex(field, x, z), z * c};
-    float p[8][3];
-    for (int k = 0; k < 8; k++) {
-        int xi = x + AROUND[k][0], zi = z + AROUND[k][1];
-        p[k][0] = xi * c - p0[0];
-        p[k][1] = field_vertex(field, xi, zi) - p0[1];
-        p[k][2] = zi * c - p0[2];
-    }
-    float n[3] = {0, 0, 0};
-    for (int k = 0; k < 8; k++) {
-        const float *a = p[(k + 1) & 7], *b = p[k];
-        float cr[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-        normalise(cr);
-        for (int i = 0; i < 3; i++)
-            n[i] += cr[i];
-    }
-    normalise(n);
-    float d = n[0] * lighting->sun[0] + n[1] * lighting->sun[1] + n[2] * lighting->sun[2];
-    d = std::clamp(d, 0.0f, 1.0f) * (1 - shadow / 255.0f);
-    for (int i = 0; i < 3; i++) {
-        float lit = (lighting->sun_colour[i] * d + lighting->ambient[i]) * 0.5f;
-        out[i] = (uint8_t)std::clamp((int)(lit * 255), 0, 255);
-    }
-}
-
 std::vector<uint8_t> shade_bake(const tool_field *field, const tool_lighting *lighting,
                                 const std::vector<uint8_t> &shadows)
 {
+    // The game's own lighting of a vertex, on a terrain record that borrows the field.
+    static terrain ground;
+    ground.heights = const_cast<float *>(field->heights.data());
+    ground.shadows = const_cast<uint8_t *>(shadows.data());
+    ground.side = field->side;
+    ground.cell_size = field->cell;
+    track_lighting kept = ::lighting;
+    std::copy(lighting->sun, lighting->sun + 3, ::lighting.sun_vector);
+    std::copy(lighting->sun_colour, lighting->sun_colour + 3, ::lighting.sun_colour);
+    std::copy(lighting->ambient, lighting->ambient + 3, ::lighting.ambient);
     int side = field->side;
     std::vector<uint8_t> rgb((size_t)side * side * 3);
     for (int z = 0; z < side; z++)
-        for (int x = 0; x < side; x++) {
-            size_t k = (size_t)z * side + x;
-            shade_vertex(field, lighting, x, z, shadows[k], &rgb[k * 3]);
-        }
+        for (int x = 0; x < side; x++)
+            terrain_shade_vertex(&ground, x, z, &rgb[((size_t)z * side + x) * 3]);
+    ::lighting = kept;
+    ground.heights = nullptr;
+    ground.shadows = nullptr;
     return rgb;
 }
 

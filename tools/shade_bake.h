@@ -19,9 +19,8 @@ std::string lighting_text(tool_lighting *lighting);
 std::vector<uint8_t> shadow_bake(const tool_field *field, const tool_lighting *lighting);
 // "shadows.pgm" holds the inverse: white where lit.
 std::vector<uint8_t> shadow_pgm_bytes(const tool_field *field, const std::vector<uint8_t> &shadows);
-// Half-intensity lit colour of every vertex, RGB, side x side (the "shadingx2.ppm" form).
+// Half-intensity lit colour of every vertex, RGB, side x side (the "shadingx2.ppm" form),
+// lit by the game's own vertex lighting.
 std::vector<uint8_t> shade_bake(const tool_field *field, const tool_lighting *lighting,
                                 const std::vector<uint8_t> &shadows);
-void shade_vertex(const tool_field *field, const tool_lighting *lighting, int x, int z,
-                  uint8_t shadow, uint8_t out[3]);
 std::vector<uint8_t> shade_ppm_bytes(const tool_field *field, const std::vector<uint8_t> &rgb);
