@@ -1,0 +1,174 @@
+// bench/ride_race.cpp: the race mode of qv-ride (--race --laps L [--minutes M],
+// --driver gates --pace P).
+#include "bench/ride_race.h"
+#include "bike/bike_build.h"
+#include "bike/physics_world.h"
+#include "core/search_path.h"
+#include "race/gate_driver.h"
+#include "race/race.h"
+#include "race/race_hooks.h"
+#include "race/race_progress.h"
+#include "race/race_reset.h"
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+ride_race_options ride_race;
+
+static const float RACE_SECONDS_CAP = 3600.0f;  // a race that never ends still stops
+
+static int parse_number(const char *text, float lo, float hi, float *out)
+{
+    char *end = nullptr;
+    float v = text ? strtof(text, &end) : 0.0f;
+    if (!text || end == text || *end || !std::isfinite(v) || v < lo || v > hi)
+        return 0;
+    *out = v;
+    return 1;
+}
+
+// Arguments of the race mode; -1 for a bad value (after a message).
+static int race_option(int argc, char **argv, int i)
+{
+    const char *a = argv[i], *v = i + 1 < argc ? argv[i + 1] : nullptr;
+    float x;
+    int ok;
+    if (!strcmp(a, "--race")) {
+        ride_race.race = 1;
+        return 1;
+    }
+    if (!strcmp(a, "--seconds")) {
+        ride_race.seconds_given = 1;
+        return 0;  // qv-ride reads the value
+    }
+    if (!strcmp(a, "--laps")) {
+        ok = parse_number(v, 1, 1000, &x) && x == std::floor(x);
+        ride_race.laps = (int)x;
+    } else if (!strcmp(a, "--minutes")) {
+        ok = parse_number(v, 0, 600, &x);
+        ride_race.minutes = x;
+    } else if (!strcmp(a, "--pace")) {
+        ok = parse_number(v, 0, 1, &x);
+        ride_race.pace = x;
+    } else if (!strcmp(a, "--driver")) {
+        ok = v && (!strcmp(v, "gates") || !strcmp(v, "script"));
+        ride_race.gates_driver = ok && !strcmp(v, "gates");
+    } else {
+        return 0;
+    }
+    if (!ok) {
+        fprintf(stderr, "qv-ride: bad option '%s'%s%s (race mode: --race --laps L [--minutes M]"
+                        " [--driver gates|script] [--pace 0..1])\n", a, v ? " with " : "", v ? v : "");
+        return -1;
+    }
+    return 2;
+}
+
+static void format_time(int ticks, char *out, int size)
+{
+    int ms = (int)((float)ticks * tick_seconds * 1000.0f);
+    if (ms < 0)
+        ms = 0;
+    snprintf(out, size, "%d:%02d.%03d", ms / 60000, ms / 1000 % 60, ms % 1000);
+}
+
+static void print_classification(void)
+{
+    const standings_entry *order = results_final ? final_standings : standings;
+    int count = results_final ? final_standings_count : standings_count;
+    printf("pos slot laps total_time best_lap\n");
+    for (int i = 0; i < count; i++) {
+        const bike *b = bike_slots[order[i].slot];
+        if (!b)
+            continue;
+        char total[32], best[32];
+        format_time(order[i].newest_tick - race_start_tick, total, sizeof total);
+        int lap_ticks = 0;
+        race_best_lap(b, &lap_ticks);
+        format_time(lap_ticks, best, sizeof best);
+        printf("%d %d %d %s %s\n", i + 1, order[i].slot, race_laps_of(order[i].crossings), total, best);
+    }
+}
+
+// The bikes after the first: more human slots on the grid, as the reset keeps only one.
+static void add_human_slots(const ride_options *o)
+{
+    for (int p = 1; p < o->bikes && p < MAX_RIDERS; p++) {
+        char number[8];
+        snprintf(number, sizeof number, "%d", p + 1);
+        bike *b = bike_create(o->model.c_str(), p, number, nullptr, nullptr, nullptr, nullptr);
+        if (!b)
+            continue;
+        float x, z, heading;
+        race_grid_place(p, &x, &z, &heading);
+        race_place_on_ground(b, x, z, heading);
+        bike_enable(b);
+        bike_slots[p] = b;
+        slot_control[p] = CONTROL_LOCAL;
+    }
+    dJointGroupEmpty(contact_group);
+    race_update_standings();
+}
+
+static int race_run(const ride_options *o, bike **ride_bikes, int count)
+{
+    if (!ride_race.race)
+        return -1;
+    for (int i = 0; i < count; i++)
+        bike_disable(ride_bikes[i]);  // qv-ride's own bikes sit out the race
+    race_chosen_track = o->track.c_str();
+    race_player_look = {"1", o->model.c_str(), nullptr, nullptr, nullptr, nullptr};
+    int *lineup = (int *)calloc(MAX_RIDERS, sizeof(int));
+    lineup[0] = SLOT_HUMAN;
+    int limit = (int)(ride_race.minutes * 60.0f * 128.0f);
+    int reset = race_reset(lineup, 0, 0, limit, ride_race.laps, 0);
+    free(lineup);
+    if (!reset) {
+        fprintf(stderr, "qv-ride: can't load track '%s'\n", o->track.c_str());
+        return 1;
+    }
+    add_human_slots(o);
+    float values[MAX_RIDERS][RIDE_CONTROLS] = {};
+    for (int p = 0; p < MAX_RIDERS; p++) {
+        values[p][RIDE_CLUTCH] = 1;
+        if (bike_slots[p]) {
+            ride_apply_aids(bike_slots[p], o->aids);
+            bike_set_auto_shift(bike_slots[p], o->auto_shift);
+        }
+    }
+    float seconds = ride_race.seconds_given ? o->seconds : RACE_SECONDS_CAP;
+    int ticks = (int)(seconds * 128.0f + 0.5f), tick = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (; tick < ticks && !results_final; tick++) {
+        for (int p = 0; p < MAX_RIDERS; p++) {
+            if (!bike_slots[p] || slot_control[p] != CONTROL_LOCAL)
+                continue;
+            if (ride_race.gates_driver)
+                gate_driver_tick(bike_slots[p], ride_race.pace);
+            else
+                ride_apply_input(bike_slots[p], o->input, tick * tick_seconds, values[p]);
+        }
+        race_step();
+    }
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    print_classification();
+    int riders = 0;
+    for (int p = 0; p < MAX_RIDERS; p++)
+        riders += bike_slots[p] != nullptr;
+    printf("ticks_per_second %.0f bikes %d\n", wall > 0 ? tick / wall : 0.0, riders);
+    const char *folder = search_path_user_folder();
+    if (results_final)
+        fprintf(stderr, "qv-ride: race over; results in %sresults.txt\n", folder ? folder : "");
+    else
+        fprintf(stderr, "qv-ride: stopped before the race was over (running order shown)\n");
+    race_empty_slots_from(0);
+    return 0;
+}
+
+const ride_extension ride_race_extension = {race_option, race_run};
+
+// qv-ride asks its hook for other modes; the race mode puts itself there at start-up.
+static const int ride_race_installed = (ride_extension_hook = &ride_race_extension, 1);
