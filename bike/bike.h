@@ -40,6 +40,8 @@ struct wheel {
     float contact_velocity[3];  // the wheel body's velocity at the contact point
     float contact_normal[3];
     float contact_depth;        // above 0: touching this tick
+    // Filled by the step through the terrain contact joint; while the wheel is in the air it
+    // keeps what the last touching tick left (the auto pilot reads it so).
     dJointFeedback contact_feedback;
 };
 

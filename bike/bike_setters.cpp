@@ -68,14 +68,17 @@ void bike_set_rider_damping(bike *b, float vertical, float forward)
     b->rider_forward_damping = clampf(forward, 0, 1);
 }
 
-// Both masses are centred on their body: ODE refuses an off-centre mass.
+// Both masses are centred on their body: ODE refuses an off-centre mass. A share that would
+// leave a body without mass leaves that body as it was (ODE refuses those too).
 void bike_set_rider_mass_distribution(bike *b, float x)
 {
     const bike_info *i = &b->info;
     dMass m;
-    dMassSetBoxTotal(&m, (1.0f - x) * i->rider_mass + i->frame_mass, i->frame_box[0],
-                     i->frame_box[1], i->frame_box[2]);
-    dBodySetMass(b->bodies[BODY_FRAME], &m);
+    float frame = (1.0f - x) * i->rider_mass + i->frame_mass;
+    if (frame > 0.0f) {
+        dMassSetBoxTotal(&m, frame, i->frame_box[0], i->frame_box[1], i->frame_box[2]);
+        dBodySetMass(b->bodies[BODY_FRAME], &m);
+    }
     float rider = x * i->rider_mass;
     if (rider > 0.0f) {
         dMassSetSphereTotal(&m, rider, 1.0);

@@ -118,7 +118,7 @@ float ring_triangle_edges(vec3 *point, vec3 *normal, vec3 centre, vec3 axle, flo
         float t0 = dw / dd;
         vec3 S = cross(cross(D, axle), axle);
         float ss = length_sq(S);
-        float h = ss >= R * 1e-6f ? std::fabs(dot(S * (R / std::sqrt(ss)), D)) / dd : R / 1000.0f;
+        float h = ss >= R * 1e-6f && ss > 0.0f ? std::fabs(dot(S * (R / std::sqrt(ss)), D)) / dd : R / 1000.0f;
         vec3 e_a, e_b;
         float d_a = edge_distance(&e_a, centre, axle, R, P, D, newton(&q, t0 - h));
         float d_b = edge_distance(&e_b, centre, axle, R, P, D, newton(&q, t0 + h));

@@ -20,6 +20,9 @@ float contact_cfm(float spring, float damper) { return 1.0f / (tick_seconds * sp
 dJointID contact_joint_add(dBodyID first, dBodyID second, int mode, float mu, float spring,
                            float damper, vec3 point, vec3 normal, float depth, const vec3 *fdir)
 {
+    // Neither spring nor damper (a damaged shape file) would make an infinite CFM.
+    if (!(tick_seconds * spring + damper > 0.0f))
+        return nullptr;
     dContact c;
     memset(&c, 0, sizeof c);  // ODE reads fields the mode does not select
     c.surface.mode = mode | (fdir ? dContactFDir1 : 0);
@@ -139,9 +142,9 @@ int sphere_terrain_deepest(const terrain *t, vec3 centre, float radius, vec3 *po
     return 1;
 }
 
-// Friction at sliding speed q, interpolated in q^2 between the curve's points.
-static float tile_mu(const terrain *t, int type, float q2)
+float tile_friction_at(const terrain *t, int type, float sliding_speed)
 {
+    float q2 = sliding_speed * sliding_speed;
     const float *coef = t->tile_friction[type], *speed = t->tile_friction_speed[type];
     int k = 0;
     while (k < MAX_CURVE_POINTS && speed[k] != 0.0f && speed[k] * speed[k] <= q2)
@@ -192,7 +195,7 @@ int wheel_terrain_contact(const terrain *t, wheel *w, float friction_factor)
     float a = clampf(point.x * (0.5f / t->cell_size), 0.0f, (float)(n - 1));
     float b = clampf(point.z * (0.5f / t->cell_size), 0.0f, (float)(n - 1));
     int type = t->tile_map[(int)b * n + (int)a];
-    float mu = tile_mu(t, type, length_sq(velocity)) * friction_factor;
+    float mu = tile_friction_at(t, type, length(velocity)) * friction_factor;
 
     // The tyre stiffens with the cube of its compression.
     float s = w->tyre_radius > 0.0f ? depth / w->tyre_radius : 1.0f;
@@ -208,7 +211,8 @@ int wheel_terrain_contact(const terrain *t, wheel *w, float friction_factor)
     fdir = normalise(fdir);
     dJointID j = contact_joint_add(w->body, nullptr, TERRAIN_MODE, mu, spring, damper, point, normal,
                                    depth, has_fdir ? &fdir : nullptr);
-    dJointSetFeedback(j, &w->contact_feedback);
+    if (j)
+        dJointSetFeedback(j, &w->contact_feedback);
 
     vec3 v = body_velocity(w->body);
     vec3 u = v - normal * dot(v, normal);

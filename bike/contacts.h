@@ -20,9 +20,12 @@ struct contact_record {
 float contact_erp(float spring, float damper);
 float contact_cfm(float spring, float damper);
 // One contact joint in contact_group, attached to (first, second); second may be null.
+// Null when spring and damper are both 0.
 dJointID contact_joint_add(dBodyID first, dBodyID second, int mode, float mu, float spring,
                            float damper, vec3 point, vec3 normal, float depth, const vec3 *fdir);
 
+// The tile type's grip at a sliding speed, interpolated in the speed squared.
+float tile_friction_at(const terrain *t, int type, float sliding_speed);
 int wheel_terrain_deepest(const terrain *t, const wheel *w, vec3 *point, vec3 *normal, float *depth);
 int wheel_terrain_contact(const terrain *t, wheel *w, float friction_factor);
 int sphere_terrain_deepest(const terrain *t, vec3 centre, float radius, vec3 *point, vec3 *normal,

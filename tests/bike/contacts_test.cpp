@@ -1,0 +1,106 @@
+// tests/bike/contacts_test.cpp: tile grip, sphere contacts and a wheel meeting an object.
+#include "bike/contacts.h"
+#include "bike/physics_world.h"
+#include "bike_fixture.h"
+#include "core/collision_shape.h"
+#include <cstring>
+
+TEST(tile_friction, is_interpolated_in_the_sliding_speed_squared)
+{
+    terrain *t = flat_field();
+    t->tile_friction[1][0] = 0.9f;
+    t->tile_friction_speed[1][0] = 5.0f;
+    t->tile_friction[1][1] = 0.5f;
+    t->tile_friction_speed[1][1] = 20.0f;
+    for (int k = 0; k < MAX_CURVE_POINTS; k++) {
+        t->tile_friction[2][k] = 1.0f - 0.1f * (float)k;
+        t->tile_friction_speed[2][k] = 2.0f + 2.0f * (float)k;
+    }
+    struct { int type; float speed, mu; } cases[] = {
+        {0, 0, 1.0f}, {0, 5, 1.0f}, {0, 50, 1.0f},  // one point: the same everywhere
+        {1, 2, 0.9f}, {1, 12.5f, 0.76f}, {1, 40, 0.5f},
+        {2, 100, 0.3f},                             // past a full curve: its last point
+    };
+    for (auto &c : cases)
+        EXPECT_NEAR(tile_friction_at(t, c.type, c.speed), c.mu, 1e-5f) << c.type << " " << c.speed;
+}
+
+struct contacts : ::testing::Test {
+    dBodyID one = nullptr, two = nullptr;
+    void SetUp() override
+    {
+        physics_world_open();
+        one = dBodyCreate(physics_world);
+        two = dBodyCreate(physics_world);
+        dMass m;
+        dMassSetSphereTotal(&m, 1, 1);
+        dBodySetMass(one, &m);
+        dBodySetMass(two, &m);
+    }
+    void TearDown() override
+    {
+        dJointGroupEmpty(contact_group);
+        dBodyDestroy(one);
+        dBodyDestroy(two);
+    }
+};
+
+static shape_sphere sphere(float x, float y, float z, float radius, float spring = 1000, float damper = 0)
+{
+    return {x, y, z, radius, 1.0f, spring, damper};
+}
+
+TEST_F(contacts, overlapping_spheres_meet_halfway_into_the_overlap)
+{
+    shape_sphere a = sphere(0, 0, 0, 1), b = sphere(1.5f, 0, 0, 1), far = sphere(2, 0, 0, 1);
+    contact_record c;
+    ASSERT_EQ(sphere_set_contacts(&a, one, &b, two, 0, &c), 1);
+    EXPECT_FLOAT_EQ(c.depth, 0.5f);
+    EXPECT_FLOAT_EQ(c.point[0], 0.75f);
+    EXPECT_FLOAT_EQ(c.normal[0], 1.0f);
+    EXPECT_EQ(sphere_set_contacts(&a, one, &far, two, 0, &c), 0);
+    EXPECT_EQ(sphere_set_contacts(&a, nullptr, &b, nullptr, 0, nullptr), 1);  // a test only
+    shape_sphere same = sphere(0, 0, 0, 1);
+    ASSERT_EQ(sphere_set_contacts(&a, one, &same, two, 0, &c), 1);
+    EXPECT_TRUE(std::isfinite(c.normal[1]));  // concentric: a direction all the same
+}
+
+TEST_F(contacts, force_mode_pushes_at_most_1000_pounds_and_not_a_disabled_body)
+{
+    shape_sphere a = sphere(0, 0, 0, 1, 10000), b = sphere(1.5f, 0, 0, 1, 10000);
+    ASSERT_EQ(sphere_set_contacts(&a, one, &b, two, 1, nullptr), 1);  // 10000 x 0.5 = 5000
+    EXPECT_FLOAT_EQ((float)dBodyGetForce(two)[0], 1000.0f);
+    EXPECT_FLOAT_EQ((float)dBodyGetForce(one)[0], -1000.0f);
+    dBodySetForce(one, 0, 0, 0);
+    dBodySetForce(two, 0, 0, 0);
+    dBodyDisable(two);
+    sphere_set_contacts(&a, one, &b, two, 1, nullptr);
+    EXPECT_EQ(dBodyGetForce(two)[0], 0.0);
+    EXPECT_FLOAT_EQ((float)dBodyGetForce(one)[0], -1000.0f);
+}
+
+TEST_F(contacts, a_wheel_takes_an_object_contact_only_without_a_ground_contact)
+{
+    wheel w;
+    memset(&w, 0, sizeof w);
+    w.body = one;
+    w.axle[0] = 1;
+    w.ring_radius = 0.8f;
+    w.tyre_radius = 0.3f;
+    dBodySetPosition(one, 0, 5, 0);
+    // A master with one sphere and the copy that is placed from it.
+    shape_sphere master_sphere = sphere(0, 0, 0, 0.5f, 2500, 250), placed = master_sphere;
+    collision_shape master = {"post", 1, &master_sphere, nullptr, 0.5f};
+    collision_shape copy = {"post", 1, &placed, &master, 0.5f};
+    collision_shape *post = &copy;
+    static const float IDENTITY[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    // The post touches the tyre from ahead (-z) at the wheel's height.
+    ASSERT_EQ(shape_wheel_collide(post, nullptr, {0, 5, -1.5f}, IDENTITY, &w, 0), 1);
+    EXPECT_NEAR(w.contact_depth, 0.1f, 1e-5f);
+    EXPECT_NEAR(w.contact_normal[2], -1.0f, 1e-5f);  // from the wheel towards the object
+    w.contact_depth = 0.2f;  // this tick's ground contact
+    w.contact_normal[2] = 0;
+    ASSERT_EQ(shape_wheel_collide(post, nullptr, {0, 5, -1.5f}, IDENTITY, &w, 0), 1);
+    EXPECT_EQ(w.contact_depth, 0.2f);
+    EXPECT_EQ(w.contact_normal[2], 0.0f);
+}
