@@ -1,6 +1,7 @@
 // tools/height_field.cpp
 #include "tools/height_field.h"
 #include "tools/data_set.h"
+#include "terrain/terrain.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -24,22 +25,21 @@ float field_vertex(const tool_field *field, int i, int j)
 
 float field_size(const tool_field *field) { return (float)(field->side - 1) * field->cell; }
 
+terrain *field_terrain(const tool_field *field)
+{
+    static terrain view;
+    view.heights = const_cast<float *>(field->heights.data());
+    view.side = field->side;
+    view.cell_size = field->cell;
+    view.tile_size = 2 * field->cell;
+    view.field_size = field_size(field);
+    view.level_count = field->n;
+    return &view;
+}
+
 float field_height_at(const tool_field *field, float x, float z)
 {
-    float u = x * (1.0f / field->cell), v = z * (1.0f / field->cell);
-    float fi = std::floor(u), fj = std::floor(v);
-    int i = (int)fi, j = (int)fj;
-    float fu = u - fi, fv = v - fj;
-    auto h = [&](int a, int b) { return field_vertex(field, a, b); };
-    if ((i + j) & 1) {
-        if (fu + fv <= 1)
-            return h(i, j) + fu * (h(i + 1, j) - h(i, j)) + fv * (h(i, j + 1) - h(i, j));
-        return h(i + 1, j + 1) + (1 - fu) * (h(i, j + 1) - h(i + 1, j + 1)) +
-               (1 - fv) * (h(i + 1, j) - h(i + 1, j + 1));
-    }
-    if (fv <= fu)
-        return h(i + 1, j) + (1 - fu) * (h(i, j) - h(i + 1, j)) + fv * (h(i + 1, j + 1) - h(i + 1, j));
-    return h(i, j + 1) + fu * (h(i + 1, j + 1) - h(i, j + 1)) + (1 - fv) * (h(i, j) - h(i, j + 1));
+    return terrain_height_at(field_terrain(field), x, z);
 }
 
 // The header's "%f" keeps six decimals; quantise against the values the reader will see.

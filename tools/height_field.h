@@ -12,7 +12,11 @@ struct tool_field {
 
 tool_field field_make(int n, float cell, float height);
 float field_vertex(const tool_field *field, int i, int j);  // indices clamped
-float field_height_at(const tool_field *field, float x, float z);  // the game's triangles
+float field_height_at(const tool_field *field, float x, float z);  // the game's own query
+// The game's terrain record over the field's heights, for the game's ground queries and
+// lighting; valid until the field changes or the next call.
+struct terrain;
+terrain *field_terrain(const tool_field *field);
 float field_size(const tool_field *field);  // feet per side
 // "terrain.hf" with the heights inline after ":". The field's heights become the values
 // the game will read back, so everything baked from them afterwards matches the load.

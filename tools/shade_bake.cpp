@@ -87,12 +87,9 @@ std::vector<uint8_t> shadow_pgm_bytes(const tool_field *field, const std::vector
 std::vector<uint8_t> shade_bake(const tool_field *field, const tool_lighting *lighting,
                                 const std::vector<uint8_t> &shadows)
 {
-    // The game's own lighting of a vertex, on a terrain record that borrows the field.
-    static terrain ground;
-    ground.heights = const_cast<float *>(field->heights.data());
-    ground.shadows = const_cast<uint8_t *>(shadows.data());
-    ground.side = field->side;
-    ground.cell_size = field->cell;
+    // The game's own lighting of a vertex.
+    terrain *ground = field_terrain(field);
+    ground->shadows = const_cast<uint8_t *>(shadows.data());
     track_lighting kept = ::lighting;
     std::copy(lighting->sun, lighting->sun + 3, ::lighting.sun_vector);
     std::copy(lighting->sun_colour, lighting->sun_colour + 3, ::lighting.sun_colour);
@@ -101,10 +98,9 @@ std::vector<uint8_t> shade_bake(const tool_field *field, const tool_lighting *li
     std::vector<uint8_t> rgb((size_t)side * side * 3);
     for (int z = 0; z < side; z++)
         for (int x = 0; x < side; x++)
-            terrain_shade_vertex(&ground, x, z, &rgb[((size_t)z * side + x) * 3]);
+            terrain_shade_vertex(ground, x, z, &rgb[((size_t)z * side + x) * 3]);
     ::lighting = kept;
-    ground.heights = nullptr;
-    ground.shadows = nullptr;
+    ground->shadows = nullptr;
     return rgb;
 }
 
