@@ -1,6 +1,12 @@
 // race/race_hooks.cpp: placeholders for the parts that come later; each keeps the game going.
 #include "race/race_hooks.h"
 #include "race/race.h"
+#include "ai/ai_tick.h"
+#include "ai/line_learning.h"
+#include "ai/line_graph.h"
+#include "ai/line_stats.h"
+#include "ai/lines_file.h"
+#include "ai/personality.h"
 
 rider_look race_player_look = {"1", "crf250(2009)", nullptr, nullptr, nullptr, nullptr};
 
@@ -8,20 +14,26 @@ int race_hook_online(void) { return 0; }
 int race_hook_local_slot(void) { return MAX_RIDERS; }
 int race_hook_has_start_position(void) { return 0; }
 int race_hook_start_position(void) { return MAX_RIDERS; }
-int race_hook_rider_gone(int) { return 0; }
 int race_hook_net_start_delay(int *) { return 0; }
 const char *race_hook_net_track(void) { return nullptr; }
 int race_hook_net_rider(int, rider_look *) { return 0; }
-void race_hook_auto_pilot(bike *) {}
-void race_hook_line_sample(bike *) {}
-void race_hook_line_crash_charge(bike *) {}
-void race_hook_line_boundary(bike *, int, int) {}
-void race_hook_ai_finish_slowdown(bike *) {}
-void race_hook_lines_write(void) {}
-void race_hook_lines_clear(void) {}
-void race_hook_lines_load(int) {}
-void race_hook_lines_analyze(void) {}
-void race_hook_lines_forget_picks(void) {}
+void race_hook_auto_pilot(bike *b) { ai_tick(b); }
+void race_hook_line_sample(bike *b) { line_learn_sample(b); }
+void race_hook_line_crash_charge(bike *b) { line_crash_charge(b); }
+void race_hook_line_boundary(bike *b, int crossing, int next_gate)
+{
+    line_boundary(b, crossing, next_gate);
+}
+void race_hook_ai_finish_slowdown(bike *b) { ai_finish_slowdown(b); }
+void race_hook_lines_write(void) { lines_store_loaded(); }
+void race_hook_lines_clear(void) { lines_clear(); }
+void race_hook_lines_load(int skill) { lines_read(skill); }
+void race_hook_lines_analyze(void)
+{
+    lines_prune();
+    lines_analyze();
+}
+void race_hook_lines_forget_picks(void) { lines_forget_picks(); }
 void race_hook_emit_roost(bike *, int) {}
 void race_hook_demo_write_frame(void) {}
 void race_hook_demo_play_frames(void) {}
@@ -38,4 +50,4 @@ void race_hook_player_look(rider_look *out) { *out = race_player_look; }
 void race_hook_apply_player_settings(bike *) {}
 void race_hook_progress_frame(const char *) {}
 void race_hook_free_camera_above(bike *) {}
-int race_hook_practice(void) { return 0; }
+int race_hook_practice(void) { return ai_practice; }

@@ -20,7 +20,6 @@ int race_hook_online(void);                  // 1 while the network socket is op
 int race_hook_local_slot(void);              // the local client's slot; 40 or more: none
 int race_hook_has_start_position(void);      // the local client has a starting position
 int race_hook_start_position(void);          // its starting position; 40 or more: none
-int race_hook_rider_gone(int slot);          // online: its states stopped arriving 1 s ago
 int race_hook_net_start_delay(int *ticks);   // 1 with the server's gate-drop delay
 const char *race_hook_net_track(void);      // the server's track
 int race_hook_net_rider(int slot, rider_look *out);  // 1 with the server's rider for the slot

@@ -3,6 +3,7 @@
 #include "race/lap_structure.h"
 #include "race/race_hooks.h"
 #include "race/results_file.h"
+#include "race/rider_history.h"
 #include "bike/bike.h"
 #include "bike/physics_world.h"
 #include "core/heap_sort.h"
@@ -285,6 +286,15 @@ int race_best_lap(const bike *b, int *ticks)
     return k;
 }
 
+// Online, a rider whose states stopped arriving a second ago has left the race.
+static int rider_gone(int slot)
+{
+    if (!race_hook_online() || slot == race_hook_local_slot())
+        return 0;
+    int newest = rider_history_newest_tick(slot);
+    return newest < 0 || race_tick - newest >= 128;
+}
+
 void race_update_standings(void)
 {
     if (results_final)
@@ -295,7 +305,7 @@ void race_update_standings(void)
     int over = 1;
     for (int i = 0; i < standings_count; i++) {
         int slot = standings[i].slot;
-        if (!bike_check_finished(bike_slots[slot]) && !race_hook_rider_gone(slot))
+        if (!bike_check_finished(bike_slots[slot]) && !rider_gone(slot))
             over = 0;
     }
     if (!over)
