@@ -1,0 +1,91 @@
+// tests/bike/bike_collide_test.cpp: bikes meeting bikes and objects, and a thrown rider's timer.
+#include "bike/collide.h"
+#include "bike/dynamics.h"
+#include "bike_fixture.h"
+#include "track/statues.h"
+
+struct bike_collide : ride_world {};
+
+static void frame_speed(bike *b, float speed)
+{
+    const dReal *r = dBodyGetRotation(b->bodies[BODY_FRAME]);
+    dBodySetLinearVel(b->bodies[BODY_FRAME], -r[2] * speed, -r[6] * speed, -r[10] * speed);
+}
+
+// Bike b stands ahead of a, facing it (head on) or facing away (a strikes its rear), with
+// a's front wheel 0.1 ft into the other bike's nearest wheel.
+static void face(bike *a, bike *b, int head_on)
+{
+    bike_ride_place(a, FIELD_CENTRE, FIELD_CENTRE, 0, 0, 0);
+    float overlap = 2.0f * (a->info.front_ring_radius + a->info.front_tyre_radius) - 0.1f;
+    if (head_on)
+        bike_ride_place(b, FIELD_CENTRE, FIELD_CENTRE + 2 * 1.11f - overlap, 3.1415927f, 0, 0);
+    else
+        bike_ride_place(b, FIELD_CENTRE, FIELD_CENTRE + 1.11f - overlap - 6.0f, 0, 0, 0);
+}
+
+TEST_F(bike_collide, bumps_set_the_timers_by_which_fronts_met)
+{
+    bike *a = bike_create("crf250(2009)", 0, "1", nullptr, nullptr, nullptr, nullptr);
+    bike *b = bike_create("crf250(2009)", 1, "2", nullptr, nullptr, nullptr, nullptr);
+    struct { int head_on; float speed_a, speed_b, timer_a, timer_b; } cases[] = {
+        {1, 10, 10, 192, 192},  // fronts together: both
+        {1, 10, 0, 192, 0},     // a bike standing still keeps its timer
+        {0, 10, 0, 256, 0},     // a's front into b's rear: only a
+    };
+    race_tick = 77;
+    for (auto &c : cases) {
+        face(a, b, c.head_on);
+        frame_speed(a, c.speed_a);
+        frame_speed(b, c.speed_b);
+        a->picked_lines[2] = b->picked_lines[0] = 9;
+        int m = bike_collide_bike(a, b);
+        dJointGroupEmpty(contact_group);
+        EXPECT_TRUE(m & (c.head_on ? PART_FRONT_WHEEL : PART_REAR_WHEEL)) << c.head_on;
+        EXPECT_EQ(a->bump_timer, c.timer_a) << c.head_on << " " << c.speed_b;
+        EXPECT_EQ(b->bump_timer, c.timer_b) << c.head_on << " " << c.speed_b;
+        EXPECT_EQ(a->last_bump_tick, 77);
+        EXPECT_EQ(b->last_bump_tick, 77);
+        EXPECT_EQ(a->picked_lines[2] + b->picked_lines[0], 0);
+    }
+    // Apart: nothing touches, nothing changes.
+    bike_ride_place(b, FIELD_CENTRE + 50, FIELD_CENTRE, 0, 0, 0);
+    b->last_bump_tick = -1;
+    EXPECT_EQ(bike_collide_bike(a, b), 0);
+    EXPECT_EQ(b->last_bump_tick, -1);
+    bike_destroy(a);
+    bike_destroy(b);
+}
+
+TEST_F(bike_collide, a_touched_statue_records_the_tick)
+{
+    bike *b = bike_create("crf250(2009)", 0, "1", nullptr, nullptr, nullptr, nullptr);
+    bike_ride_place(b, FIELD_CENTRE, FIELD_CENTRE, 0, 0, 0);
+    vec3 front = body_position(b->bodies[BODY_FRONT_WHEEL]);
+    int near = statue_add(front.x, 0, front.z - 1.3f, 4.0f, "@none.wq", "@none.png", "@generic_frame.shp");
+    int far = statue_add(front.x + 30, 0, front.z, 4.0f, "@none.wq", "@none.png", "@generic_frame.shp");
+    object_grid_insert(near);
+    object_grid_insert(far);
+    race_tick = 500;
+    statues_collide_bike(b);
+    dJointGroupEmpty(contact_group);
+    EXPECT_EQ(statue_at(near)->hit_tick, 500);
+    EXPECT_EQ(statue_at(far)->hit_tick, 0);
+    bike_destroy(b);
+}
+
+TEST_F(bike_collide, a_thrown_rider_counts_down_only_while_nearly_at_rest)
+{
+    bike *b = ride_bike();
+    rider_throw(b);
+    struct { float speed; int timer; } cases[] = {{3, CRASH_TICKS}, {3, CRASH_TICKS}, {1, CRASH_TICKS - 1}};
+    for (auto &c : cases) {
+        dBodySetLinearVel(b->bodies[BODY_RIDER], c.speed, 0, 0);
+        bike_dynamics_tick(b, 1);
+        dJointGroupEmpty(contact_group);
+        EXPECT_EQ(b->crash_timer, c.timer) << c.speed;
+    }
+    bike_set_throttle(b, 1);
+    EXPECT_EQ(b->throttle, 0.0f);
+    bike_destroy(b);
+}
