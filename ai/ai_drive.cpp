@@ -1,0 +1,261 @@
+// ai/ai_drive.cpp: target speed, aim point, lean target and steering of a computer rider.
+#include "ai/ai_drive.h"
+#include "ai/ai_helpers.h"
+#include "ai/line_stats.h"
+#include "ai/racing_lines.h"
+#include "bike/bike.h"
+#include "bike/drivetrain.h"
+#include "bike/dynamics.h"
+#include "bike/physics_world.h"
+#include "race/race.h"
+#include "terrain/terrain.h"
+#include <cmath>
+
+static const float PI_F = 3.14159265f;
+static const float NO_JUMP = 1000000.0f;
+static const float MIN_AIM_SPEED = 0.5f;  // ft/s: a rider at rest still has a time to the jump
+
+static vec3 point_position(const line_point *p) { return {p->x, p->y, p->z}; }
+
+static vec3 path_at(const bike *b, float p)
+{
+    int k = (int)std::floor(p);
+    float u = p - (float)k;
+    vec3 a = point_position(ai_path_point(b, k)), c = point_position(ai_path_point(b, k + 1));
+    return a + (c - a) * u;
+}
+
+float ai_lean_radius(float v, float lambda, float g)
+{
+    float r = -v * v / (32.0f * g * std::tan(lambda));
+    if (!std::isfinite(r) || std::fabs(r) > AI_STRAIGHT_RADIUS)
+        return std::tan(lambda) > 0.0f ? -AI_STRAIGHT_RADIUS : AI_STRAIGHT_RADIUS;
+    return r;
+}
+
+static float tile_grip(float x, float z)
+{
+    const terrain *t = track_terrain;
+    if (!t || !t->heights)
+        return 1.0f;
+    int type = terrain_tile_at(t, x, z);
+    return type >= 0 && type < MAX_TILE_TYPES ? t->tile_friction[type][0] : 1.0f;
+}
+
+void ai_lean_bounds(const bike *b, float x, float y, float z, float lean, float *lo, float *hi)
+{
+    (void)y;
+    float beta = 0.0f;
+    if (track_terrain && track_terrain->heights) {
+        float n[3];
+        terrain_normal_at(track_terrain, x, z, n);
+        vec3 local = body_from_world(b->bodies[BODY_FRAME], v3(n));
+        beta = std::atan2(local.x, local.y);
+    }
+    float phi = std::atan(tile_grip(x, z));
+    if (phi > 3.0f * PI_F / 8.0f)
+        phi = 3.0f * PI_F / 8.0f;
+    *lo = lean - beta - phi;
+    *hi = lean - beta + phi;
+}
+
+static float vertical_load(const wheel *w)
+{
+    return w->contact_depth > 0.0f ? (float)w->contact_feedback.f1[1] : 0.0f;
+}
+
+static int edges_cross(vec3 a, vec3 b, vec3 p, vec3 q)
+{
+    line_point pa = {a.x, 0, a.z, 0, 0}, pb = {b.x, 0, b.z, 0, 0};
+    line_point pp = {p.x, 0, p.z, 0, 0}, pq = {q.x, 0, q.z, 0, 0};
+    return line_points_straddle(&pa, &pb, &pp, &pq) && line_points_straddle(&pp, &pq, &pa, &pb);
+}
+
+static void footprint_of(const bike *o, vec3 out[4])
+{
+    vec3 vel = body_velocity(o->bodies[BODY_FRAME]);
+    vec3 pos = body_position(o->bodies[BODY_FRAME]);
+    pos.y = 0.0f;
+    velocity_frame axes = velocity_frame_of(vel);
+    float v = length(vel);
+    ai_footprint_corners(out, pos, &axes, -2.0f, -(4.0f + v), 2.0f, 4.0f);
+}
+
+// The nearest rider ahead whose footprint overlaps ours, or null.
+static const bike *rider_in_the_way(const bike *b)
+{
+    vec3 mine[4];
+    footprint_of(b, mine);
+    vec3 own = body_position(b->bodies[BODY_FRAME]);
+    vec3 own_dir = normalise(body_velocity(b->bodies[BODY_FRAME]));
+    const bike *nearest = nullptr;
+    float best = 0.0f;
+    for (int s = 0; s < MAX_RIDERS; s++) {
+        const bike *o = bike_slots[s];
+        if (!o || o == b || !o->bodies[BODY_FRAME])
+            continue;
+        vec3 theirs[4];
+        footprint_of(o, theirs);
+        int overlap = 0;
+        for (int k = 0; k < 4 && !overlap; k++)
+            overlap = edges_cross(mine[k], mine[(k + 1) % 4], theirs[k], theirs[(k + 1) % 4]);
+        if (!overlap)
+            continue;
+        vec3 d = body_position(o->bodies[BODY_FRAME]) - own;
+        vec3 their_dir = normalise(body_velocity(o->bodies[BODY_FRAME]));
+        if (dot(d, own_dir + their_dir) <= 0.0f)
+            continue;
+        float g = d.x * d.x + d.z * d.z;
+        if (!nearest || g < best) {
+            nearest = o;
+            best = g;
+        }
+    }
+    return nearest;
+}
+
+// Index of the first of two airborne samples in a row within 20 points from k, or -1.
+static int jump_ahead(const bike *b, int k)
+{
+    int n = ai_path_length(b);
+    int end = k + 20 < n ? k + 20 : n;
+    for (int j = k; j < end; j++)
+        if (line_point_airborne(ai_path_point(b, j)) && line_point_airborne(ai_path_point(b, j + 1)))
+            return j;
+    return -1;
+}
+
+void ai_drive(bike *b)
+{
+    if ((float)(race_tick - b->ai_progress_tick) * tick_seconds > 3.0f) {
+        b->ai_mode = 3;
+        return;
+    }
+    dBodyID frame = b->bodies[BODY_FRAME];
+    vec3 pos = body_position(frame);
+    vec3 vel = body_velocity(frame);
+    float v = length(vel);
+    velocity_frame axes = velocity_frame_of(vel);
+    float lambda = body_lean_angle(frame);
+    vec3 omega = body_from_world(frame, body_angular_velocity(frame));
+
+    b->dab = 0.0f;
+    float p = ai_path_progress(b);
+    int k = (int)p;
+    float s0 = line_point_speed(ai_path_point(b, k)), s1 = line_point_speed(ai_path_point(b, k + 1));
+    float S = s0 + (s1 - s0) * (p - (float)k);
+
+    int J = jump_ahead(b, k);
+    float T = NO_JUMP;
+    if (J >= 0) {
+        float speed = v > MIN_AIM_SPEED ? v : MIN_AIM_SPEED;
+        T = (float)(J - k) * 0.25f + length(point_position(ai_path_point(b, k)) - pos) / speed;
+    }
+
+    float G = (vertical_load(&b->front_wheel) + vertical_load(&b->rear_wheel)) /
+              (32.0f * b->total_mass);
+    float g = G - 1.0f > 1.0f ? G - 1.0f : 1.0f;
+    float r_lean = ai_lean_radius(v, lambda, g);
+    float L = PI_F / g, K = 4.0f;
+
+    const bike *other = rider_in_the_way(b);
+    if (other)
+        S = ai_follow_speed_limit(b, r_lean, &axes, v, S, other);
+
+    vec3 aim;
+    if (b->gate_count < 1) {
+        aim = path_at(b, p + 4.0f);
+    } else {
+        int n = ai_path_length(b);
+        int end = k + 7 < n ? k + 7 : n;
+        int m = 0;
+        for (int j = k + 1; j < end; j++) {
+            vec3 d = point_position(ai_path_point(b, j)) - pos;
+            d.y = 0.0f;
+            float f = -dot(d, axes.z);
+            if (!(f > 0.0f && std::fabs(dot(d, axes.x)) <= 0.125f * f))
+                break;
+            m++;
+        }
+        float straight = clampf((20.0f - (float)m) / 17.0f, 0.0f, 1.0f);
+        K = 4.0f * straight;
+        L *= straight;
+        if (T >= 2.0f) {
+            aim = path_at(b, p + (m > 4 && std::fabs(lambda) < PI_F / 8.0f ? 3.0f : 2.0f));
+        } else {
+            // Near a jump the aim turns towards its take-off direction.
+            float w = clampf((2.0f - T) * 2.0f, 0.0f, 1.0f);
+            vec3 base = point_position(ai_path_point(b, k + 3));
+            vec3 take_off = pos + point_position(ai_path_point(b, J + 3)) -
+                            point_position(ai_path_point(b, J));
+            aim = base + (take_off - base) * w;
+        }
+    }
+
+    float R = ai_steer_to_point(b, aim, r_lean, &axes);
+    float target = std::atan2(-v * v / R, 32.0f * g);
+    float wanted = target;
+    for (int j = 4; j >= -1; j--) {
+        vec3 q;
+        if (j >= 0) {
+            q = point_position(ai_path_point(b, k + j));
+        } else {
+            q = body_position(b->front_wheel.body) + body_velocity(b->front_wheel.body) * 0.25f;
+        }
+        float lo, hi;
+        ai_lean_bounds(b, q.x, q.y, q.z, lambda, &lo, &hi);
+        target = clampf(target, lo, hi);
+    }
+    if (target != wanted) {
+        float fastest = std::sqrt(std::tan(std::fabs(target)) * g * std::fabs(R) * 32.0f);
+        S = S < fastest ? S : fastest;
+        b->ai_lean_limit_tick = race_tick;
+    }
+
+    float u = length(v3(b->front_wheel.contact_velocity));
+    float F = 1.0f;
+    if (b->front_wheel.contact_depth >= 0.0f)
+        F = clampf((16.0f - u) / 16.0f, 0.0f, 1.0f);
+
+    if (v < 7.5f) {
+        target = 0.0f;
+        F = 1.0f;
+    } else if (v < 10.0f) {
+        float h = clampf((v - 7.5f) * 0.4f, 0.0f, 1.0f);
+        target *= h;
+        F = 1.0f - (1.0f - F) * h;
+    }
+
+    if (T < 3.0f) {
+        float q = clampf((3.0f - T) * 0.5f, 0.0f, 1.0f);
+        F += (1.0f - F) * q;
+        float take_off = line_point_speed(ai_path_point(b, k)) + 2.0f;
+        S += ((v > take_off ? v : take_off) - S) * q;
+        float bound = PI_F / 2.0f - 7.0f * PI_F / 16.0f * q;
+        target = clampf(target, -bound, bound);
+        L += (PI_F / 8.0f - L) * clampf((3.0f - T) / 3.0f, 0.0f, 1.0f);
+    }
+
+    float e = (target - lambda) * K;
+    if ((lambda >= 0.0f && e < 0.0f) || (lambda < 0.0f && e >= 0.0f))
+        L *= 2.0f;  // standing the bike up may go faster
+    float rho = clampf(e, -L, L);
+    float dc = clampf(rho - omega.z, -0.125f, 0.125f);
+    float roll = (omega.z - rho + dc) * 4.0f;
+
+    float servo = bike_steering_servo(b, bike_front_slip_angle(b));
+    if (b->front_wheel.contact_depth > 0.0f)
+        b->steer = clampf(servo + (roll - servo) * clampf((4.0f - u) / 4.0f, 0.0f, 1.0f), -1.0f, 1.0f);
+    else
+        b->steer = clampf(servo, -1.0f, 1.0f);
+
+    ai_speed_control(b, v, S);
+
+    float t = F * b->throttle;
+    if ((float)race_tick * tick_seconds >= (float)b->ai_lean_limit_tick * tick_seconds + 0.125f)
+        t = clampf(t, b->ai_smoothed_throttle - 1.0f / 32.0f, 1.0f);
+    else
+        t = clampf(t, 0.0f, b->ai_smoothed_throttle + 1.0f / 32.0f);
+    b->ai_smoothed_throttle = t;
+    b->throttle = b->crash_timer != 0 ? 0.0f : clampf(t, 0.0f, 1.0f);
+}

@@ -1,0 +1,188 @@
+// ai/lines_file.cpp: reading and writing the "ct03" racing-lines files.
+#include "ai/lines_file.h"
+#include "ai/line_graph.h"
+#include "ai/line_stats.h"
+#include "ai/racing_lines.h"
+#include "core/console.h"
+#include "core/mem.h"
+#include "core/stream.h"
+#include "frontend/game_globals.h"
+#include "platform/vorn_log.h"
+#include "track/track.h"
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+static const int SUM_LIMIT = 100000000;
+static const int COUNT_LIMIT = 65535;
+
+static std::string track_file(const char *file_name)
+{
+    return std::string("@") + (current_track ? current_track : "") + "/" + file_name;
+}
+
+// Old statistics fade by halving the counts while the means stay.
+static void renormalise(line_slot *slot)
+{
+    for (int pass = 0; pass < 17; pass++) {
+        if (slot->sum_total_time <= SUM_LIMIT && slot->completions <= COUNT_LIMIT &&
+            slot->crashes <= COUNT_LIMIT)
+            break;
+        int h = slot->completions / 2;
+        if (h != 0) {
+            slot->sum_middle_time = slot->sum_middle_time / slot->completions * h;
+            slot->sum_total_time = slot->sum_total_time / slot->completions * h;
+            slot->completions = h;
+        }
+        slot->crashes /= 2;
+    }
+    if (slot->sum_middle_time > SUM_LIMIT) slot->sum_middle_time = SUM_LIMIT;
+    if (slot->sum_total_time > SUM_LIMIT) slot->sum_total_time = SUM_LIMIT;
+    if (slot->completions > COUNT_LIMIT) slot->completions = COUNT_LIMIT;
+    if (slot->crashes > COUNT_LIMIT) slot->crashes = COUNT_LIMIT;
+}
+
+static int read_point(stream *s, line_point *p)
+{
+    return stream_scanf(s, " [ %f %f %f ] %f %f ", &p->x, &p->y, &p->z, &p->speed, &p->lean) == 5;
+}
+
+int lines_read_slot(stream *s, line_slot *slot)
+{
+    int v[9];
+    if (stream_scanf(s, " %d %d %d %d %d %d %d %d %d ", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
+                     &v[6], &v[7], &v[8]) != 9)
+        return 0;
+    int count = v[0];
+    if (count < 0 || count > LINES_MAX_POINTS) {
+        console_printf("Racing line with %d points refused\n", count);
+        return 0;
+    }
+    line_point scratch;
+    if (!slot) {
+        for (int i = 0; i < count; i++)
+            if (!read_point(s, &scratch))
+                return 0;
+        return 1;
+    }
+    line_slot_clear(slot);
+    if (count == 0)
+        return 1;
+    line_point *points = (line_point *)mem_alloc(sizeof(line_point) * count);
+    for (int i = 0; i < count; i++)
+        if (!read_point(s, &points[i])) {
+            free(points);
+            return 0;
+        }
+    slot->points = points;
+    slot->point_count = count;
+    slot->recorded_middle_time = v[1];
+    slot->recorded_total_time = v[2];
+    slot->completions = v[3];
+    slot->best_middle_time = v[4];
+    slot->best_total_time = v[5];
+    slot->sum_middle_time = v[6];
+    slot->sum_total_time = v[7];
+    slot->crashes = v[8];
+    slot->line_id = ++line_id_counter;
+    renormalise(slot);
+    return 1;
+}
+
+static int read_table(stream *s)
+{
+    int segments = 0;
+    if (stream_scanf(s, "ct03 %d ", &segments) != 1 || segments != line_table_segments)
+        return 0;
+    for (int v = 0; v < line_table_segments; v++) {
+        int records = 0;
+        if (stream_scanf(s, " %d ", &records) != 1)
+            break;
+        if (records < 0 || records > LINES_MAX_RECORDS) {
+            console_printf("Racing lines: segment %d with %d lines refused\n", v, records);
+            break;
+        }
+        if (debug_level)
+            vorn_log("%d: %d\n", v, records);
+        line_slot *slots = line_segment_slots(v);
+        int ok = 1;
+        for (int i = 0; i < records && ok; i++)
+            ok = lines_read_slot(s, i < LINE_SLOTS ? &slots[i] : nullptr);
+        if (!ok)
+            break;
+    }
+    return 1;
+}
+
+int lines_read_path(const char *path)
+{
+    lines_clear();
+    if (!line_table)
+        return 0;
+    stream *s = stream_open(path, "rb");
+    if (!s)
+        return 0;
+    int ok = read_table(s);
+    stream_close(s);
+    return ok;
+}
+
+void lines_read(int skill)
+{
+    if (skill < 0 || skill > 2)
+        skill = 0;
+    lines_file_loaded = skill;
+    lines_read_path(track_file(lines_file_names[skill]).c_str());
+}
+
+void lines_load(int skill)
+{
+    lines_read(skill);
+    lines_prune();
+    lines_analyze();
+}
+
+int lines_write_path(const char *path)
+{
+    if (!line_table)
+        return 0;
+    stream *s = stream_open(path, "wb");
+    if (!s)
+        return 0;
+    stream_printf(s, "ct03 %d\n", line_table_segments);
+    for (int v = 0; v < line_table_segments; v++) {
+        const line_slot *slots = line_segment_slots(v);
+        int used = 0;
+        for (int i = 0; i < LINE_SLOTS; i++)
+            used += slots[i].point_count > 0;
+        stream_printf(s, "%d\n", used);
+        for (int i = 0; i < LINE_SLOTS; i++) {
+            const line_slot *l = &slots[i];
+            if (l->point_count <= 0)
+                continue;
+            stream_printf(s, "%d %d %d %d %d %d %d %d %d\n", l->point_count,
+                          l->recorded_middle_time, l->recorded_total_time, l->completions,
+                          l->best_middle_time, l->best_total_time, l->sum_middle_time,
+                          l->sum_total_time, l->crashes);
+            for (int k = 0; k < l->point_count; k++) {
+                const line_point *p = &l->points[k];
+                stream_printf(s, "[%f %f %f] %f %f\n", p->x, p->y, p->z, p->speed, p->lean);
+            }
+        }
+    }
+    stream_close(s);
+    return 1;
+}
+
+void lines_write(const char *file_name)
+{
+    if (!learn_lines || !current_track)
+        return;
+    lines_write_path(track_file(file_name).c_str());
+}
+
+void lines_store_loaded(void)
+{
+    if (lines_file_loaded >= 0 && lines_file_loaded <= 2)
+        lines_write(lines_file_names[lines_file_loaded]);
+}

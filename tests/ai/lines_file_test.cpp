@@ -1,0 +1,139 @@
+// tests/ai/lines_file_test.cpp
+#include "ai/lines_file.h"
+#include "ai/line_stats.h"
+#include "core/stream.h"
+#include "tests/ai/ai_fixture.h"
+#include "tests/test_env.h"
+#include <string>
+
+static std::string record(int points, const char *stats = "500 1000 0 1000000 1000000 0 0 0")
+{
+    std::string s = std::to_string(points) + " " + stats + "\n";
+    for (int i = 0; i < points; i++)
+        s += "[" + std::to_string(i) + ".0 0.0 1.0] 20.0 0.0\n";
+    return s;
+}
+
+static int lines_in(int v)
+{
+    int n = 0;
+    for (int i = 0; i < LINE_SLOTS; i++)
+        n += line_segment_slots(v)[i].point_count > 0;
+    return n;
+}
+
+TEST(lines_file, writes_and_reads_back_every_field)
+{
+    lap_of_gates(1, 2);
+    line_slot *s = line_segment_slots(1);
+    line_put(&s[3], 1.5f, -2.25f, 4.0f, 1.0f, 5, 33.5f);
+    s[3].points[2].speed = -33.5f;  // airborne sample
+    s[3].points[4].lean = -0.375f;
+    line_stats(&s[3], 7, 2, 400);
+    s[3].best_middle_time = 380;
+    s[3].best_total_time = 790;
+    std::string path = test_path("lines_test");
+    ASSERT_EQ(lines_write_path(path.c_str()), 1);
+    EXPECT_EQ(test_read_file(path).substr(0, 7), "ct03 3\n");
+
+    int id_before = line_id_counter;
+    ASSERT_EQ(lines_read_path(path.c_str()), 1);
+    EXPECT_EQ(lines_in(0), 0);
+    EXPECT_EQ(lines_in(1), 1);
+    const line_slot *r = &line_segment_slots(1)[0];  // stored slots are packed from slot 0
+    ASSERT_EQ(r->point_count, 5);
+    EXPECT_FLOAT_EQ(r->points[0].x, 1.5f);
+    EXPECT_FLOAT_EQ(r->points[0].z, -2.25f);
+    EXPECT_FLOAT_EQ(r->points[2].speed, -33.5f);
+    EXPECT_FLOAT_EQ(r->points[4].lean, -0.375f);
+    EXPECT_EQ(r->recorded_middle_time, 500);
+    EXPECT_EQ(r->recorded_total_time, 1000);
+    EXPECT_EQ(r->completions, 7);
+    EXPECT_EQ(r->best_middle_time, 380);
+    EXPECT_EQ(r->best_total_time, 790);
+    EXPECT_EQ(r->sum_middle_time, 2800);
+    EXPECT_EQ(r->sum_total_time, 5600);
+    EXPECT_EQ(r->crashes, 2);
+    EXPECT_EQ(r->line_id, id_before + 1);
+    lines_table_free();
+}
+
+TEST(lines_file, a_header_for_another_track_loads_nothing)
+{
+    lap_of_gates(1, 2);
+    std::string path = test_path("lines_other");
+    test_write_file(path, "ct03 4\n1\n" + record(3) + "0\n0\n0\n");
+    EXPECT_EQ(lines_read_path(path.c_str()), 0);
+    for (int v = 0; v < 3; v++)
+        EXPECT_EQ(lines_in(v), 0);
+    lines_table_free();
+}
+
+TEST(lines_file, fifty_records_fill_the_slots_and_the_rest_is_skipped)
+{
+    lap_of_gates(1, 1);
+    std::string body = "ct03 2\n50\n";
+    for (int i = 0; i < 50; i++)
+        body += record(3);
+    body += "1\n" + record(4);
+    std::string path = test_path("lines_fifty");
+    test_write_file(path, body);
+    ASSERT_EQ(lines_read_path(path.c_str()), 1);
+    EXPECT_EQ(lines_in(0), 45);
+    EXPECT_EQ(lines_in(1), 1);
+    EXPECT_EQ(line_segment_slots(1)[0].point_count, 4);
+    lines_table_free();
+}
+
+TEST(lines_file, old_statistics_fade_by_halving_with_the_means_kept)
+{
+    lap_of_gates(1, 1);
+    std::string path = test_path("lines_fade");
+    // mean middle 300, mean total 700 over 131072 completions would overflow the sums
+    test_write_file(path, "ct03 2\n1\n" +
+                              record(3, "500 1000 131072 1000000 1000000 39321600 91750400 10") +
+                              "0\n");
+    ASSERT_EQ(lines_read_path(path.c_str()), 1);
+    const line_slot *r = &line_segment_slots(0)[0];
+    EXPECT_EQ(r->completions, 32768);
+    EXPECT_EQ(r->crashes, 2);
+    EXPECT_EQ(r->sum_middle_time / r->completions, 300);
+    EXPECT_EQ(r->sum_total_time / r->completions, 700);
+    lines_table_free();
+}
+
+TEST(lines_file, damaged_files_keep_what_came_before_the_damage)
+{
+    struct {
+        const char *name;
+        std::string second_segment;
+        int lines_in_second;
+    } cases[] = {
+        {"negative point count", "1\n-5 1 2 3 4 5 6 7 8\n", 0},
+        {"absurd point count", "1\n2000000000 1 2 3 4 5 6 7 8\n[1 2 3] 4 5\n", 0},
+        {"negative line count", "-3\n" + record(3), 0},
+        {"absurd line count", "2000000000\n" + record(3), 0},
+        {"short record", "1\n3 500 1000\n", 0},
+        {"truncated points", "2\n" + record(3) + "3 500 1000 0 1000000 1000000 0 0 0\n[1 2 3] 4 5\n", 1},
+        {"garbled point", "1\n3 500 1000 0 1000000 1000000 0 0 0\n[1 2 3] 4 5\n[x y z] 1 2\n", 0},
+    };
+    for (const auto &c : cases) {
+        lap_of_gates(1, 1);
+        std::string path = test_path("lines_damaged");
+        test_write_file(path, "ct03 2\n1\n" + record(3) + c.second_segment);
+        EXPECT_EQ(lines_read_path(path.c_str()), 1) << c.name;
+        EXPECT_EQ(lines_in(0), 1) << c.name;
+        EXPECT_EQ(lines_in(1), c.lines_in_second) << c.name;
+        lines_table_free();
+    }
+}
+
+TEST(lines_file, learning_off_writes_nothing)
+{
+    lap_of_gates(1, 1);
+    learn_lines = 0;
+    lines_write("lines_novice");
+    learn_lines = 1;
+    EXPECT_EQ(stream_open("@lines_novice", "rb"), nullptr);
+    lines_table_free();
+}
