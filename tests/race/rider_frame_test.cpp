@@ -3,9 +3,7 @@
 #include "bike/vec3.h"
 #include "../bike/bike_fixture.h"
 #include <cmath>
-#include <vector>
-
-typedef std::vector<uint8_t> frame_bytes;
+#include "frame_bytes.h"
 
 struct rider_frame_test : ride_world {};
 
@@ -14,14 +12,6 @@ static frame_bytes pack(const bike *b)
     frame_bytes f(RIDER_FRAME_BYTES);
     rider_frame_pack(b, f.data());
     return f;
-}
-
-static uint32_t field(const frame_bytes &f, int offset, int bytes)
-{
-    uint32_t n = 0;
-    for (int i = 0; i < bytes; i++)
-        n |= (uint32_t)f[offset + i] << (8 * i);
-    return n;
 }
 
 // A bike in motion: leaning, steering, suspension working, wheels turned.

@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
-#include <vector>
-
-typedef std::vector<uint8_t> frame_bytes;
+#include "frame_bytes.h"
 
 static frame_bytes frame_of(uint8_t fill)
 {
@@ -17,14 +15,6 @@ static frame_bytes frame_of(uint8_t fill)
             f[base + 2 * i] = 0xFF, f[base + 2 * i + 1] = 0x7F;
     }
     return f;
-}
-
-static uint32_t field(const frame_bytes &f, int offset, int bytes)
-{
-    uint32_t n = 0;
-    for (int i = 0; i < bytes; i++)
-        n |= (uint32_t)f[offset + i] << (8 * i);
-    return n;
 }
 
 static frame_bytes at(int slot, int tick)
