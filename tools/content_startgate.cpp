@@ -7,8 +7,10 @@
 #include <algorithm>
 
 // The model rests dropped: its plate lies flat towards the waiting rider (+z), hinged on
-// its own x axis at the origin; the race raises it by turning about that axis.
-static const float PLATE_HALF_WIDTH = 1.5f, PLATE_LENGTH = 1.6f, PLATE_THICKNESS = 0.12f;
+// its own x axis at the origin, which stands 3 ft ahead of the grid place. Raised, the
+// race turns it up by 3/16 of a half turn; a plate of 4 ft then leans over the front wheel
+// and catches it under its far edge.
+static const float PLATE_HALF_WIDTH = 1.5f, PLATE_LENGTH = 4.0f, PLATE_THICKNESS = 0.12f;
 
 void content_startgate_write(data_set *set)
 {
@@ -41,7 +43,7 @@ void content_startgate_write(data_set *set)
 
     // Spheres in the plate: low bumps when dropped, a wall in front of the wheel when up.
     std::vector<tool_sphere> spheres;
-    for (float z : {0.3f, 0.8f, 1.3f})
+    for (float z : {0.5f, 1.5f, 2.5f, 3.5f})
         for (float x : {-1.1f, -0.37f, 0.37f, 1.1f})
             spheres.push_back({x, 0.06f, z, 0.25f, 0.5f, 25000, 2500});
     data_set_add_text(set, "startgate.shp", shape_text(spheres));
