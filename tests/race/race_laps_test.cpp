@@ -2,6 +2,8 @@
 #include "race_world.h"
 #include "race/gate_driver.h"
 #include "race/race_progress.h"
+#include "core/search_path.h"
+#include "tests/test_env.h"
 #include "track/timing_gates.h"
 
 struct race_laps : race_world {};
@@ -30,4 +32,33 @@ TEST_F(race_laps, scripted_rider_rides_laps_through_the_gates_and_is_classified)
         EXPECT_NE(bike_gate_tick(b, i), -1) << i;
     ASSERT_EQ(final_standings_count, 1);
     EXPECT_EQ(race_laps_of(final_standings[0].crossings), 2);
+}
+
+TEST_F(race_laps, time_trial_times_each_lap_and_keeps_the_first_as_the_fast_lap)
+{
+    std::string folder = std::string(search_path_user_folder()) + "testfield/";
+    test_write_file(folder + "lastlap.qvdemo", std::string(3000, 'L'));
+    ASSERT_NE(race_reset(nullptr, 0, 0, 0, 1000, 0), 0);
+    // Each lap end starts the next lap at once: the count is back at one lap.
+    int lap_ends = 0, last_count = bike_gate_count(bike_slots[0]);
+    for (int t = 0; t < 200 * 128 && lap_ends < 2; t++) {
+        gate_driver_tick(bike_slots[0], 0.5f);
+        race_step();
+        int count = bike_gate_count(bike_slots[0]);
+        if (count == first_lap_gates && last_count != first_lap_gates) {
+            lap_ends++;
+            if (lap_ends == 1) {
+                EXPECT_EQ(last_lap_ticks, 0);  // the run-up to the line is not a timed lap
+                EXPECT_EQ(test_read_file(folder + "fastlap.qvdemo"), std::string(3000, 'L'));
+                test_write_file(folder + "lastlap.qvdemo", std::string(10, 'M'));
+            }
+        }
+        last_count = count;
+    }
+    ASSERT_EQ(lap_ends, 2);
+    EXPECT_GT(last_lap_ticks, 10 * 128);
+    EXPECT_EQ(best_lap_ticks, last_lap_ticks);
+    EXPECT_EQ(bike_gate_count(bike_slots[0]), first_lap_gates);  // back on lap 1, just started
+    // A complete lap before any ghost's: its demo is the fast lap now.
+    EXPECT_EQ(test_read_file(folder + "fastlap.qvdemo"), std::string(10, 'M'));
 }
