@@ -35,6 +35,7 @@ void bike_ride_place(bike *b, float x, float z, float heading, float lean, float
     for (int k = 0; k < 400 && bike_collide_terrain(b); k++)
         bike_translate(b, 0, 0.25f, 0);
     dJointGroupEmpty(contact_group);
+    b->crashed = 0;  // the lifting only tested for the ground
     bike_translate(b, 0, drop, 0);
     for (int k = 0; k < BIKE_BODIES; k++)
         v3_store(b->last_applied_position[k], body_position(b->bodies[k]));
