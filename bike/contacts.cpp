@@ -78,7 +78,13 @@ static int deepest_under(const terrain *t, float cx, float cz, float reach, deep
 {
     if (!t || !t->heights || t->cell_size <= 0.0f)
         return 0;
+    // A body gone wild (NaN or far away) or an absurd radius must not walk the field for ever.
+    if (!std::isfinite(cx) || !std::isfinite(cz) || !(reach >= 0.0f) ||
+        std::fabs(cx) > 1e7f || std::fabs(cz) > 1e7f)
+        return 0;
     float cell = t->cell_size;
+    if (reach > 64.0f * cell)
+        reach = 64.0f * cell;
     int i0 = (int)std::floor((cx - reach) / cell), i1 = (int)std::ceil((cx + reach) / cell);
     int j0 = (int)std::floor((cz - reach) / cell), j1 = (int)std::ceil((cz + reach) / cell);
     *best = {0.0f, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}};

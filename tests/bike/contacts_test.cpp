@@ -104,3 +104,20 @@ TEST_F(contacts, a_wheel_takes_an_object_contact_only_without_a_ground_contact)
     EXPECT_EQ(w.contact_depth, 0.2f);
     EXPECT_EQ(w.contact_normal[2], 0.0f);
 }
+
+TEST(terrain_contacts, a_lost_sphere_finds_no_ground_and_returns_at_once)
+{
+    terrain *t = flat_field();
+    vec3 p, n;
+    float depth;
+    EXPECT_EQ(sphere_terrain_deepest(t, {NAN, 0, 10}, 1, &p, &n, &depth), 0);
+    EXPECT_EQ(sphere_terrain_deepest(t, {10, 0, 1e30f}, 1, &p, &n, &depth), 0);
+    EXPECT_EQ(sphere_terrain_deepest(t, {10, 0.5f, 10}, NAN, &p, &n, &depth), 0);
+    ASSERT_EQ(sphere_terrain_deepest(t, {10, 0.5f, 10}, 1e9f, &p, &n, &depth), 1);  // bounded
+    ASSERT_EQ(sphere_terrain_deepest(t, {10, 0.5f, 10}, 1, &p, &n, &depth), 1);
+    EXPECT_FLOAT_EQ(depth, 0.5f);
+    EXPECT_FLOAT_EQ(n.y, 1.0f);
+    // Beyond the field's edge the ground goes on at the edge height.
+    ASSERT_EQ(sphere_terrain_deepest(t, {-100, 0.5f, 900}, 1, &p, &n, &depth), 1);
+    EXPECT_FLOAT_EQ(depth, 0.5f);
+}
