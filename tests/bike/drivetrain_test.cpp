@@ -136,3 +136,17 @@ TEST_F(bike_drivetrain, steering_helpers)
     EXPECT_FLOAT_EQ(bike_steering_servo(b, phi + 1), 0.6666667f);
     EXPECT_FLOAT_EQ(bike_steering_servo(b, phi - 1), -0.6666667f);
 }
+
+TEST_F(bike_drivetrain, the_fork_spring_fades_out_at_full_extension)
+{
+    bike_ride_place(b, FIELD_CENTRE, FIELD_CENTRE, 0, 0, 5);  // in the air: fork fully out
+    race_tick = 3;
+    bike_dynamics_tick(b, 1);
+    dJointGroupEmpty(contact_group);
+    EXPECT_EQ(dJointGetSliderPosition(b->joints[JOINT_FORK_SLIDER]), 0.0);
+    EXPECT_EQ(dJointGetSliderParam(b->joints[JOINT_FORK_SLIDER], dParamFMax), 0.0);
+    bike_ride_place(b, FIELD_CENTRE, FIELD_CENTRE, 0, 0, 0);
+    ride(b, 1.0f);  // standing: the fork carries the front
+    EXPECT_LT(dJointGetSliderPosition(b->joints[JOINT_FORK_SLIDER]), -b->info.fork_travel / 32);
+    EXPECT_GT(dJointGetSliderParam(b->joints[JOINT_FORK_SLIDER], dParamFMax), 100.0);
+}

@@ -265,3 +265,18 @@ TEST_F(bike_ride, the_same_input_gives_the_same_ride_bit_for_bit)
     ASSERT_EQ(first.size(), second.size());
     EXPECT_EQ(0, memcmp(first.data(), second.data(), first.size() * sizeof(double)));
 }
+
+TEST_F(bike_ride, backing_up_walks_the_bike_backwards_at_walking_pace)
+{
+    bike *b = ride_bike();
+    ride(b, 0.5f);
+    float slowest = 0;
+    ride(b, 3.0f, [&](bike *k) {
+        bike_set_back_up(k, 1);
+        slowest = std::fmin(slowest, bike_forward_speed(k));
+    });
+    EXPECT_LT(bike_forward_speed(b), -0.5f);
+    EXPECT_GT(slowest, -4.5f);
+    EXPECT_LT(std::fabs(body_lean_angle(b->bodies[BODY_FRAME])), 0.2f);  // on its feet
+    bike_destroy(b);
+}
