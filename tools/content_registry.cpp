@@ -12,6 +12,11 @@ const content_module content_modules[] = {
     {"testfield", content_track_testfield_write},
     {"rabbithill", content_track_rabbithill_write},
     {"bike", content_bike_write},
+    {"bike_models", content_bike_models_write},
+    {"wheels", content_wheels_write},
+    {"rider", content_rider_write},
+    {"bike_shapes", content_bike_shapes_write},
+    {"pipeinfo", content_pipeinfo_write},
     {nullptr, nullptr},
 };
 
