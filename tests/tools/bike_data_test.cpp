@@ -12,20 +12,19 @@
 #include "gfx/texture.h"
 #include "platform/vorn_window.h"
 #include "tests/test_env.h"
+#include "tests/track/track_fixture.h"
 #include "tools/content.h"
 
-static int display_present(void) { return getenv("DISPLAY") && *getenv("DISPLAY"); }
-
-// Rigid models compile display lists as they load, so the readers need a context.
-static void open_gl(void)
-{
-    static window *w = nullptr;
-    if (!w) {
-        w = vorn_gl_open("Qorvane", 64, 64, 24, 0, 16, 0, 0);
-        ASSERT_NE(w, nullptr);
-        gl_extensions_init();
+// The game's data folder and a GL context: rigid models compile display lists as they load.
+struct bike_files : ::testing::Test {
+    void SetUp() override
+    {
+        if (!getenv("DISPLAY") || !*getenv("DISPLAY"))
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        test_use_game_data();
+        fixture_open_gl();
     }
-}
+};
 
 static const data_set &made_content(void)
 {
@@ -61,12 +60,8 @@ TEST(bike_data, the_tool_makes_every_file_of_every_row_and_the_skins_and_exhaust
         EXPECT_NE(data_set_find(&set, name), nullptr) << name;
 }
 
-TEST(bike_data, every_named_file_reads_with_the_game_readers)
+TEST_F(bike_files, every_named_file_reads_with_the_game_readers)
 {
-    if (!display_present())
-        GTEST_SKIP() << "needs a display (run under xvfb-run)";
-    test_use_game_data();
-    open_gl();
     for (int i = 0; bike_info_list[i]; i++)
         for (int f = 0; f < BIKE_INFO_FILES; f++) {
             std::string name = bike_info_list[i]->files[f];
@@ -92,12 +87,8 @@ TEST(bike_data, every_named_file_reads_with_the_game_readers)
 }
 
 // Reach of a wheel model from its axle, and of a shape's spheres from the frame's origin.
-TEST(bike_data, wheels_end_where_the_physics_tyre_ends)
+TEST_F(bike_files, wheels_end_where_the_physics_tyre_ends)
 {
-    if (!display_present())
-        GTEST_SKIP() << "needs a display (run under xvfb-run)";
-    test_use_game_data();
-    open_gl();
     const bike_info *row = bike_info_list[0];
     struct {
         const char *name;
@@ -189,12 +180,8 @@ static vec3 skin(const model *m, int v, const float (*origins)[3], const bone *b
 
 // Posed on the bike, the gloves close round the grips and the soles stand on the pegs, each
 // on its own side: the weights send every limb to its own bone.
-TEST(bike_data, posed_rider_holds_the_grips_and_stands_on_the_pegs)
+TEST_F(bike_files, posed_rider_holds_the_grips_and_stands_on_the_pegs)
 {
-    if (!display_present())
-        GTEST_SKIP() << "needs a display (run under xvfb-run)";
-    test_use_game_data();
-    open_gl();
     const bike_info *r = bike_info_list[0];
     bone bones[9];
     pose_on_bike(r, bones);
