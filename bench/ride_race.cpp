@@ -1,6 +1,7 @@
 // bench/ride_race.cpp: the race mode of qv-ride (--race --laps L [--minutes M],
 // --driver gates --pace P).
 #include "bench/ride_race.h"
+#include "bench/ride_robots.h"
 #include "bike/bike_build.h"
 #include "bike/physics_world.h"
 #include "core/search_path.h"
@@ -35,7 +36,9 @@ static int race_option(int argc, char **argv, int i)
 {
     const char *a = argv[i], *v = i + 1 < argc ? argv[i + 1] : nullptr;
     float x;
-    int ok;
+    int ok = ride_robots_option(argc, argv, i);
+    if (ok)
+        return ok;
     if (!strcmp(a, "--race")) {
         ride_race.race = 1;
         return 1;
@@ -122,15 +125,16 @@ static int race_run(const ride_options *o, bike **ride_bikes, int count)
     race_chosen_track = o->track.c_str();
     race_player_look = {"1", o->model.c_str(), nullptr, nullptr, nullptr, nullptr};
     int *lineup = (int *)calloc(MAX_RIDERS, sizeof(int));
-    lineup[0] = SLOT_HUMAN;
+    ride_robots_lineup(lineup, o);
     int limit = (int)(ride_race.minutes * 60.0f * 128.0f);
-    int reset = race_reset(lineup, 0, 0, limit, ride_race.laps, 0);
+    int reset = race_reset(lineup, 0, 0, limit, ride_race.laps, ride_robots.skill);
     free(lineup);
     if (!reset) {
         fprintf(stderr, "qv-ride: can't load track '%s'\n", o->track.c_str());
         return 1;
     }
-    add_human_slots(o);
+    if (!ride_robots.robots)
+        add_human_slots(o);
     float values[MAX_RIDERS][RIDE_CONTROLS] = {};
     for (int p = 0; p < MAX_RIDERS; p++) {
         values[p][RIDE_CLUTCH] = 1;
@@ -147,7 +151,7 @@ static int race_run(const ride_options *o, bike **ride_bikes, int count)
             if (!bike_slots[p] || slot_control[p] != CONTROL_LOCAL)
                 continue;
             if (ride_race.gates_driver)
-                gate_driver_tick(bike_slots[p], ride_race.pace);
+                ride_robots_drive(bike_slots[p], ride_race.pace);
             else
                 ride_apply_input(bike_slots[p], o->input, tick * tick_seconds, values[p]);
         }
@@ -164,6 +168,7 @@ static int race_run(const ride_options *o, bike **ride_bikes, int count)
         fprintf(stderr, "qv-ride: race over; results in %sresults.txt\n", folder ? folder : "");
     else
         fprintf(stderr, "qv-ride: stopped before the race was over (running order shown)\n");
+    ride_robots_finish();
     race_empty_slots_from(0);
     return 0;
 }
