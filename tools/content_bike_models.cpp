@@ -246,7 +246,7 @@ static std::string side_plates_model(const bike_geometry *g)
 {
     part_mesh m;
     place_on(&m, g->row->frame_centre);
-    const float x = 0.445f;
+    const float x = 0.46f;
     const float right[4][3] = {{x, 2.72f, 5.78f}, {x, 2.65f, 4.85f}, {x, 3.22f, 4.72f}, {x, 3.24f, 5.88f}};
     const float left[4][3] = {{-x, 2.65f, 4.85f}, {-x, 2.72f, 5.78f}, {-x, 3.24f, 5.88f}, {-x, 3.22f, 4.72f}};
     const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
@@ -260,7 +260,7 @@ static std::string front_plate_model(const bike_geometry *g)
     part_mesh m;
     place_on(&m, g->row->steering_centre);
     float c[3], p[4][3];
-    fork_point(g, 0, 2.3f, 0.225f, c);
+    fork_point(g, 0, 2.3f, 0.24f, c);
     const float sx[4] = {0.36f, -0.36f, -0.36f, 0.36f}, sy[4] = {-0.34f, -0.34f, 0.34f, 0.34f};
     for (int k = 0; k < 4; k++)
         for (int j = 0; j < 3; j++)
