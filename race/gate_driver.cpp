@@ -17,6 +17,13 @@ static const float MAX_LEAN = 0.6f;       // rad
 static const float LEAN_GAIN = 1.5f;      // steer per radian of lean short of the wanted
 static const float LEAN_DAMPING = 0.35f;  // steer per rad/s of leaning
 static const float GRAVITY = 32.0f;
+static const float STUCK_SPEED = 3.0f;    // ft/s: slower than this while driving on is stuck
+static const int STUCK_TICKS = 384;       // 3 s stuck, then walk back
+static const int BACK_UP_TICKS = 256;
+
+// Per slot: ticks spent stuck, and ticks left of walking back out of a tangle.
+static int stuck_ticks[MAX_RIDERS];
+static int back_up_ticks[MAX_RIDERS];
 static const float SPEED_GAIN = 0.25f;    // throttle per ft/s below the wanted speed
 
 static vec3 gate_point(int crossing)
@@ -34,6 +41,30 @@ static float heading_error(dBodyID frame, vec3 point)
     vec3 to = point - body_position(frame);
     to.y = 0.0f;
     return std::atan2(dot(to, right), dot(to, forward));
+}
+
+// Walks the bike back while turning its nose towards the aim.
+static int recover(bike *b, float speed, float error)
+{
+    int slot = race_slot_valid(b->slot) ? b->slot : 0;
+    if (back_up_ticks[slot] > 0) {
+        back_up_ticks[slot]--;
+        bike_set_throttle(b, 0.0f);
+        bike_set_front_brake(b, 0.0f);
+        bike_set_rear_brake(b, 0.0f);
+        bike_set_steer(b, 0.0f);
+        bike_set_back_up(b, 1.0f);
+        bike_set_lean(b, clampf(error, -1.0f, 1.0f));
+        return 1;
+    }
+    bike_set_back_up(b, 0.0f);
+    bike_set_lean(b, 0.0f);
+    stuck_ticks[slot] = speed < STUCK_SPEED && b->crash_timer == 0 ? stuck_ticks[slot] + 1 : 0;
+    if (stuck_ticks[slot] < STUCK_TICKS)
+        return 0;
+    stuck_ticks[slot] = 0;
+    back_up_ticks[slot] = BACK_UP_TICKS;
+    return 1;
 }
 
 static void hold(bike *b)
@@ -68,6 +99,8 @@ void gate_driver_tick(bike *b, float pace)
     if (wanted < SLOW_SPEED)
         wanted = SLOW_SPEED;
     float speed = length(body_velocity(frame));
+    if (recover(b, speed, error))
+        return;
     float gap = wanted - speed;
     bike_set_clutch(b, 1.0f);
     bike_set_dab(b, 0.0f);

@@ -14,7 +14,6 @@ int race_hook_online(void) { return 0; }
 int race_hook_local_slot(void) { return MAX_RIDERS; }
 int race_hook_has_start_position(void) { return 0; }
 int race_hook_start_position(void) { return MAX_RIDERS; }
-int race_hook_rider_gone(int) { return 0; }
 int race_hook_net_start_delay(int *) { return 0; }
 const char *race_hook_net_track(void) { return nullptr; }
 int race_hook_net_rider(int, rider_look *) { return 0; }
