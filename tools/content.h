@@ -19,7 +19,6 @@ void content_objects_write(data_set *set);
 void content_billboards_write(data_set *set);
 void content_track_testfield_write(data_set *set);
 void content_track_rabbithill_write(data_set *set);
-void content_bike_write(data_set *set);
 void content_bike_models_write(data_set *set);
 void content_wheels_write(data_set *set);
 void content_rider_write(data_set *set);

@@ -11,7 +11,6 @@ const content_module content_modules[] = {
     {"billboards", content_billboards_write},
     {"testfield", content_track_testfield_write},
     {"rabbithill", content_track_rabbithill_write},
-    {"bike", content_bike_write},
     {"bike_models", content_bike_models_write},
     {"wheels", content_wheels_write},
     {"rider", content_rider_write},
