@@ -2,6 +2,7 @@
 #include "bike/bike_skin.h"
 #include "bike_fixture.h"
 #include <cstdlib>
+#include <cstring>
 
 struct bike_build : ride_world {};
 
@@ -77,14 +78,51 @@ TEST(bike_skin, variant_names_take_the_skins_middle_part)
     };
     for (auto &c : cases) {
         char *v = skin_variant_model_path(c.path, c.skin, ".wq");
-        if (c.variant)
+        if (c.variant) {
             EXPECT_STREQ(v, c.variant) << c.skin;
-        else
+        } else {
             EXPECT_EQ(v, nullptr) << c.path << " " << c.skin;
+        }
         free(v);
     }
     char *r = string_replace_suffix("@crf250.png", ".png", "_norm.seq");
     EXPECT_STREQ(r, "@crf250_norm.seq");
     free(r);
     EXPECT_EQ(string_replace_suffix("@crf250.png", ".ppm", "_norm.seq"), nullptr);
+}
+
+static int console_has(const char *text)
+{
+    for (int i = 0; i < CONSOLE_LINES; i++)
+        if (strstr(console_lines[i], text))
+            return 1;
+    return 0;
+}
+
+TEST_F(bike_build, skins_fall_back_to_the_rows_defaults_as_a_group)
+{
+    struct {
+        const char *skin, *texture, *warning;
+    } cases[] = {
+        {nullptr, "@crf250.png", nullptr},
+        {"@crf250-alt1.png", "@crf250-alt1.png", nullptr},  // no second "-": the plain models
+        {"@crf250-red-1.png", "@crf250.png", "Warning: Can't load @crf250_frame-red.wq"},
+        {"paint/crf250-red-1.png", "@crf250.png",
+         "Warning: Can't load @crf250_frame-red.wq or paint/crf250_frame-red.wq"},
+    };
+    for (auto &c : cases) {
+        bike *b = bike_create("crf250(2009)", 0, "1", nullptr, nullptr, c.skin, nullptr);
+        ASSERT_NE(b->bike_texture, 0u) << c.skin;
+        EXPECT_STREQ(bike_get_bike_texture_name(b), c.texture) << c.skin;
+        EXPECT_NE(b->frame_model, nullptr) << c.skin;
+        EXPECT_NE(b->swingarm_model, nullptr) << c.skin;
+        EXPECT_NE(b->rider_model, nullptr);
+        EXPECT_NE(b->head_model, nullptr);
+        EXPECT_STREQ(bike_get_wheel_texture_name(b), "@wheels.png");
+        EXPECT_STREQ(bike_get_rider_texture_name(b), "@rider_body.png");
+        if (c.warning) {
+            EXPECT_TRUE(console_has(c.warning)) << c.warning;
+        }
+        bike_destroy(b);
+    }
 }
