@@ -62,3 +62,18 @@ TEST_F(race_laps, time_trial_times_each_lap_and_keeps_the_first_as_the_fast_lap)
     // A complete lap before any ghost's: its demo is the fast lap now.
     EXPECT_EQ(test_read_file(folder + "fastlap.qvdemo"), std::string(10, 'M'));
 }
+
+TEST_F(race_laps, three_laps_of_rabbithill_end_with_a_readable_results_file)
+{
+    race_chosen_track = "rabbithill";
+    ASSERT_NE(race_reset(lineup_of({SLOT_HUMAN}), 0, 0, 0, 3, 0), 0);
+    ASSERT_TRUE(ride_race(0.8f, 900));
+    std::string text = test_read_file(std::string(search_path_user_folder()) + "results.txt");
+    EXPECT_EQ(text.rfind("Time=0.00|Laps=3|Track=rabbithill|Date=", 0), 0u) << text;
+    EXPECT_NE(text.find("\r\n No. |         Bike | Laps | Total Time | BLap |  Best Time\r\n"), std::string::npos);
+    EXPECT_NE(text.find("   1 | crf250(2009) |    3 | "), std::string::npos) << text;
+    char count[32];
+    snprintf(count, sizeof count, "\r\n\r\n%d\r\n", bike_gate_count(bike_slots[0]));
+    EXPECT_NE(text.find(count), std::string::npos);
+    EXPECT_EQ(bike_gate_count(bike_slots[0]), first_lap_gates + 2 * lap_gates);
+}
