@@ -49,25 +49,20 @@ inline int display_present(void) { return getenv("DISPLAY") && *getenv("DISPLAY"
             GTEST_SKIP() << "needs a display (run under xvfb-run)"; \
     } while (0)
 
-// The world, the field and a hidden window whose context the plate textures need.
+// The world, the field and a small window whose context the plate textures need. The window
+// stays open for the whole process: the texture cache keeps its ids across tests.
 struct ride_world : ::testing::Test {
-    window *w = nullptr;
     void SetUp() override
     {
         if (!display_present())
             GTEST_SKIP() << "needs a display (run under xvfb-run)";
         test_use_game_data();
-        w = vorn_gl_open("Qorvane", 64, 64, 24, 0, 16, 0, 0);
+        static window *w = vorn_gl_open("Qorvane", 64, 64, 24, 0, 16, 0, 0);
         ASSERT_NE(w, nullptr);
         physics_world_open();
         track_terrain = flat_field();
         object_grid_create();
         race_tick = 0;
-    }
-    void TearDown() override
-    {
-        if (w)
-            vorn_gl_close(w);
     }
 };
 
