@@ -64,13 +64,12 @@ static void pose_remote_riders(void)
     }
 }
 
-static int collide_pairs(bike **list, int count)
+static void collide_pairs(bike **list, int count)
 {
     heap_sort(list, count, sizeof(bike *), rider_compare_speed);
     for (int i = 0; i < count; i++)
         for (int j = i + 1; j < count; j++)
             bike_collide_bike(list[i], list[j]);
-    return count;
 }
 
 // 3. Contacts with the ground, the statues and each other, fastest rider first.
@@ -101,8 +100,14 @@ static void collide_riders(void)
     if (!race_hook_has_start_position())
         return;
     heap_sort(list, count, sizeof(bike *), rider_compare_speed);
-    for (int i = 0; i < count; i++)
-        bike_collide_bike(bike_slots[local], list[i]);
+    bike *me = bike_slots[local];
+    for (int i = 0; i < count; i++) {
+        // The faster bike of a pair goes first.
+        if (rider_compare_speed(&me, &list[i]) <= 0)
+            bike_collide_bike(me, list[i]);
+        else
+            bike_collide_bike(list[i], me);
+    }
 }
 
 // 4. Roost; the first bike served rotates with the clock.

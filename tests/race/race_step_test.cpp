@@ -58,3 +58,22 @@ TEST_F(race_step_test, a_rider_on_the_grid_stays_put_through_the_ticks)
     EXPECT_LT(length(after - before), 1.0f);
     EXPECT_EQ(race_tick, 256);
 }
+
+TEST(race_tick_mod, remainders_are_never_negative)
+{
+    struct { int tick, n, r; } cases[] = {{0, 4, 0}, {5, 4, 1}, {-1, 4, 3}, {-5, 3, 1}, {-2147483647 - 1, 32, 0}, {-127, 128, 1}};
+    for (auto &c : cases) {
+        race_tick = c.tick;
+        EXPECT_EQ(race_tick_mod(c.n), c.r) << c.tick << " " << c.n;
+    }
+    race_tick = 0;
+}
+
+TEST_F(race_step_test, a_clock_from_the_server_below_zero_still_steps)
+{
+    ASSERT_NE(race_reset(lineup_of({SLOT_HUMAN, SLOT_ROBOT, SLOT_ROBOT}), 0, 0, 0, 1, 0), 0);
+    race_tick = -9;
+    for (int i = 0; i < 20; i++)
+        race_step();
+    EXPECT_EQ(race_tick, 11);
+}
