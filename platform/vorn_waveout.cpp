@@ -9,6 +9,7 @@
 #include <cstring>
 
 static const int FRAGMENTS_PER_SECOND = 64;
+static const int FRAGMENTS = 64;
 static const int MIN_RATE = 4000;
 static const int MAX_RATE = 192000;
 
@@ -17,9 +18,12 @@ struct waveout_state {
     SDL_AudioDeviceID device;
     SDL_mutex *mutex;
     mixer mix;
-    uint8_t *fragment;  // the fragment being handed to the device
+    uint8_t *fragments;  // FRAGMENTS buffers of fragment_bytes
     int fragment_bytes;
-    int fragment_used;  // bytes of it already handed over
+    int playing;         // the fragment being handed to the device
+    int used;            // bytes of it already handed over
+    int first_ready;     // the oldest mixed fragment not yet handed over
+    int ready;           // mixed fragments waiting behind the one playing
     int fragments_written;
     int fragments_ahead;
     int *accumulators;
@@ -30,21 +34,34 @@ static waveout_state wave;
 const mixer *waveout_mixer(void) { return &wave.mix; }
 int waveout_fragments_ahead(void) { return wave.fragments_ahead; }
 
-// SDL's audio thread asks for bytes; they come from whole mixed fragments.
+// SDL's audio thread takes one fragment at a time. Before each it mixes enough to keep
+// fragments_ahead mixed fragments waiting, so sounds change within that latency and the game's
+// streamed sounds are never read in bursts longer than a fragment.
+static void fragment_next(void)
+{
+    while (wave.ready <= wave.fragments_ahead) {
+        wave.mix.output = wave.fragments + (size_t)((wave.first_ready + wave.ready) % FRAGMENTS) * wave.fragment_bytes;
+        wave.fragments_written++;
+        SDL_LockMutex(wave.mutex);
+        mixer_mix(&wave.mix);
+        SDL_UnlockMutex(wave.mutex);
+        wave.ready++;
+    }
+    wave.playing = wave.first_ready;
+    wave.first_ready = (wave.first_ready + 1) % FRAGMENTS;
+    wave.ready--;
+    wave.used = 0;
+}
+
 static void waveout_fill(void *, Uint8 *stream, int length)
 {
     while (length > 0) {
-        if (wave.fragment_used == wave.fragment_bytes) {
-            wave.fragments_written++;
-            SDL_LockMutex(wave.mutex);
-            mixer_mix(&wave.mix);
-            SDL_UnlockMutex(wave.mutex);
-            wave.fragment_used = 0;
-        }
-        int n = wave.fragment_bytes - wave.fragment_used;
+        if (wave.used == wave.fragment_bytes)
+            fragment_next();
+        int n = wave.fragment_bytes - wave.used;
         n = n < length ? n : length;
-        memcpy(stream, wave.fragment + wave.fragment_used, (size_t)n);
-        wave.fragment_used += n;
+        memcpy(stream, wave.fragments + (size_t)wave.playing * wave.fragment_bytes + wave.used, (size_t)n);
+        wave.used += n;
         stream += n;
         length -= n;
     }
@@ -56,7 +73,7 @@ static void waveout_release(void)
         SDL_CloseAudioDevice(wave.device);  // stops and joins the audio thread
     if (wave.mutex)
         SDL_DestroyMutex(wave.mutex);
-    free(wave.fragment);
+    free(wave.fragments);
     free(wave.accumulators);
     vorn_audio_system_stop();
     memset(&wave, 0, sizeof wave);
@@ -108,14 +125,12 @@ static audio_device *waveout_open(window *)
     vorn_log("Waveout channels: %d\n", m->voice_limit);
     vorn_log("Waveout mixahead: %d\n", wave.fragments_ahead * 1000 / FRAGMENTS_PER_SECOND);
 
-    // The device's own buffer holds the fragments kept ahead of the one playing.
     SDL_AudioSpec want, have;
     memset(&want, 0, sizeof want);
     want.freq = rate;
     want.format = AUDIO_U8;
     want.channels = (Uint8)channels;
-    int samples = wave.fragments_ahead * m->frames;
-    want.samples = (Uint16)(samples < 32768 ? samples : 32768);
+    want.samples = (Uint16)m->frames;
     want.callback = waveout_fill;
     wave.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!wave.device) {
@@ -124,15 +139,14 @@ static audio_device *waveout_open(window *)
         return nullptr;
     }
     wave.fragment_bytes = m->frames * channels;
-    wave.fragment_used = wave.fragment_bytes;
-    wave.fragment = (uint8_t *)malloc((size_t)wave.fragment_bytes);
+    wave.used = wave.fragment_bytes;
+    wave.fragments = (uint8_t *)malloc((size_t)FRAGMENTS * wave.fragment_bytes);
     wave.accumulators = (int *)malloc(sizeof(int) * (size_t)m->frames * (size_t)channels);
-    if (!wave.fragment || !wave.accumulators) {
+    if (!wave.fragments || !wave.accumulators) {
         vorn_log("malloc() failed\n");
         waveout_release();
         return nullptr;
     }
-    m->output = wave.fragment;
     m->left = wave.accumulators;
     m->right = m->stereo ? wave.accumulators + m->frames : nullptr;
     wave.mutex = SDL_CreateMutex();

@@ -135,6 +135,11 @@ TEST(waveout_driver, mixes_on_its_own_thread)
     EXPECT_EQ(vorn_sound_set_loop(s, 1), 1);
     EXPECT_EQ(vorn_sound_play(s), 1);
     EXPECT_TRUE(position_moves(d, s));
+    // Whole fragments of 344 frames, the first time nine of them: the one handed to the device
+    // and the eight kept mixed ahead of it.
+    int position = vorn_sound_get_position(s);
+    EXPECT_EQ(position % 344, 0);
+    EXPECT_GE(position, 9 * 344);
     EXPECT_EQ(vorn_sound_write(s, 4, tone.data(), 100), 1);
     vorn_sound_free(s);
     vorn_audio_close(d);
