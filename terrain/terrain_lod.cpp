@@ -1,6 +1,8 @@
 // terrain/terrain_lod.cpp: the time-sliced error pass behind the terrain's level of detail.
 #include "terrain/terrain_lod.h"
+#include <climits>
 #include <cmath>
+#include "terrain/low_detail.h"
 
 // Level k's first node number: (4^k - 1) / 3.
 static int level_offset(int k) { return (int)((((int64_t)1 << (2 * k)) - 1) / 3); }
@@ -144,6 +146,17 @@ int terrain_error_pass(terrain *t, int budget)
 
 void terrain_update(terrain *t)
 {
-    if (t->heights)
-        terrain_error_pass(t, TERRAIN_PASS_BUDGET);
+    if (!t->heights)
+        return;
+    terrain_error_pass(t, TERRAIN_PASS_BUDGET);
+    low_detail_update(t, 1);
+}
+
+void terrain_update_full(terrain *t)
+{
+    if (!t->heights)
+        return;
+    terrain_error_pass(t, INT_MAX);
+    low_detail_update(t, 1);
+    t->viewer_cell_x = VIEWER_CELL_NONE;
 }

@@ -8,3 +8,5 @@ constexpr int TERRAIN_PASS_BUDGET = 1000;  // work units per frame
 int terrain_error_pass(terrain *t, int budget);
 void terrain_error_pass_reset(terrain *t);  // a finished pass of counter 0 at level n
 void terrain_update(terrain *t);            // per-frame upkeep
+// After editing: the whole pass at once, and every clipmap ring rebuilt by the next updates.
+void terrain_update_full(terrain *t);

@@ -1,7 +1,9 @@
 // terrain/terrain_shade.cpp
 #include "terrain/terrain_shade.h"
 #include <cmath>
+#include <utility>
 #include "race/race.h"
+#include "terrain/low_detail.h"
 #include "track/lighting.h"
 
 static const int DIRT_TINT[3] = {-32, -64, -64};
@@ -54,6 +56,24 @@ void terrain_shade_vertex(const terrain *t, int x, int z, uint8_t out[3])
         float v = std::trunc(lit * 255.0f);
         out[m] = (uint8_t)(v < 0.0f ? 0.0f : (v > 255.0f ? 255.0f : v));
     }
+}
+
+void terrain_shade_rect(terrain *t, int x0, int z0, int x1, int z1)
+{
+    if (!t->heights || !t->shading)
+        return;
+    if (x0 > x1)
+        std::swap(x0, x1);
+    if (z0 > z1)
+        std::swap(z0, z1);
+    x0 = clamp_index(x0, t->side);
+    x1 = clamp_index(x1, t->side);
+    z0 = clamp_index(z0, t->side);
+    z1 = clamp_index(z1, t->side);
+    for (int z = z0; z <= z1; z++)
+        for (int x = x0; x <= x1; x++)
+            terrain_shade_vertex(t, x, z, &t->shading[(z * t->side + x) * 3]);
+    low_detail_mark_dirty(t, x0, z0, x1, z1);
 }
 
 // The vertex's own colouring: stored minus freshly lit, per channel.

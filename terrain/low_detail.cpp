@@ -1,0 +1,97 @@
+// terrain/low_detail.cpp
+#include "terrain/low_detail.h"
+#include <cstddef>
+#include "gfx/gl_ext.h"
+#include "terrain/clipmap.h"
+#include "terrain/terrain_textures.h"
+
+static int clamp_int(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+static inline int bit_get(const uint8_t *bits, int i) { return (bits[i >> 3] >> (i & 7)) & 1; }
+static inline void bit_set(uint8_t *bits, int i) { bits[i >> 3] |= (uint8_t)(1 << (i & 7)); }
+static inline void bit_clear(uint8_t *bits, int i) { bits[i >> 3] &= (uint8_t) ~(1 << (i & 7)); }
+
+void low_detail_mark_dirty(terrain *t, int x0, int z0, int x1, int z1)
+{
+    if (!t->low_detail_dirty)
+        return;
+    int last = t->low_detail_count - 1;
+    int c0 = clamp_int((x0 < x1 ? x0 : x1) / LOW_DETAIL_BLOCK, 0, last);
+    int c1 = clamp_int((x0 < x1 ? x1 : x0) / LOW_DETAIL_BLOCK, 0, last);
+    int r0 = clamp_int((z0 < z1 ? z0 : z1) / LOW_DETAIL_BLOCK, 0, last);
+    int r1 = clamp_int((z0 < z1 ? z1 : z0) / LOW_DETAIL_BLOCK, 0, last);
+    for (int r = r0; r <= r1; r++)
+        for (int c = c0; c <= c1; c++)
+            bit_set(t->low_detail_dirty, r * t->low_detail_count + c);
+}
+
+// The ground textures over a regenerated block show old shading until re-rendered.
+static void mark_tiles_over(terrain *t, int x0, int z0)
+{
+    int cells = t->side - 1;
+    int x1 = x0 + LOW_DETAIL_BLOCK < cells ? x0 + LOW_DETAIL_BLOCK : cells;
+    int z1 = z0 + LOW_DETAIL_BLOCK < cells ? z0 + LOW_DETAIL_BLOCK : cells;
+    int m = terrain_coarse_count(t->level_count);
+    if (t->coarse_tile_dirty)
+        for (int r = clamp_int(z0 / 128, 0, m - 1); r <= clamp_int(z1 / 128, 0, m - 1); r++)
+            for (int c = clamp_int(x0 / 128, 0, m - 1); c <= clamp_int(x1 / 128, 0, m - 1); c++)
+                bit_set(t->coarse_tile_dirty, r * m + c);
+    for (int g = ground_texture_skip < 0 ? 0 : ground_texture_skip; g < CLIPMAP_RINGS; g++) {
+        int wx, wz;
+        clipmap_window(t, g, t->viewer_cell_x, t->viewer_cell_z, &wx, &wz);
+        int span = 2 << g;
+        for (int k = 0; k < 4; k++) {
+            int sz = (wz + k) * span;
+            if (sz > z0 + LOW_DETAIL_BLOCK || sz + span < z0)
+                continue;
+            for (int l = 0; l < 4; l++) {
+                int sx = (wx + l) * span;
+                if (sx > x0 + LOW_DETAIL_BLOCK || sx + span < x0)
+                    continue;
+                int &stamp = t->clipmap_dirty_stamp[g][4 * k + l];
+                if (stamp == 0)
+                    stamp = t->frame_stamp;
+            }
+        }
+    }
+}
+
+static void texture_replace(unsigned int id, const uint8_t *pixels, int w, int h)
+{
+    glBindTexture(GL_TEXTURE_2D, id);
+    for (int level = 0;; level++) {
+        int lw = w > 1 ? w : 1, lh = h > 1 ? h : 1;
+        glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, lw, lh, GL_RGB, GL_UNSIGNED_BYTE, pixels);
+        pixels += (size_t)lw * lh * 3;
+        if (w <= 1 && h <= 1)
+            break;
+        w /= 2;
+        h /= 2;
+    }
+}
+
+void low_detail_update(terrain *t, int count)
+{
+    if (!t->low_detail_textures || !t->low_detail_dirty)
+        return;
+    int l = t->low_detail_count, total = l * l, done = 0;
+    // Rows of the small mip levels are not 4-byte aligned.
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (int visit = 0; visit < total && (count == 0 || done < count); visit++) {
+        int index = t->low_detail_cursor % total;
+        t->low_detail_cursor = (index + 1) % total;
+        if (!bit_get(t->low_detail_dirty, index))
+            continue;
+        bit_clear(t->low_detail_dirty, index);
+        int row = index / l, col = index % l;
+        mark_tiles_over(t, LOW_DETAIL_BLOCK * col, LOW_DETAIL_BLOCK * row);
+        int w, h;
+        low_detail_image_build(t, row, col, &w, &h);
+        texture_replace(t->low_detail_textures[index], t->scratch, w, h);
+        done++;
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
