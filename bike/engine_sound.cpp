@@ -68,7 +68,8 @@ void engine_sound_init(engine_sound *es, const bike *b, const char *file_name)
 {
     if (!defaults_ready)
         defaults_build();
-    es->sound = nullptr;
+    // A sound left from the slot's last bike would go on looping its last samples.
+    engine_sound_free(es);
     if (game_audio) {
         static uint8_t silence[ENGINE_RING_SAMPLES];
         memset(silence, 0x80, sizeof silence);

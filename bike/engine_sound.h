@@ -25,7 +25,8 @@ struct engine_sound {
 
 extern engine_sound engine_sounds[MAX_RIDERS];  // one per rider slot
 
-// Sets the sound up for a new bike; the pipe comes from file_name, else the bike skin's name.
+// Sets the sound up for a new bike (freeing the slot's old sound); the pipe comes from
+// file_name, else the bike skin's name.
 void engine_sound_init(engine_sound *es, const bike *b, const char *file_name);
 // Once per drawn frame: synthesises what playback consumed and places the sound for the camera.
 void engine_sound_update(const bike *b, engine_sound *es, float gain);

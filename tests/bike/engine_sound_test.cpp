@@ -282,4 +282,12 @@ TEST_F(heard_sound, is_silent_far_away_and_streams_its_synthesis_near)
         int expected = s < 0 ? 0 : s > 255 ? 255 : (int)std::lround(s);
         ASSERT_EQ(data[at], expected) << back;
     }
+
+    // A new bike in the slot replaces the sound; the old one does not loop on unheard.
+    engine_sound_init(es, near.b, nullptr);
+    for (int tick = 0; tick < 4; tick++) {
+        const uint8_t *block = vorn_audio_render(device);
+        for (int i = 0; i < 1380; i++)
+            ASSERT_EQ(block[i], 0x80) << tick << " " << i;
+    }
 }

@@ -20,46 +20,47 @@ static void use_options(const char *options)
 static std::string log_text(void) { return test_read_file(test_path("log.txt")); }
 static int logged(const char *line) { return log_text().find(line) != std::string::npos; }
 
-TEST(audio_open, with_both_drivers_off_nothing_opens_and_nothing_is_logged)
-{
-    use_options("[dsnd:no][waveout:no]");
-    EXPECT_EQ(vorn_audio_open(nullptr), nullptr);
-    EXPECT_EQ(current_audio_driver, nullptr);
-    EXPECT_FALSE(logged("waveOut"));
-    EXPECT_FALSE(logged("Audio"));
-    // Without a driver every call is harmless.
-    EXPECT_EQ(vorn_sound_create(nullptr, 4, (const uint8_t *)"\x80\x80\x80\x80", 0), nullptr);
-    EXPECT_EQ(vorn_audio_update(nullptr), 0);
-    vorn_audio_close(nullptr);
-}
+struct open_case {
+    const char *name;
+    const char *options;
+    const audio_driver_ops *driver;  // the one that opens, or none
+    int waveout_tried;
+};
 
-TEST(audio_open, prefers_the_directsound_driver_and_refuses_a_second_device)
+static void PrintTo(const open_case &c, std::ostream *out) { *out << c.options; }
+
+class audio_open_order : public ::testing::TestWithParam<open_case> {};
+
+TEST_P(audio_open_order, follows_the_dsnd_and_waveout_options)
 {
-    use_options("");
+    const open_case &c = GetParam();
+    use_options(c.options);
     audio_device *d = vorn_audio_open(nullptr);
-    ASSERT_NE(d, nullptr);
-    EXPECT_EQ(current_audio_driver, &dsound_driver_ops);
-    EXPECT_FALSE(logged("Opening waveOut audio...\n"));
-    EXPECT_EQ(vorn_audio_open(nullptr), nullptr);
+    EXPECT_EQ(current_audio_driver, c.driver);
+    EXPECT_EQ(d != nullptr, c.driver != nullptr);
+    EXPECT_EQ(logged("Opening waveOut audio...\n"), c.waveout_tried);
+    if (!d) {
+        EXPECT_FALSE(logged("Audio"));
+        // Without a driver every call is harmless.
+        EXPECT_EQ(vorn_sound_create(nullptr, 4, (const uint8_t *)"\x80\x80\x80\x80", 0), nullptr);
+        EXPECT_EQ(vorn_audio_update(nullptr), 0);
+        vorn_audio_close(nullptr);
+        return;
+    }
+    EXPECT_EQ(vorn_audio_open(nullptr), nullptr);  // one device at a time
     EXPECT_EQ(vorn_audio_render(d), nullptr);
+    EXPECT_EQ(vorn_audio_update(d), 1);
     vorn_audio_close(d);
     EXPECT_EQ(current_audio_driver, nullptr);
 }
 
-TEST(audio_open, falls_to_the_waveout_driver_when_dsnd_is_off)
-{
-    use_options("[dsnd:no]");
-    audio_device *d = vorn_audio_open(nullptr);
-    ASSERT_NE(d, nullptr);
-    EXPECT_EQ(current_audio_driver, &waveout_driver_ops);
-    EXPECT_TRUE(logged("Opening waveOut audio...\n"));
-    EXPECT_TRUE(logged("Audio opened!\n"));
-    EXPECT_EQ(waveout_driver_ops.open(nullptr), nullptr);
-    EXPECT_TRUE(logged("Audio already open\n"));
-    vorn_audio_close(d);
-    waveout_driver_ops.close(d);
-    EXPECT_TRUE(logged("Can't close audio, not open\n"));
-}
+INSTANTIATE_TEST_SUITE_P(
+    audio, audio_open_order,
+    ::testing::Values(open_case{"both_off", "[dsnd:no][waveout:no]", nullptr, 0},
+                      open_case{"directsound_first", "", &dsound_driver_ops, 0},
+                      open_case{"waveout_off", "[waveout:no]", &dsound_driver_ops, 0},
+                      open_case{"waveout_without_dsnd", "[dsnd:no]", &waveout_driver_ops, 1}),
+    [](const ::testing::TestParamInfo<open_case> &info) { return std::string(info.param.name); });
 
 TEST(audio_open, the_tables_fill_only_their_own_open_and_render)
 {
@@ -79,6 +80,8 @@ struct waveout_case {
     int voice_limit;
     const char *lines;
 };
+
+static void PrintTo(const waveout_case &c, std::ostream *out) { *out << c.options; }
 
 class waveout_options : public ::testing::TestWithParam<waveout_case> {};
 
@@ -134,6 +137,8 @@ TEST(waveout_driver, mixes_on_its_own_thread)
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(vorn_sound_set_loop(s, 1), 1);
     EXPECT_EQ(vorn_sound_play(s), 1);
+    EXPECT_EQ(waveout_driver_ops.open(nullptr), nullptr);
+    EXPECT_TRUE(logged("Audio already open\n"));
     EXPECT_TRUE(position_moves(d, s));
     // Whole fragments of 344 frames, the first time nine of them: the one handed to the device
     // and the eight kept mixed ahead of it.
@@ -143,6 +148,8 @@ TEST(waveout_driver, mixes_on_its_own_thread)
     EXPECT_EQ(vorn_sound_write(s, 4, tone.data(), 100), 1);
     vorn_sound_free(s);
     vorn_audio_close(d);
+    waveout_driver_ops.close(d);
+    EXPECT_TRUE(logged("Can't close audio, not open\n"));
     std::string text = log_text();
     EXPECT_LT(text.find("Audio thread begin\n"), text.find("Audio opened!\n"));
     EXPECT_LT(text.find("Closing audio\n"), text.find("Audio thread end\n"));

@@ -69,27 +69,23 @@ TEST(mixer, volume_and_pan_choose_the_levels_of_each_side)
 
 TEST(mixer, voice_limit_hears_the_loudest_and_the_newest_first)
 {
-    // Two centred voices and a budget of one: only the left node of the one started last.
-    test_mixer t(2, 1, 1);
-    mixer_voice *a = t.voice({255, 255});
-    mixer_voice *b = t.voice({0, 0});
-    mixer_sound_play(a);
-    mixer_sound_play(b);
-    EXPECT_EQ(t.mix(), (std::vector<uint8_t>{(uint8_t)down(15), 128, (uint8_t)down(15), 128}));
-
-    mixer_sound_free(a);
-    mixer_sound_free(b);
-
-    // A louder voice wins the budget whatever its age.
-    test_mixer u(2, 1, 1);
-    mixer_voice *c = u.voice({255, 255});
-    mixer_sound_set_pan(c, -32768);
-    mixer_voice *d = u.voice({0, 0});
-    mixer_sound_play(c);
-    mixer_sound_play(d);
-    EXPECT_EQ(u.mix(), (std::vector<uint8_t>{(uint8_t)up(31), 128, (uint8_t)up(31), 128}));
-    mixer_sound_free(c);
-    mixer_sound_free(d);
+    // A budget of one: of two centred voices only the left node of the one started last; a
+    // louder voice wins whatever its age.
+    struct {
+        int first_pan;
+        int left;
+    } cases[] = {{0, down(15)}, {-32768, up(31)}};
+    for (auto &c : cases) {
+        test_mixer t(2, 1, 1);
+        mixer_voice *a = t.voice({255, 255});
+        mixer_voice *b = t.voice({0, 0});
+        mixer_sound_set_pan(a, c.first_pan);
+        mixer_sound_play(a);
+        mixer_sound_play(b);
+        EXPECT_EQ(t.mix(), (std::vector<uint8_t>{(uint8_t)c.left, 128, (uint8_t)c.left, 128})) << c.first_pan;
+        mixer_sound_free(a);
+        mixer_sound_free(b);
+    }
 }
 
 TEST(mixer, a_voice_below_level_one_moves_on_unheard_and_costs_no_budget)
