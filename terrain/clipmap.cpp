@@ -34,6 +34,32 @@ int clipmap_node_ring(const terrain *t, int k, int a, int b)
     return COARSE_RING;
 }
 
+void ground_textures_mark_cells(terrain *t, int x0, int z0, int x1, int z1)
+{
+    int m = terrain_coarse_count(t->level_count);
+    if (t->coarse_tile_dirty)
+        for (int r = clamp_int(z0 / 128, 0, m - 1); r <= clamp_int(z1 / 128, 0, m - 1); r++)
+            for (int c = clamp_int(x0 / 128, 0, m - 1); c <= clamp_int(x1 / 128, 0, m - 1); c++)
+                t->coarse_tile_dirty[(r * m + c) >> 3] |= (uint8_t)(1 << ((r * m + c) & 7));
+    for (int g = ground_texture_skip < 0 ? 0 : ground_texture_skip; g < CLIPMAP_RINGS; g++) {
+        int wx, wz, span = 2 << g;
+        clipmap_window(t, g, t->viewer_cell_x, t->viewer_cell_z, &wx, &wz);
+        for (int k = 0; k < 4; k++) {
+            int sz = (wz + k) * span;
+            if (sz > z1 || sz + span < z0)
+                continue;
+            for (int l = 0; l < 4; l++) {
+                int sx = (wx + l) * span;
+                if (sx > x1 || sx + span < x0)
+                    continue;
+                int &stamp = t->clipmap_dirty_stamp[g][4 * k + l];
+                if (stamp == 0)
+                    stamp = t->frame_stamp;
+            }
+        }
+    }
+}
+
 int ground_clipmap_workaround(void) { return workaround == 1; }
 
 void ground_clipmap_set_workaround(int on) { workaround = on; }

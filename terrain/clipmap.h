@@ -10,6 +10,9 @@ void clipmap_window(const terrain *t, int g, int cx, int cz, int *wx, int *wz);
 // The ring (0..5, or COARSE_RING) whose texture a node of level k is drawn with: the first
 // ready ring from its own size (or the skip) whose window holds it.
 int clipmap_node_ring(const terrain *t, int k, int a, int b);
+// Marks for re-rendering every coarse tile and clipmap slot (of the rings drawn) that the
+// cell rectangle touches; a slot already waiting keeps its older stamp.
+void ground_textures_mark_cells(terrain *t, int x0, int z0, int x1, int z1);
 // Per frame, before the view is set up: moves the rings, re-renders the dirty coarse tiles
 // and at most one clipmap tile. Changes the viewport, the matrices and, without frame buffer
 // objects, the back buffer.

@@ -25,37 +25,6 @@ void low_detail_mark_dirty(terrain *t, int x0, int z0, int x1, int z1)
             bit_set(t->low_detail_dirty, r * t->low_detail_count + c);
 }
 
-// The ground textures over a regenerated block show old shading until re-rendered.
-static void mark_tiles_over(terrain *t, int x0, int z0)
-{
-    int cells = t->side - 1;
-    int x1 = x0 + LOW_DETAIL_BLOCK < cells ? x0 + LOW_DETAIL_BLOCK : cells;
-    int z1 = z0 + LOW_DETAIL_BLOCK < cells ? z0 + LOW_DETAIL_BLOCK : cells;
-    int m = terrain_coarse_count(t->level_count);
-    if (t->coarse_tile_dirty)
-        for (int r = clamp_int(z0 / 128, 0, m - 1); r <= clamp_int(z1 / 128, 0, m - 1); r++)
-            for (int c = clamp_int(x0 / 128, 0, m - 1); c <= clamp_int(x1 / 128, 0, m - 1); c++)
-                bit_set(t->coarse_tile_dirty, r * m + c);
-    for (int g = ground_texture_skip < 0 ? 0 : ground_texture_skip; g < CLIPMAP_RINGS; g++) {
-        int wx, wz;
-        clipmap_window(t, g, t->viewer_cell_x, t->viewer_cell_z, &wx, &wz);
-        int span = 2 << g;
-        for (int k = 0; k < 4; k++) {
-            int sz = (wz + k) * span;
-            if (sz > z0 + LOW_DETAIL_BLOCK || sz + span < z0)
-                continue;
-            for (int l = 0; l < 4; l++) {
-                int sx = (wx + l) * span;
-                if (sx > x0 + LOW_DETAIL_BLOCK || sx + span < x0)
-                    continue;
-                int &stamp = t->clipmap_dirty_stamp[g][4 * k + l];
-                if (stamp == 0)
-                    stamp = t->frame_stamp;
-            }
-        }
-    }
-}
-
 static void texture_replace(unsigned int id, const uint8_t *pixels, int w, int h)
 {
     glBindTexture(GL_TEXTURE_2D, id);
@@ -86,7 +55,10 @@ void low_detail_update(terrain *t, int count)
             continue;
         bit_clear(t->low_detail_dirty, index);
         int row = index / l, col = index % l;
-        mark_tiles_over(t, LOW_DETAIL_BLOCK * col, LOW_DETAIL_BLOCK * row);
+        // The ground textures over the block show its old shading until re-rendered.
+        int x0 = LOW_DETAIL_BLOCK * col, z0 = LOW_DETAIL_BLOCK * row, cells = t->side - 1;
+        ground_textures_mark_cells(t, x0, z0, x0 + LOW_DETAIL_BLOCK < cells ? x0 + LOW_DETAIL_BLOCK : cells,
+                                   z0 + LOW_DETAIL_BLOCK < cells ? z0 + LOW_DETAIL_BLOCK : cells);
         int w, h;
         low_detail_image_build(t, row, col, &w, &h);
         texture_replace(t->low_detail_textures[index], t->scratch, w, h);
