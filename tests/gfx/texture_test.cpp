@@ -281,7 +281,7 @@ TEST(texture, what_cannot_be_read_gives_zero_and_is_not_cached)
         {"empty.ppm", ""},
         {"words.ppm", "hello world"},
         {"zero.ppm", "P6 2 2 0\n123456789012"},
-        {"anim.seq", "ANIM1 2 1 32 1 0 0 W7 1 1\n\1\2\3\4"},
+        {"anim.seq", "ANIM1 2 1 32 1 0 0 W7 1"},  // its one picture is cut short
         {"cut.png", test_read_file(fixture_png("rgb16.png")).substr(0, 50)},
     };
     for (auto &c : cases)
