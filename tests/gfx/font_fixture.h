@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <string>
 #include <vector>
+#include "gfx/font.h"
 #include "gfx/png_file.h"
 #include "tests/test_env.h"
 
@@ -39,14 +40,30 @@ struct font_picture {
     }
 };
 
-// Window pixels as units, origin at the bottom-left, for a GL_TEST_SIZE window.
-inline void pixel_projection(int size)
+// font_main (through font_load_all) from a 32 x 16 picture: "!" a solid white 16 x 16 cell
+// (advance 1), '"' a solid 8 x 16 one (advance 0.5); the rest of "!".."~" wraps around onto
+// these two, and characters outside that list (DEL) have no cell. No number fonts.
+inline void font_test_load_two_cells(void)
+{
+    static const unsigned char WHITE[3] = {255, 255, 255};
+    font_picture p(32, 16);
+    p.fill(0, 0, 24, 16, WHITE);
+    p.marker(0, 0);
+    p.marker(16, 0);
+    p.marker(24, 0);
+    p.write("home/font.png");
+    test_write_file(test_path("home/numbers.png"), "not a picture");
+    font_load_all();
+}
+
+// Window pixels as units, origin at the bottom-left, for a GL_TEST_SIZE window, cleared to grey.
+inline void pixel_projection(int size, float grey = 0)
 {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0, size, 0, size, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glClearColor(0, 0, 0, 1);
+    glClearColor(grey, grey, grey, 1);
     glClear(GL_COLOR_BUFFER_BIT);
 }

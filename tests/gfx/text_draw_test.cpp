@@ -5,22 +5,6 @@
 #include "tests/gfx/font_fixture.h"
 #include "tests/gfx/gl_fixture.h"
 
-// font_main from a 32 x 16 picture: "!" a solid 16 x 16 cell (advance 1), '"' a solid 8 x 16
-// one (advance 0.5); the rest of "!".."~" wraps around onto these two, and characters outside
-// that list (DEL) have no cell.
-static void load_test_font(void)
-{
-    static const unsigned char WHITE[3] = {255, 255, 255};
-    font_picture p(32, 16);
-    p.fill(0, 0, 24, 16, WHITE);
-    p.marker(0, 0);
-    p.marker(16, 0);
-    p.marker(24, 0);
-    p.write("home/font.png");
-    test_write_file(test_path("home/numbers.png"), "not a picture");
-    font_load_all();
-}
-
 static int lit(int x, int y)
 {
     return gl_pixel(x, y)[0] > 200;
@@ -38,7 +22,7 @@ TEST(text_draw, nothing_is_drawn_before_the_fonts_are_loaded)
 TEST(text_draw, quads_cover_the_measured_width_one_unit_high)
 {
     GL_TEST_WINDOW();
-    load_test_font();
+    font_test_load_two_cells();
     ASSERT_NE(font_main.texture, 0);
     EXPECT_EQ(font_numbers.pixels, nullptr);  // an unreadable image leaves its font cleared
     EXPECT_FLOAT_EQ(text_width("!\x7f\"!"), 1 + 2.0f / 3.0f + 0.5f + 1);
@@ -72,7 +56,7 @@ TEST(text_draw, quads_cover_the_measured_width_one_unit_high)
 TEST(text_draw, placed_variants_and_the_shadow)
 {
     GL_TEST_WINDOW();
-    load_test_font();
+    font_test_load_two_cells();
     // Right-aligned: the text ends at x_right = 3 units (48 pixels).
     pixel_projection(GL_TEST_SIZE);
     glScalef(16, 16, 1);
@@ -92,13 +76,7 @@ TEST(text_draw, placed_variants_and_the_shadow)
     EXPECT_FALSE(lit(46, 8));
 
     // The shadow: black at half alpha, 1/16 unit right and down; the caller's matrix is kept.
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, GL_TEST_SIZE, 0, GL_TEST_SIZE, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glClearColor(0.5f, 0.5f, 0.5f, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    pixel_projection(GL_TEST_SIZE, 0.5f);
     glTranslatef(16, 16, 0);
     glScalef(32, 32, 1);
     text_draw_white_shadowed("!");  // 32 pixels per unit: the shadow is 2 pixels off

@@ -172,14 +172,7 @@ TEST(menu_number, a_click_near_the_bar_sets_the_value_on_its_step)
 TEST(ui_draw_box, a_box_grows_to_its_text_and_aligns_it)
 {
     GL_TEST_WINDOW();
-    static const unsigned char WHITE[3] = {255, 255, 255};
-    font_picture p(32, 16);
-    p.fill(0, 0, 24, 16, WHITE);
-    p.marker(0, 0);
-    p.marker(16, 0);
-    p.marker(24, 0);
-    p.write("home/font.png");
-    font_load_all();
+    font_test_load_two_cells();
     ASSERT_NE(font_main.texture, 0);
     const ui_colour red = {1, 0, 0, 1}, blue = {0, 0, 1, 1};
 
