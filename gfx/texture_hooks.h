@@ -1,5 +1,5 @@
 // gfx/texture_hooks.h: what the texture cache needs from the font and animation modules.
-// Until those exist the hooks fail cleanly.
+// gfx/font.cpp and gfx/texture_anim.cpp supply them.
 #pragma once
 
 struct stream;

@@ -193,3 +193,29 @@ TEST(ui_draw_box, a_box_grows_to_its_text_and_aligns_it)
     EXPECT_TRUE(pixel_near(gl_pixel(8 + 37, 12), {0, 0, 255}, 8));
     EXPECT_TRUE(pixel_near(gl_pixel(8 + 31, 12), {255, 0, 0}, 8));
 }
+
+TEST(menu_text, the_caret_block_sits_after_the_text_before_it)
+{
+    GL_TEST_WINDOW();
+    font_test_load_two_cells();
+    char buffer[8] = "!\"";
+    menu_text item = {"Name", 7, buffer, 2, 1, {}};
+    float pen[2] = {0, 0}, scale[2] = {4, -4};
+    struct {
+        int caret, focused;
+        int grey;  // the caret's 128 where the block should be, else the box's 184
+    } cases[] = {{2, 1, 128}, {3, 1, 184}, {2, 0, 0}};  // a caret past the end draws no block
+    for (const auto &c : cases) {
+        item.caret = c.caret;
+        pixel_projection(GL_TEST_SIZE);
+        glTranslatef(0, 8, 0);
+        glScalef(4, 4, 1);
+        menu_text_draw(&item, c.focused, pen, scale, 10, 0, 0.5f);
+        // The text box starts 5 1/8 units in; at the end the block covers 1.5..2.5 past that.
+        int box = c.focused ? 184 : 32;  // unfocused: the item colour, 0.5 at alpha 0.25
+        int want = c.focused ? c.grey : box;
+        EXPECT_TRUE(pixel_near(gl_pixel(28, 10), {want, want, want}, 4)) << c.caret << " " << c.focused;
+        EXPECT_TRUE(pixel_near(gl_pixel(32, 10), {box, box, box}, 4)) << c.caret << " " << c.focused;
+    }
+    EXPECT_EQ(item.rect.x1, 40);
+}
