@@ -7,6 +7,7 @@
 #include "ai/line_stats.h"
 #include "ai/lines_file.h"
 #include "ai/personality.h"
+#include "bike/roost_emit.h"
 
 rider_look race_player_look = {"1", "crf250(2009)", nullptr, nullptr, nullptr, nullptr};
 
@@ -34,7 +35,7 @@ void race_hook_lines_analyze(void)
     lines_analyze();
 }
 void race_hook_lines_forget_picks(void) { lines_forget_picks(); }
-void race_hook_emit_roost(bike *, int) {}
+void race_hook_emit_roost(bike *b, int simulated) { bike_emit_roost(b, simulated); }
 void race_hook_demo_write_frame(void) {}
 void race_hook_demo_play_frames(void) {}
 void race_hook_demo_play_close(void) {}
