@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include "gfx/font.h"
 #include "gfx/menu_items.h"
 
@@ -95,12 +96,9 @@ void menu_text_draw(menu_text *item, int focused, const float pen[2], const floa
     ui_draw_frame(box_colour(focused), 0, width * (1 - split) - b);
     int length = (int)strlen(item->text);
     if (focused && item->caret >= 0 && item->caret <= length) {
-        char before[1024];
-        int n = std::min(item->caret, (int)sizeof before - 1);
-        memcpy(before, item->text, n);
-        before[n] = 0;
+        std::string before(item->text, item->caret);
         char under[2] = {item->caret < length ? item->text[item->caret] : ' ', 0};
-        float x0 = text_width(before), x1 = x0 + text_width(under);
+        float x0 = text_width(before.c_str()), x1 = x0 + text_width(under);
         glDisable(GL_TEXTURE_2D);
         glDisable(GL_BLEND);
         glColor3f(0.5f, 0.5f, 0.5f);

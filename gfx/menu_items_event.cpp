@@ -100,28 +100,28 @@ int menu_text_event(menu_text *item, int code)
 {
     int length = (int)strlen(item->text);
     // A caret left past the end by a new text edits at the end.
-    if (item->caret > length)
-        item->caret = length;
-    if (item->caret < 0)
-        item->caret = 0;
+    int caret = item->caret < 0 ? 0 : item->caret > length ? length : item->caret;
     if (is_nav(code, MENU_NAV_LEFT) || is_nav(code, MENU_NAV_RIGHT)) {
-        item->caret += is_nav(code, MENU_NAV_LEFT) ? -1 : 1;
-        item->caret = item->caret < 0 ? 0 : item->caret > length ? length : item->caret;
+        caret += is_nav(code, MENU_NAV_LEFT) ? -1 : 1;
+        item->caret = caret < 0 ? 0 : caret > length ? length : caret;
         return 1;
     }
     if (code == MENU_CODE_BACKSPACE) {
-        if (item->caret > 0)
-            text_remove_at(item->text, --item->caret);
+        if (caret > 0)
+            text_remove_at(item->text, --caret);
+        item->caret = caret;
         return 1;
     }
     if (code == MENU_CODE_DELETE) {
-        if (item->caret < length)
-            text_remove_at(item->text, item->caret);
+        if (caret < length)
+            text_remove_at(item->text, caret);
+        item->caret = caret;
         return 1;
     }
     if (code < 32 || code > 126)
         return 0;
-    if (item->caret < item->max_length)
+    item->caret = caret;
+    if (caret < item->max_length)
         text_type(item, length, (char)code);
     return 1;
 }

@@ -98,6 +98,7 @@ TEST(menu_text, editing_keys_on_a_line_of_at_most_five)
         {"abc", 1, 1, RIGHT, "abc", 2},
         {"abc", 1, 1, 300, "abc", 1},          // not a character
         {"abc", 1, 1, 7, "abc", 1},
+        {"ab", 9, 1, 300, "ab", 9},            // an ignored code leaves even a stray caret
         {"ab", 9, 1, 'X', "abX", 3},           // a caret left past the end types at the end
     };
     for (const auto &c : cases) {
