@@ -1,0 +1,12 @@
+// frontend/config_file.h: the configuration file "@config", key=value lines of every setting.
+#pragma once
+
+struct menu_binding;
+
+// Reads the file into the settings; without a file nothing changes. Bad lines are reported
+// on the console one by one and leave their settings alone.
+void config_read(void);
+// Rewrites the file in the user folder; the old file stays until the new one is complete.
+void config_write(void);
+// A binding from its stored form: "(a,b)axis name", "(k)key name" or a bare key name.
+int config_parse_binding(menu_binding *binding, const char *text);
