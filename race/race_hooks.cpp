@@ -7,6 +7,7 @@
 #include "ai/line_stats.h"
 #include "ai/lines_file.h"
 #include "ai/personality.h"
+#include "frontend/riding_aids.h"
 #include "bike/roost_emit.h"
 
 rider_look race_player_look = {"1", "crf250(2009)", nullptr, nullptr, nullptr, nullptr};
@@ -48,7 +49,7 @@ void race_hook_engine_sound_init(int) {}
 void race_hook_engine_sound_free(int) {}
 void race_hook_series_record_result(void) {}
 void race_hook_player_look(rider_look *out) { *out = race_player_look; }
-void race_hook_apply_player_settings(bike *) {}
+void race_hook_apply_player_settings(bike *b) { config_apply_to_bike(b); }
 void race_hook_progress_frame(const char *) {}
 void race_hook_free_camera_above(bike *) {}
 int race_hook_practice(void) { return ai_practice; }
