@@ -194,11 +194,10 @@ int config_parse_binding(menu_binding *binding, const char *text)
 static int line_number;
 static int reported_lines;
 
-// At most 40 characters, control bytes shown as "?": the console line must stay readable.
-static const char *shown(const char *text, char *out)
+const char *config_printable(const char *text, char *out)
 {
     int n = 0;
-    for (; text[n] && n < 40; n++)
+    for (; text[n] && n < CONFIG_SHOWN_LENGTH; n++)
         out[n] = isprint((unsigned char)text[n]) ? text[n] : '?';
     out[n] = 0;
     return out;
@@ -208,11 +207,12 @@ static void report(const char *problem, const char *key, const char *value)
 {
     if (++reported_lines > MAX_REPORTED_LINES)
         return;
-    char k[41], v[41];
+    char k[CONFIG_SHOWN_LENGTH + 1], v[CONFIG_SHOWN_LENGTH + 1];
     if (value)
-        console_printf("config line %d: %s: %s=%s\n", line_number, problem, shown(key, k), shown(value, v));
+        console_printf("config line %d: %s: %s=%s\n", line_number, problem, config_printable(key, k),
+                       config_printable(value, v));
     else
-        console_printf("config line %d: %s: %s\n", line_number, problem, shown(key, k));
+        console_printf("config line %d: %s: %s\n", line_number, problem, config_printable(key, k));
 }
 
 static const config_entry *find_entry(const char *key)

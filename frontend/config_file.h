@@ -10,3 +10,8 @@ void config_read(void);
 void config_write(void);
 // A binding from its stored form: "(a,b)axis name", "(k)key name" or a bare key name.
 int config_parse_binding(menu_binding *binding, const char *text);
+
+constexpr int CONFIG_SHOWN_LENGTH = 40;
+// A text from the file as a console line may show it: cut, control bytes as "?"; out holds
+// CONFIG_SHOWN_LENGTH + 1 bytes.
+const char *config_printable(const char *text, char *out);

@@ -1,5 +1,6 @@
 // frontend/controls.cpp: bindings to channels, the channels to the bike, the binding watch.
 #include "frontend/controls.h"
+#include "frontend/config_file.h"
 #include "frontend/game_globals.h"
 #include "frontend/riding_aids.h"
 #include "frontend/settings_records.h"
@@ -88,16 +89,17 @@ void controls_resolve(window *w, control_binding *rows)
     for (menu_binding *b : all_bindings) {
         binding_drop_axis(b);
         b->key_code = 0;
+        char shown[CONFIG_SHOWN_LENGTH + 1];
         if (b->key_name) {
             uint32_t code = 0;
             if (vorn_key_from_name(w, &code, b->key_name))
                 b->key_code = (int)code;
             else
-                console_printf("No key named '%.40s' for %s\n", b->key_name, b->label);
+                console_printf("No key named '%s' for %s\n", config_printable(b->key_name, shown), b->label);
         } else if (b->axis_name) {
             b->axis_id = vorn_axis_open(w, b->axis_name);
             if (!b->axis_id)
-                console_printf("No axis named '%.40s' for %s\n", b->axis_name, b->label);
+                console_printf("No axis named '%s' for %s\n", config_printable(b->axis_name, shown), b->label);
         }
     }
     for (control_binding *r = rows; r->binding; r++)

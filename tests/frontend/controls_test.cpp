@@ -5,6 +5,7 @@
 #include "frontend/riding_aids.h"
 #include "bike/bike.h"
 #include "bike/physics_world.h"
+#include "core/console.h"
 #include "platform/vorn_events.h"
 #include "platform/vorn_input.h"
 #include "platform/vorn_key_names.h"
@@ -230,4 +231,22 @@ TEST_F(controls, sticky_dab_keeps_sitting_until_the_next_press)
     controls_apply_to_bike(ch, b);
     EXPECT_EQ(b->dab, 0.25f);
     free(b);
+}
+
+TEST_F(controls, names_that_resolve_to_nothing_are_reported_and_bind_nothing)
+{
+    config_parse_binding(&cfg_clutch_key, "no such key\x1b");
+    config_parse_binding(&cfg_lean_forward_key, "(0,1)Wheel axis 9");
+    controls_resolve(w, rows);
+    EXPECT_EQ(cfg_clutch_key.key_code, 0);
+    EXPECT_EQ(cfg_lean_forward_key.axis_id, nullptr);
+    int reported = 0;
+    for (int i = 0; i < CONSOLE_LINES; i++)
+        reported += strstr(console_lines[i], "No key named 'no such key?' for Clutch") != nullptr ||
+                    strstr(console_lines[i], "No axis named 'Wheel axis 9' for Lean Forward") != nullptr;
+    EXPECT_EQ(reported, 2);
+    push("z", 1);
+    tick();
+    EXPECT_EQ(channels[CHANNEL_CLUTCH], 0.0f);
+    EXPECT_EQ(channels[CHANNEL_LEAN], 0.0f);
 }
