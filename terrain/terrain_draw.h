@@ -1,0 +1,8 @@
+// terrain/terrain_draw.h: the height field drawn as a restricted quadtree of triangle fans,
+// each textured with the ground texture tile that covers it.
+#pragma once
+#include "terrain/terrain.h"
+
+// Draws for the viewer_position and view_direction stored in the record, with the current
+// projection and modelview.
+void terrain_draw(terrain *t);

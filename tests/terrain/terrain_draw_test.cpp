@@ -1,0 +1,217 @@
+// tests/terrain/terrain_draw_test.cpp
+#include <gtest/gtest.h>
+#include <cmath>
+#include <vector>
+#include "gfx/model_draw.h"
+#include "terrain/clipmap.h"
+#include "terrain/terrain_draw.h"
+#include "tests/terrain/ground_fixture.h"
+
+struct flat_triangle {
+    float x[3], y[3];  // feet, x and z of the ground
+    float area() const { return std::fabs((x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0])) * 0.5f; }
+    float cx() const { return (x[0] + x[1] + x[2]) / 3.0f; }
+    float cy() const { return (y[0] + y[1] + y[2]) / 3.0f; }
+};
+
+// Looks straight down on the whole field: world x, z become window x, y, one pixel a foot.
+static void top_down(const terrain *t, int pixels, float x0 = 0.0f, float z0 = 0.0f, float size = 0.0f)
+{
+    glViewport(0, 0, pixels, pixels);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    size = size > 0.0f ? size : t->field_size;
+    glOrtho(x0, x0 + size, z0, z0 + size, -10000.0, 10000.0);
+    glMatrixMode(GL_MODELVIEW);
+    const GLfloat down[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1};
+    glLoadMatrixf(down);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+}
+
+static void place_viewer(terrain *t, float x, float z, float dx, float dz)
+{
+    t->viewer_position[0] = x;
+    t->viewer_position[1] = 10.0f;
+    t->viewer_position[2] = z;
+    t->view_direction[0] = dx;
+    t->view_direction[1] = 0.0f;
+    t->view_direction[2] = dz;
+}
+
+// The triangles terrain_draw emits, through the feedback buffer.
+static std::vector<flat_triangle> drawn_triangles(terrain *t)
+{
+    top_down(t, (int)t->field_size);
+    static std::vector<GLfloat> buffer(1 << 22);
+    glFeedbackBuffer((GLsizei)buffer.size(), GL_2D, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    terrain_draw(t);
+    int used = glRenderMode(GL_RENDER);
+    std::vector<flat_triangle> out;
+    for (int k = 0; k < used;) {
+        int token = (int)buffer[k++];
+        if (token == GL_POLYGON_TOKEN) {
+            int n = (int)buffer[k++];
+            for (int v = 2; v < n; v++) {  // a polygon as a fan of triangles
+                flat_triangle f;
+                const int idx[3] = {0, v - 1, v};
+                for (int c = 0; c < 3; c++) {
+                    f.x[c] = buffer[k + 2 * idx[c]];
+                    f.y[c] = buffer[k + 2 * idx[c] + 1];
+                }
+                out.push_back(f);
+            }
+            k += 2 * n;
+        } else if (token == GL_PASS_THROUGH_TOKEN) {
+            k++;
+        } else {
+            ADD_FAILURE() << "unexpected feedback token " << token;
+            break;
+        }
+    }
+    return out;
+}
+
+static double total_area(const std::vector<flat_triangle> &tris)
+{
+    double sum = 0.0;
+    for (const flat_triangle &f : tris)
+        sum += f.area();
+    return sum;
+}
+
+// Mean triangle area of those whose centre lies within [r0, r1) feet of (x, z).
+static double mean_area(const std::vector<flat_triangle> &tris, float x, float z, float r0, float r1)
+{
+    double sum = 0.0;
+    int count = 0;
+    for (const flat_triangle &f : tris) {
+        float d = std::hypot(f.cx() - x, f.cy() - z);
+        if (d >= r0 && d < r1) {
+            sum += f.area();
+            count++;
+        }
+    }
+    return count ? sum / count : 0.0;
+}
+
+TEST(terrain_draw, fans_cover_the_field_without_gaps_finer_near_the_viewer)
+{
+    NEED_GL_WINDOW();
+    static const struct {
+        float x, z;
+    } viewers[] = {{128.0f, 128.0f}, {0.0f, 0.0f}, {255.9f, 3.0f}, {-500.0f, 90.0f}};
+    terrain *t = ground_field(7);
+    for (const auto &v : viewers) {
+        place_viewer(t, v.x, v.z, 0.0f, 0.0f);  // no direction: nothing is culled
+        std::vector<flat_triangle> tris = drawn_triangles(t);
+        EXPECT_NEAR(total_area(tris), 256.0 * 256.0, 1.0) << "every part of the field exactly once";
+        // The counter counts outer fan vertices: one more than the triangles of each fan.
+        EXPECT_GT(t->ground_triangle_count, (int)tris.size());
+        EXPECT_LT(t->ground_triangle_count, (int)tris.size() * 3 / 2);
+        float cx = v.x < 0.0f ? 0.0f : v.x, cz = v.z;
+        double near = mean_area(tris, cx, cz, 0.0f, 16.0f), far = mean_area(tris, cx, cz, 100.0f, 1000.0f);
+        EXPECT_GT(near, 0.0);
+        EXPECT_LT(near * 8.0, far) << "viewer " << v.x << " " << v.z;
+    }
+    EXPECT_GE(t->frame_stamp, 4);
+}
+
+TEST(terrain_draw, rough_ground_splits_further_away_than_flat)
+{
+    NEED_GL_WINDOW();
+    terrain *t = ground_field(7);
+    place_viewer(t, 128.0f, 128.0f, 0.0f, 0.0f);
+    int flat = (int)drawn_triangles(t).size();
+    for (int j = 0; j < t->side; j++)
+        for (int i = 0; i < t->side; i++)
+            t->heights[j * t->side + i] = (float)(((i * 7919 + j * 104729) % 97) / 97.0 * 3.0);
+    t->max_height = 3.0f;
+    t->change_counter++;
+    terrain_update_full(t);
+    EXPECT_EQ(t->error_pass_state.counter, t->change_counter) << "the whole pass in one call";
+    std::vector<flat_triangle> tris = drawn_triangles(t);
+    EXPECT_GT((int)tris.size(), 2 * flat);
+    EXPECT_NEAR(total_area(tris), 256.0 * 256.0, 1.0) << "still no cracks";
+}
+
+TEST(terrain_draw, ground_behind_the_viewer_is_dropped)
+{
+    NEED_GL_WINDOW();
+    terrain *t = ground_field(7);
+    place_viewer(t, 128.0f, 128.0f, 1.0f, 0.0f);  // looking along +x
+    std::vector<flat_triangle> tris = drawn_triangles(t);
+    double area = total_area(tris);
+    EXPECT_LT(area, 0.75 * 256.0 * 256.0);
+    EXPECT_GT(area, 0.5 * 256.0 * 256.0);
+    double ahead = 0.0;
+    for (const flat_triangle &f : tris)
+        ahead += f.cx() > 128.0f ? f.area() : 0.0;
+    EXPECT_NEAR(ahead, 128.0 * 256.0, 1.0) << "everything ahead is drawn";
+}
+
+// Pixel (x, y) of the window as {r, g, b}.
+static std::vector<int> window_pixel(int x, int y)
+{
+    unsigned char c[4] = {0, 0, 0, 0};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, c);
+    return {c[0], c[1], c[2]};
+}
+
+TEST(terrain_draw, fans_show_the_clipmap_and_coarse_textures)
+{
+    NEED_GL_WINDOW();
+    terrain *t = ground_field(8);
+    int tiles = 1 << 8;
+    for (int b = 0; b < tiles; b++)
+        for (int a = tiles / 2; a < tiles; a++)
+            t->tile_map[b * tiles + a] = 1;  // right half blue
+    place_viewer(t, 100.0f, 300.0f, 0.0f, 0.0f);
+    for (int pass = 0; pass < 2; pass++) {
+        no_vertex_arrays = pass;
+        for (int k = 0; k < 100; k++)
+            ground_clipmap_update(t);
+        top_down(t, 64);
+        glClearColor(0, 1, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        terrain_draw(t);
+        glDisable(GL_TEXTURE_2D);
+        // Near the viewer (the rings) and far from it (the coarse tiles), on both halves.
+        static const struct {
+            int x, y, blue;
+        } spots[] = {{12, 37, 0}, {30, 40, 0}, {40, 40, 1}, {60, 4, 1}, {5, 60, 0}, {2, 2, 0}};
+        for (const auto &s : spots) {
+            std::vector<int> c = window_pixel(s.x, s.y);
+            int want[3] = {s.blue ? 0 : 201, 0, s.blue ? 201 : 0};
+            for (int m = 0; m < 3; m++)
+                EXPECT_NEAR(c[m], want[m], 6) << "pixel " << s.x << " " << s.y << " vertex arrays " << !pass;
+        }
+    }
+    no_vertex_arrays = 0;
+}
+
+TEST(terrain_draw, each_tile_shows_its_own_part_of_the_ring_texture)
+{
+    NEED_GL_WINDOW();
+    terrain *t = ground_field(8);
+    int tiles = 1 << 8;
+    for (int b = 0; b < tiles; b++)
+        for (int a = 1; a < tiles; a += 2)
+            t->tile_map[b * tiles + a] = 1;  // columns alternate red, blue
+    place_viewer(t, 100.0f, 300.0f, 0.0f, 0.0f);
+    for (int k = 0; k < 100; k++)
+        ground_clipmap_update(t);
+    top_down(t, 64, 92.0f, 292.0f, 16.0f);  // 4 pixels a foot around the viewer
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    terrain_draw(t);
+    glDisable(GL_TEXTURE_2D);
+    for (int a = 46; a < 54; a++) {
+        std::vector<int> c = window_pixel((int)((2.0f * a + 1.0f - 92.0f) * 4.0f), 32);
+        int blue = a & 1;
+        EXPECT_NEAR(c[0], blue ? 0 : 201, 8) << "tile column " << a;
+        EXPECT_NEAR(c[2], blue ? 201 : 0, 8) << "tile column " << a;
+    }
+}
