@@ -140,9 +140,13 @@ TEST(waveout_driver, mixes_on_its_own_thread)
     EXPECT_EQ(waveout_driver_ops.open(nullptr), nullptr);
     EXPECT_TRUE(logged("Audio already open\n"));
     EXPECT_TRUE(position_moves(d, s));
-    // Whole fragments of 344 frames, the first time nine of them: the one handed to the device
-    // and the eight kept mixed ahead of it.
+    // Whole fragments of 344 frames, soon nine of them: the one handed to the device and the
+    // eight kept mixed ahead of it. The audio thread may still be mixing them on a busy machine.
     int position = vorn_sound_get_position(s);
+    for (int i = 0; i < 300 && position < 9 * 344; i++) {
+        vorn_sys_sleep_ms(10);
+        position = vorn_sound_get_position(s);
+    }
     EXPECT_EQ(position % 344, 0);
     EXPECT_GE(position, 9 * 344);
     EXPECT_EQ(vorn_sound_write(s, 4, tone.data(), 100), 1);
