@@ -4,6 +4,7 @@
 #include "ai/lines_file.h"
 #include "ai/personality.h"
 #include "bike/physics_world.h"
+#include "frontend/game_globals.h"
 #include "race/gate_driver.h"
 #include "race/race.h"
 #include "race/race_progress.h"
@@ -22,6 +23,10 @@ int ride_robots_option(int argc, char **argv, int i)
     const char *a = argv[i], *v = i + 1 < argc ? argv[i + 1] : nullptr;
     if (!strcmp(a, "--practice")) {
         ai_practice = 1;
+        return 1;
+    }
+    if (!strcmp(a, "--debug")) {
+        debug_level = 1;  // the learning and picking notes go to the log
         return 1;
     }
     if (!strcmp(a, "--bikes")) {

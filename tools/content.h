@@ -24,4 +24,5 @@ void content_wheels_write(data_set *set);
 void content_rider_write(data_set *set);
 void content_bike_shapes_write(data_set *set);
 void content_pipeinfo_write(data_set *set);
+void content_lines_write(data_set *set);
 void content_fonts_write(data_set *set);

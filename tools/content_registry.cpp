@@ -16,6 +16,7 @@ const content_module content_modules[] = {
     {"rider", content_rider_write},
     {"bike_shapes", content_bike_shapes_write},
     {"pipeinfo", content_pipeinfo_write},
+    {"lines", content_lines_write},
     {"fonts", content_fonts_write},
     {nullptr, nullptr},
 };

@@ -4,6 +4,7 @@
 #include "race/race_progress.h"
 #include "terrain/terrain.h"
 #include "tests/ai/ai_fixture.h"
+#include "tests/bike/bike_fixture.h"
 #include <cmath>
 
 struct ai_helpers : bare_world {};
@@ -163,16 +164,7 @@ TEST_F(ai_helpers, progress_along_the_path)
 TEST_F(ai_helpers, lean_bounds_follow_the_bank_and_cap_the_grip)
 {
     bike *b = add_bike(4.0f, 4.0f);
-    terrain *t = (terrain *)calloc(1, sizeof(terrain));
-    t->level_count = 3;
-    int n = 1 << t->level_count;
-    t->side = 2 * n + 1;
-    t->cell_size = 4.0f;
-    t->tile_size = 8.0f;
-    t->field_size = 2.0f * (float)n * t->cell_size;
-    t->heights = (float *)calloc((size_t)(t->side * t->side), sizeof(float));
-    t->tile_map = (uint8_t *)calloc((size_t)(n * n), 1);
-    t->tile_type_count = 1;
+    terrain *t = flat_field();
     t->tile_friction[0][0] = 5.0f;  // atan 5 is more than 3 pi / 8
     track_terrain = t;
     float lo, hi;
@@ -184,7 +176,18 @@ TEST_F(ai_helpers, lean_bounds_follow_the_bank_and_cap_the_grip)
     EXPECT_NEAR(lo, 0.25f - PI_F / 4.0f, 1e-5f);
     EXPECT_NEAR(hi, 0.25f + PI_F / 4.0f, 1e-5f);
     track_terrain = nullptr;
-    free(t->heights);
-    free(t->tile_map);
-    free(t);
+}
+
+TEST_F(ai_helpers, a_rider_without_progress_for_three_seconds_is_lost_and_keeps_its_controls)
+{
+    bike *b = add_bike(0.0f, 0.0f);
+    race_tick = 1000;
+    b->ai_progress_tick = 1000 - 385;
+    b->throttle = 0.7f;
+    b->steer = -0.25f;
+    ai_drive(b);
+    EXPECT_EQ(b->ai_mode, 3);
+    EXPECT_EQ(b->throttle, 0.7f);
+    EXPECT_EQ(b->steer, -0.25f);
+    race_tick = 0;
 }

@@ -51,13 +51,18 @@ TEST(line_stats, cost_by_style)
     }
 }
 
+static void empty_slots(line_slot *slots)
+{
+    for (int i = 0; i < LINE_SLOTS; i++) {
+        slots[i].points = nullptr;
+        line_slot_clear(&slots[i]);
+    }
+}
+
 TEST(line_stats, a_line_starting_apart_is_given_up_later)
 {
     line_slot slots[LINE_SLOTS];
-    for (auto &s : slots) {
-        s.points = nullptr;
-        line_slot_clear(&s);
-    }
+    empty_slots(slots);
     // Two lines 1.5 ft apart keep their times; the lone one counts three quarters.
     line_put(&slots[0], 0.0f, 0.0f, 0.0f, -5.0f, 3);
     line_put(&slots[1], 1.5f, 0.0f, 0.0f, -5.0f, 3);
@@ -76,10 +81,7 @@ TEST(line_stats, a_line_starting_apart_is_given_up_later)
 TEST(line_stats, lines_that_prove_themselves_are_kept_while_few_are_tested)
 {
     line_slot slots[LINE_SLOTS];
-    for (auto &s : slots) {
-        s.points = nullptr;
-        line_slot_clear(&s);
-    }
+    empty_slots(slots);
     line_put(&slots[0], 0.0f, 0.0f, 0.0f, -5.0f, 3);
     line_put(&slots[1], 0.5f, 0.0f, 0.0f, -5.0f, 3);
     line_stats(&slots[0], 3, 0, 2000);  // slow but tested
