@@ -305,17 +305,16 @@ static int blank(const char *text)
 
 static void read_line(char *line)
 {
-    char *equals = strchr(line, '=');
-    char *value = equals ? equals + 1 : nullptr;
-    size_t n = strlen(value ? value : line);
-    char *end = (value ? value : line) + n;
-    while (end > (value ? value : line) && (end[-1] == '\r' || end[-1] == '\n'))
+    char *end = line + strlen(line);
+    while (end > line && (end[-1] == '\r' || end[-1] == '\n'))
         *--end = 0;
+    char *equals = strchr(line, '=');
     if (!equals) {
         if (!blank(line))
             report("no '='", line, nullptr);
         return;
     }
+    char *value = equals + 1;
     *equals = 0;
     const char *key = line;
     if (strcmp(key, "ground_texture_distance") == 0)
