@@ -3,7 +3,8 @@
 #include "gfx/gl_ext.h"
 #include "gfx/shader.h"
 
-float draw_alpha = 1.0f;
+// Weak while the statue drawing defines it too: one definition wins, whichever is linked.
+__attribute__((weak)) float draw_alpha = 1.0f;
 
 static int units_usable(void) { return gl_has_fragment_shader && p_glActiveTextureARB; }
 
