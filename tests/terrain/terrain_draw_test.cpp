@@ -5,6 +5,8 @@
 #include "gfx/model_draw.h"
 #include "terrain/clipmap.h"
 #include "terrain/terrain_draw.h"
+#include "terrain/terrain_files.h"
+#include "terrain/terrain_shade.h"
 #include "tests/terrain/ground_fixture.h"
 
 struct flat_triangle {
@@ -198,8 +200,8 @@ TEST(terrain_draw, each_tile_shows_its_own_part_of_the_ring_texture)
     terrain *t = ground_field(8);
     int tiles = 1 << 8;
     for (int b = 0; b < tiles; b++)
-        for (int a = 1; a < tiles; a += 2)
-            t->tile_map[b * tiles + a] = 1;  // columns alternate red, blue
+        for (int a = 0; a < tiles; a++)
+            t->tile_map[b * tiles + a] = (uint8_t)((a + b) & 1);  // a red and blue checker
     place_viewer(t, 100.0f, 300.0f, 0.0f, 0.0f);
     for (int k = 0; k < 100; k++)
         ground_clipmap_update(t);
@@ -208,10 +210,64 @@ TEST(terrain_draw, each_tile_shows_its_own_part_of_the_ring_texture)
     glClear(GL_COLOR_BUFFER_BIT);
     terrain_draw(t);
     glDisable(GL_TEXTURE_2D);
-    for (int a = 46; a < 54; a++) {
-        std::vector<int> c = window_pixel((int)((2.0f * a + 1.0f - 92.0f) * 4.0f), 32);
-        int blue = a & 1;
-        EXPECT_NEAR(c[0], blue ? 0 : 201, 8) << "tile column " << a;
-        EXPECT_NEAR(c[2], blue ? 201 : 0, 8) << "tile column " << a;
+    // Along a row of tiles (b = 150) and along a column (a = 50).
+    for (int k = 46; k < 54; k++) {
+        int a = k, b = 150;
+        std::vector<int> c = window_pixel((int)((2.0f * a + 1.0f - 92.0f) * 4.0f), 36);
+        EXPECT_NEAR(c[0], (a + b) & 1 ? 0 : 201, 8) << "tile column " << a;
+        EXPECT_NEAR(c[2], (a + b) & 1 ? 201 : 0, 8) << "tile column " << a;
+        a = 50, b = k + 100;
+        c = window_pixel(36, (int)((2.0f * b + 1.0f - 292.0f) * 4.0f));
+        EXPECT_NEAR(c[0], (a + b) & 1 ? 0 : 201, 8) << "tile row " << b;
+        EXPECT_NEAR(c[2], (a + b) & 1 ? 201 : 0, 8) << "tile row " << b;
     }
+}
+
+TEST(terrain_draw, a_default_track_draws_without_gl_errors)
+{
+    test_use_game_data();
+    NEED_GL_WINDOW();
+    terrain *t = track_terrain;
+    if (!terrain_load(t, "@rabbithill"))
+        GTEST_SKIP() << "the data tool has not made rabbithill";
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    float mid = t->field_size * 0.5f;
+    place_viewer(t, mid, t->max_height + 20.0f, 0.0f, 0.0f);
+    t->viewer_position[1] = t->max_height + 20.0f;
+    t->view_direction[0] = 0.6f;
+    t->view_direction[1] = -0.3f;
+    t->view_direction[2] = 0.74f;
+    terrain_shade_rect(t, 0, 0, t->side, t->side);
+    for (int frame = 0; frame < 120; frame++) {
+        terrain_update(t);
+        ground_clipmap_update(t);
+        glViewport(0, 0, 64, 64);
+        glClearColor(0, 1, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glFrustum(-0.1, 0.1, -0.1, 0.1, 0.1, 5000.0);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glRotatef(20.0f, 1, 0, 0);
+        glRotatef(-140.0f, 0, 1, 0);
+        glTranslatef(-t->viewer_position[0], -t->viewer_position[1], -t->viewer_position[2]);
+        glEnable(GL_DEPTH_TEST);
+        terrain_draw(t);
+        glDisable(GL_DEPTH_TEST);
+        ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << "frame " << frame;
+    }
+    EXPECT_GT(t->ground_triangle_count, 100);
+    for (int g = ground_texture_skip; g < CLIPMAP_RINGS; g++)
+        for (int s = 0; s < CLIPMAP_RING_TILES; s++)
+            EXPECT_EQ(t->clipmap_ready[g][s], 1);
+    int ground = 0;
+    for (int y = 0; y < 64; y += 4)
+        for (int x = 0; x < 64; x += 4) {
+            std::vector<int> c = window_pixel(x, y);
+            ground += !(c[0] == 0 && c[1] == 255 && c[2] == 0);
+        }
+    EXPECT_GT(ground, 16 * 16 / 4) << "the ground fills part of the view";
+    terrain_free(t);
 }
