@@ -314,3 +314,30 @@ TEST_F(bike_roost, the_same_seed_throws_the_same_particles)
         ASSERT_EQ(x.kind, y.kind);
     }
 }
+
+// Ground data that leave no spread to interpolate, or a splash with no motion to take sides
+// from, still throw finite dirt.
+TEST_F(bike_roost, degenerate_kinds_throw_finite_particles)
+{
+    struct {
+        const char *what;
+        int mode;
+        float slow_speed, fast_speed, spin, speed;
+    } cases[] = {{"equal spin speeds", ROOST_NORMAL, 10.0f, 10.0f, 30.0f, 1.0f},
+                 {"equal spin speeds, slower", ROOST_NORMAL, 40.0f, 40.0f, 30.0f, 1.0f},
+                 {"splash at rest", ROOST_SPLASH, 0.0f, 64.0f, 0.0f, 0.0f}};
+    for (auto &c : cases) {
+        roost_kind_default(&kinds[0], c.mode);
+        kinds[0].slip_threshold = 0.0f;
+        kinds[0].slow_speed = c.slow_speed;
+        kinds[0].fast_speed = c.fast_speed;
+        spin_wheels(c.spin, c.speed);
+        roost_particles_reset();
+        bike_emit_roost(b, 1);
+        std::vector<thrown> p = particles_thrown();
+        ASSERT_EQ(p.size(), 20u) << c.what;
+        for (const thrown &t : p)
+            for (float x : {t.position.x, t.position.y, t.position.z, t.velocity.x, t.velocity.y, t.velocity.z})
+                ASSERT_TRUE(std::isfinite(x)) << c.what;
+    }
+}
