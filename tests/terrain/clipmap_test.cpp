@@ -206,3 +206,26 @@ TEST(clipmap, an_incomplete_frame_buffer_is_reported_and_the_tile_kept)
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depth_writes);
     EXPECT_EQ(depth_writes, GL_TRUE);
 }
+
+TEST(clipmap, without_frame_buffers_the_tile_is_copied_from_the_back_buffer)
+{
+    NEED_GL_WINDOW();
+    gl_has_framebuffer_object = 0;
+    ground_texture_size = 64;  // the test window's size
+    terrain *t = ground_field(7);
+    ASSERT_EQ(t->framebuffer, 0u);
+    ASSERT_EQ(t->clipmap_tile_size, 64);
+    int tiles = 1 << 7;
+    for (int b = 0; b < tiles; b++)
+        t->tile_map[b * tiles + 1] = 1;
+    glDrawBuffer(GL_BACK);
+    glReadBuffer(GL_BACK);
+    unsigned int tex = t->clipmap_tiles[1][0];
+    ground_tile_render(t, tex, 0, 0, 2);
+    int w;
+    std::vector<unsigned char> p = texture_pixels(tex, &w);
+    ASSERT_EQ(w, 64);
+    EXPECT_TRUE(near_colour(texel(p, w, 8, 8), 201, 0, 0));
+    EXPECT_TRUE(near_colour(texel(p, w, 50, 8), 0, 0, 201));
+    ground_texture_size = 128;
+}
