@@ -9,6 +9,7 @@
 #include "gfx/gl_ext.h"
 #include "gfx/model_draw.h"
 #include "gfx/shader.h"
+#include "track/lighting.h"
 #include <cmath>
 #include <string>
 #include <vector>
@@ -161,6 +162,19 @@ TEST_F(bike_drawing, each_mode_draws_its_parts)
     }
     b->first_person_model = fp;
     b->crash_timer = 0;
+    // Without fragment shaders the reflective pass still runs, on the environment texture.
+    int shaders = gl_has_fragment_shader;
+    gl_has_fragment_shader = 0;
+    unsigned environment = 0;
+    glGenTextures(1, &environment);
+    sky_env_texture = environment;
+    EXPECT_EQ(drawn_triangles(b, 0), both_passes(cases[0].parts));
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(bound, (GLint)environment);
+    gl_has_fragment_shader = shaders;
+    sky_env_texture = 0;
+    glDeleteTextures(1, &environment);
 }
 
 struct screen_view {
