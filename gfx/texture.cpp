@@ -17,6 +17,7 @@ growable_array texture_anims;
 int texture_cache_ready = 0;
 int texture_generation = 0;
 unsigned long texture_memory = 0;
+int texture_bind_count = 0;
 float texture_border_colour[4] = {0, 0, 0, 0};
 int model_texture_skip = 0;
 

@@ -19,6 +19,7 @@ extern growable_array texture_anims;  // animated textures, created with the cac
 extern int texture_cache_ready;
 extern int texture_generation;        // raised at every track load
 extern unsigned long texture_memory;  // bytes uploaded since the last track change
+extern int texture_bind_count;        // texture binds of the frame, for the render statistics
 extern float texture_border_colour[4];
 extern int model_texture_skip;        // top levels to drop for the texture detail setting
 

@@ -1,5 +1,7 @@
 // track/statue_draw.cpp
 #include "track/statue_draw.h"
+#include "bike/bike_draw.h"
+#include "gfx/texture.h"
 #include <cmath>
 #include "frontend/game_globals.h"
 #include "frontend/settings.h"
@@ -9,8 +11,6 @@
 #include "track/lighting.h"
 #include "track/statues.h"
 
-float draw_alpha = 1.0f;
-int texture_bind_count;
 
 // The maps bound on texture units 1 and 2 during one statues_draw.
 struct unit_maps {

@@ -4,10 +4,8 @@
 
 struct statue;
 
-// Until the scene and the texture module own them: the opacity of track objects (lowered for
-// time-trial ghosts) and the texture binds of the frame, for the render statistics.
-extern float draw_alpha;
-extern int texture_bind_count;
+// The opacity of track objects is the bikes' draw_alpha (bike/bike_draw.h); binds are counted
+// in texture_bind_count (gfx/texture.h).
 
 void statues_draw(const float viewer[3]);
 // pass 0 ordinary, 1 reflection; turns a statue with a turn distance to face a far viewer.
