@@ -5,6 +5,7 @@
 #include "platform/vorn_option.h"
 #include "platform/vorn_window_record.h"
 #include <SDL.h>
+#include <SDL_opengl.h>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -251,6 +252,10 @@ window *vorn_gl_open(const char *title, int width, int height, int flags, int al
         vorn_gl_close(w);
         return nullptr;
     }
+    // The game's pictures are tightly packed rows of any width; GL's default of 4-byte rows
+    // would shift small mip levels and read past their ends.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
     return w;
 }
 

@@ -23,8 +23,6 @@ inline window *gl_test_open(void)
     glViewport(0, 0, GL_TEST_SIZE, GL_TEST_SIZE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     return w;
 }
 

@@ -77,6 +77,21 @@ TEST(texture, upload_sends_every_level_from_its_own_place_in_the_chain)
     EXPECT_EQ(tex_parameter(id, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
 }
 
+TEST(texture, rows_of_odd_byte_widths_arrive_unpadded)
+{
+    // A 1 x 4 RGB picture has rows of 3 bytes: read with the default 4-byte row alignment the
+    // rows would shift and the upload would read past the chain.
+    GL_TEST_WINDOW();
+    std::vector<unsigned char> chain(image_chain_pixels(1, 4) * 3);
+    for (size_t i = 0; i < chain.size(); i++)
+        chain[i] = (unsigned char)(i * 7 + 1);
+    int id = texture_upload(chain.data(), 1, 4, 3, 0, 0);
+    ASSERT_NE(id, 0);
+    std::vector<unsigned char> level0 = level_pixels(id, 0, 3), level1 = level_pixels(id, 1, 3);
+    EXPECT_EQ(level0, std::vector<unsigned char>(chain.begin(), chain.begin() + 12));
+    EXPECT_EQ(level1, std::vector<unsigned char>(chain.begin() + 12, chain.begin() + 18));
+}
+
 TEST(texture, repeat_flags_ride_in_bit_sixteen)
 {
     GL_TEST_WINDOW();
