@@ -1,0 +1,51 @@
+// frontend/menu_hooks.cpp: the pages whose parts of the game are not built yet (points
+// series, setup, multiplayer, console). Each says so plainly and offers the way back.
+#include "frontend/menu.h"
+#include "frontend/menu_pages.h"
+#include "gfx/font.h"
+#include "gfx/menu_items.h"
+
+static menu_button unbuilt_back = {"Back to Main Menu", {-1, -1, -1, -1}};
+const ui_rect *const menu_unbuilt_hover[] = {&unbuilt_back.rect, nullptr};
+
+static void unbuilt_draw(const char *title, const char *notice)
+{
+    float pen[2], scale[2];
+    menu_page_begin(title, pen, scale);
+    menu_button_draw(&unbuilt_back, menu_item == 0, pen, scale, ui_item_width, 0.5f);
+    ui_translate(pen, scale, 0.33f, -2.375f);
+    text_draw_white_shadowed(notice);
+    ui_end();
+}
+
+static void unbuilt_key(int code)
+{
+    menu_navigate(code, 0);
+    if (menu_button_activated(&unbuilt_back, code))
+        menu_open(MENU_MAIN);
+}
+
+void menu_draw_series_list(void) { unbuilt_draw("Points Series", "Points series are not available in this version."); }
+void menu_key_series_list(int code) { unbuilt_key(code); }
+void menu_draw_series(void) { menu_draw_series_list(); }
+void menu_key_series(int code) { unbuilt_key(code); }
+
+void menu_draw_setup(int screen)
+{
+    const char *title = screen == MENU_BIKE_SETUP   ? "Bike Setup"
+                        : screen == MENU_SUSPENSION ? "Suspension and Gearing"
+                                                    : "Advanced Stability Setup";
+    unbuilt_draw(title, "This setup page is not available in this version.");
+}
+void menu_key_setup(int, int code) { unbuilt_key(code); }
+void menu_draw_controls(void) { unbuilt_draw("Customize Controls", "This setup page is not available in this version."); }
+void menu_key_controls(int code) { unbuilt_key(code); }
+void menu_draw_graphics(void) { unbuilt_draw("Graphics/Sound Setup", "This setup page is not available in this version."); }
+void menu_key_graphics(int code) { unbuilt_key(code); }
+
+void menu_draw_multiplayer(void) { unbuilt_draw("Multiplayer", "Network races are not available in this version."); }
+void menu_key_multiplayer(int code) { unbuilt_key(code); }
+void menu_net_disconnect(void) {}
+
+void menu_draw_console(void) {}
+void console_input_key(int) {}
