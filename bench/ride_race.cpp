@@ -133,8 +133,7 @@ static int race_run(const ride_options *o, bike **ride_bikes, int count)
         fprintf(stderr, "qv-ride: can't load track '%s'\n", o->track.c_str());
         return 1;
     }
-    if (!ride_robots.robots)
-        add_human_slots(o);
+    add_human_slots(o);
     float values[MAX_RIDERS][RIDE_CONTROLS] = {};
     for (int p = 0; p < MAX_RIDERS; p++) {
         values[p][RIDE_CLUTCH] = 1;

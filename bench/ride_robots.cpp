@@ -69,13 +69,15 @@ static int human_slots(const ride_options *o)
 
 void ride_robots_lineup(int *lineup, const ride_options *o)
 {
-    if (ride_robots.robots == 0) {
-        lineup[0] = SLOT_HUMAN;  // the race mode adds the other bikes itself
-        return;
-    }
     int humans = human_slots(o);
+    if (humans + ride_robots.robots > MAX_RIDERS)
+        fprintf(stderr, "qv-ride: %d slots for %d bikes and %d robots: the last %d robots sit out\n",
+                MAX_RIDERS, humans, ride_robots.robots, humans + ride_robots.robots - MAX_RIDERS);
+    // The reset builds the first human; the race mode adds the others in slots 1 .. humans - 1.
     for (int p = 0; p < MAX_RIDERS; p++)
-        lineup[p] = p < humans ? SLOT_HUMAN : p < humans + ride_robots.robots ? SLOT_ROBOT : SLOT_EMPTY;
+        lineup[p] = p < humans ? (p == 0 ? SLOT_HUMAN : SLOT_EMPTY)
+                    : p < humans + ride_robots.robots ? SLOT_ROBOT
+                                                      : SLOT_EMPTY;
 }
 
 // The lane of slot p: evenly from -W to +W across the course.
