@@ -12,7 +12,7 @@ for row in "testfield 200" "rabbithill 800"; do
     set -- $row
     track=$1 seconds=$2
     for skill_pace in "novice 0.30" "amateur 0.45" "expert 0.60"; do
-        set -- $row
+        set -- $skill_pace
         for lanes in 8 5 10 3 6 9; do
             XDG_DATA_HOME=$home QV_HOME=$PWD ./qv-ride --race --laps 3 --driver gates --pace $2 \
                 --bikes 8 --lanes $lanes --skill $1 --track $track --seconds $seconds >/dev/null 2>&1
