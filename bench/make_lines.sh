@@ -3,7 +3,9 @@
 # itself. Gate drivers (personality 0) ride each track in lanes across the course at the pace
 # of each skill, in several races with different lane widths; the game's line learning keeps
 # what they rode, and qv-ride writes the lines file at the end as the game's shutdown does.
-# A driver that gets stuck does not hold the race up: each race is limited in time.
+# A driver that gets stuck does not hold the race up: each race is limited in time. The races
+# start from the lines in the build's data, so for lines made from nothing remove tools/lines
+# and rebuild the data first.
 set -e
 build=${1:-build}
 home=$(mktemp -d)
