@@ -1,6 +1,7 @@
 // race/race_hooks.cpp: placeholders for the parts that come later; each keeps the game going.
 #include "race/race_hooks.h"
 #include "race/race.h"
+#include "race/demo.h"
 #include "ai/ai_tick.h"
 #include "ai/line_learning.h"
 #include "ai/line_graph.h"
@@ -37,14 +38,14 @@ void race_hook_lines_analyze(void)
 }
 void race_hook_lines_forget_picks(void) { lines_forget_picks(); }
 void race_hook_emit_roost(bike *b, int simulated) { bike_emit_roost(b, simulated); }
-void race_hook_demo_write_frame(void) {}
-void race_hook_demo_play_frames(void) {}
-void race_hook_demo_play_close(void) {}
-void race_hook_demo_record_stop(void) {}
-void race_hook_demo_record_start(void) {}
-int race_hook_demo_play_open(const char *) { return 0; }
-const char *race_hook_demo_track(void) { return nullptr; }
-int race_hook_demo_rider(rider_look *) { return 0; }
+void race_hook_demo_write_frame(void) { demo_write_frame(); }
+void race_hook_demo_play_frames(void) { demo_play_frames(); }
+void race_hook_demo_play_close(void) { demo_play_close(); }
+void race_hook_demo_record_stop(void) { demo_record_stop(); }
+void race_hook_demo_record_start(void) { demo_record_start(); }
+int race_hook_demo_play_open(const char *path) { return demo_play_open(path); }
+const char *race_hook_demo_track(void) { return demo_track; }
+int race_hook_demo_rider(rider_look *out) { return demo_next_rider(out); }
 void race_hook_engine_sound_init(int) {}
 void race_hook_engine_sound_free(int) {}
 void race_hook_series_record_result(void) {}

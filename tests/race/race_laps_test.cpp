@@ -50,7 +50,6 @@ TEST_F(race_laps, time_trial_times_each_lap_and_keeps_the_first_as_the_fast_lap)
             if (lap_ends == 1) {
                 EXPECT_EQ(last_lap_ticks, 0);  // the run-up to the line is not a timed lap
                 EXPECT_EQ(test_read_file(folder + "fastlap.qvdemo"), std::string(3000, 'L'));
-                test_write_file(folder + "lastlap.qvdemo", std::string(10, 'M'));
             }
         }
         last_count = count;
@@ -59,8 +58,8 @@ TEST_F(race_laps, time_trial_times_each_lap_and_keeps_the_first_as_the_fast_lap)
     EXPECT_GT(last_lap_ticks, 10 * 128);
     EXPECT_EQ(best_lap_ticks, last_lap_ticks);
     EXPECT_EQ(bike_gate_count(bike_slots[0]), first_lap_gates);  // back on lap 1, just started
-    // A complete lap before any ghost's: its demo is the fast lap now.
-    EXPECT_EQ(test_read_file(folder + "fastlap.qvdemo"), std::string(10, 'M'));
+    // A complete lap before any ghost's: its recording is the fast lap now.
+    EXPECT_EQ(test_read_file(folder + "fastlap.qvdemo").rfind("QV05 1 0 1000 ", 0), 0u);
 }
 
 TEST_F(race_laps, three_laps_of_rabbithill_end_with_a_readable_results_file)

@@ -1,0 +1,51 @@
+// race/demo.h: demo files: a text header (track, race values, riders) and one rider frame per
+// recorded rider per tick; recording, playback with seeking, the list of demos, their names.
+#pragma once
+#include "race/race.h"
+#include <cstdint>
+
+struct stream;
+struct rider_look;
+
+constexpr int DEMO_LINE_LENGTH = 1024;   // header lines, with the "\n"
+constexpr int DEMO_RIDERS_LIMIT = 1000;  // a header announcing more is refused as damaged
+constexpr int DEMO_OLD_START_TICK = 1792;  // gate drop of headers without one: 14 s
+constexpr int DEMO_NAME_LENGTH = 64;
+
+struct demo_rider_info {
+    const char *model;  // interned; null when not given
+    const char *gear_skin;
+    const char *bike_skin;
+    const char *wheel_skin;
+    const char *helmet_skin;
+    char number[4];     // at most three characters
+};
+
+// Playback
+extern stream *demo_play_file;
+extern int demo_version;       // 4 or 5
+extern int demo_rider_count;   // riders still delivering frames
+extern int demo_header_riders; // riders the header announces (frames per tick)
+extern int demo_data_offset;   // bytes of the header
+extern const char *demo_track; // interned
+extern demo_rider_info demo_slot_info[MAX_RIDERS];
+extern int demo_slot_muted[MAX_RIDERS];  // the slot's frames ran out: its engine stays silent
+// Recording
+extern stream *demo_record_file;
+extern char demo_save_name[DEMO_NAME_LENGTH];
+
+void demo_record_start(void);
+void demo_write_frame(void);  // once per tick after the clock advances, and once by the reset
+void demo_record_stop(void);  // the recording keeps the saved name when one was given
+// Null: the chosen demo (demo_choose), else the time trial's fast lap, else "@demos/default.qvdemo". 1 when read.
+int demo_play_open(const char *path);
+void demo_play_close(void);
+int demo_next_rider(rider_look *out);  // 1 with the next rider of the header, in order
+void demo_play_frames(void);           // one frame per external slot, as recorded
+// accurate: "--accurate-skip", forward skips run the race step instead of seeking the file.
+int demo_seek(float seconds, int accurate);  // 1 when the demo moved
+// A name for the current recording; 0 after a console line when it could name another folder.
+int demo_save_as(const char *name);
+// The demo the next playback opens, a stream path; null or "": the default.
+void demo_choose(const char *path);
+const char *const *demo_list(void);   // "demos/....qvdemo" files, null-terminated

@@ -1,0 +1,109 @@
+// race/demo_play.cpp: the recorded frames posing the external bikes, and skipping in a demo.
+#include "race/demo.h"
+#include "race/race_progress.h"
+#include "race/rider_frame.h"
+#include "bike/bike.h"
+#include "bike/physics_world.h"
+#include "bike/roost_emit.h"
+#include "core/stream.h"
+#include <cmath>
+#include <vector>
+
+// One tick of frames for every rider the header names; riders without a slot are dropped.
+static void play_tick(int tick_gap)
+{
+    if (!demo_play_file || demo_rider_count <= 0)
+        return;
+    int size = rider_frame_size(demo_version);
+    static std::vector<uint8_t> block;
+    block.resize((size_t)demo_header_riders * (size_t)size);
+    int n = stream_read(demo_play_file, block.data(), (int)block.size());
+    int whole = n > 0 ? n / size : 0;
+    if (whole < demo_rider_count)
+        demo_rider_count = whole;
+    int rider = 0;
+    for (int slot = 0; slot < MAX_RIDERS && rider < demo_header_riders; slot++) {
+        bike *b = bike_slots[slot];
+        if (!b || slot_control[slot] != CONTROL_EXTERNAL)
+            continue;
+        if (rider < whole && !demo_slot_muted[slot])
+            rider_frame_apply(b, &block[(size_t)rider * (size_t)size], demo_version, tick_gap);
+        else
+            demo_slot_muted[slot] = 1;  // ran out: stays where it stopped
+        rider++;
+    }
+}
+
+void demo_play_frames(void) { play_tick(1); }
+
+static int all_external(void)
+{
+    for (int slot = 0; slot < MAX_RIDERS; slot++)
+        if (bike_slots[slot] && slot_control[slot] != CONTROL_EXTERNAL)
+            return 0;
+    return 1;
+}
+
+static void step_to(int target)
+{
+    int saved = roost_frequency;
+    roost_frequency = 0;
+    while (race_tick < target) {
+        int before = race_tick;
+        race_step();
+        if (race_tick <= before)
+            break;
+    }
+    roost_frequency = saved;
+}
+
+// Crossings after the tick skipped back to (or missed ones before them) are undone.
+static void undo_crossings(int tick)
+{
+    int removed = 0;
+    for (int slot = 0; slot < MAX_RIDERS; slot++) {
+        bike *b = bike_slots[slot];
+        if (!b)
+            continue;
+        int count = bike_gate_count(b);
+        while (count > 0) {
+            int newest = bike_gate_tick(b, count - 1);
+            if (newest != -1 && newest <= tick)
+                break;
+            bike_set_gate_count(b, --count);
+            removed = 1;
+        }
+    }
+    if (removed)
+        results_final = 0;
+    race_update_standings();
+}
+
+int demo_seek(float seconds, int accurate)
+{
+    if (!demo_play_file || demo_record_file || !all_external())
+        return 0;
+    double ticks = (double)seconds / (double)tick_seconds;
+    if (accurate && seconds > 0.0f) {
+        double target = std::trunc((double)race_tick + ticks);
+        step_to(target < 2147483647.0 ? (int)target : 2147483647);
+        return 1;
+    }
+    double from = std::trunc((double)race_tick + ticks - 2.0);
+    int64_t b = from > 0.0 ? (int64_t)std::fmin(from, 1e12) : 0;
+    int64_t stride = (int64_t)demo_header_riders * rider_frame_size(demo_version);
+    int64_t position = demo_data_offset + b * stride;
+    if (position > 2147483647 || b + 2 > 2147483647 ||
+        !stream_seek(demo_play_file, (int)position))
+        return 0;
+    // The file is whole again from here: riders that ran out deliver frames once more.
+    demo_rider_count = demo_header_riders;
+    for (int &muted : demo_slot_muted)
+        muted = 0;
+    if (b + 2 < race_tick)
+        undo_crossings((int)b + 2);
+    race_tick = (int)b + 2;
+    play_tick(0);
+    play_tick(1);
+    return 1;
+}

@@ -1,0 +1,208 @@
+// tests/race/demo_play_test.cpp: a race on "testfield" recorded and played back bit for bit,
+// skipping forward and back, a demo whose frames run out, and the older 26-byte frames.
+#include "race_world.h"
+#include "race/demo.h"
+#include "race/race_progress.h"
+#include "race/rider_frame.h"
+#include "race/robot_roster.h"
+#include "core/search_path.h"
+#include "frame_bytes.h"
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+constexpr int RECORD_TICKS = 600;
+static const int RECORDED_SLOTS[3] = {5, 9, 12};
+
+// Largest gap between the frame body's position and orientation fields of two frames: a
+// replayed pose packs within 2 of the file's (the packing floors), a tick apart far more.
+static long frame_gap(const frame_bytes &a, const frame_bytes &b, int fields_used = 7)
+{
+    static const struct { int offset, bytes; } fields[] = {
+        {0, 3}, {3, 3}, {6, 3}, {9, 2}, {11, 2}, {13, 2}, {15, 2},
+    };
+    long gap = 0;
+    for (int i = 0; i < fields_used; i++) {
+        long d = (long)field(a, fields[i].offset, fields[i].bytes) -
+                 (long)field(b, fields[i].offset, fields[i].bytes);
+        gap = std::max(gap, std::labs(d));
+    }
+    return gap;
+}
+#define EXPECT_POSE(slot, frame) EXPECT_LE(frame_gap(pose(slot), frame), 2) << "slot " << (slot)
+
+struct demo_play : race_world {
+    std::vector<frame_bytes> frames[3];  // per recorded rider, per tick from the reset on
+    std::string numbers[3];
+    std::string demo_name;
+    int header_start = 0;
+
+    // Computer riders in slots 5, 9 and 12 race while the demo records.
+    void record(void)
+    {
+        int lineup[MAX_RIDERS];
+        for (int &k : lineup)
+            k = SLOT_EMPTY;
+        for (int slot : RECORDED_SLOTS)
+            lineup[slot] = SLOT_ROBOT;
+        ASSERT_NE(race_reset(lineup, 0, 1, 0, 3, 0), 0);
+        ASSERT_NE(demo_record_file, nullptr);
+        header_start = race_start_tick;
+        race_start_tick = 32;  // the gates drop at once, so that every tick's pose differs
+        race_prestart_ticks = 0;
+        for (int i = 0; i < 3; i++)
+            numbers[i] = bike_get_number(bike_slots[RECORDED_SLOTS[i]]);
+        for (int t = 0; t <= RECORD_TICKS; t++) {
+            if (t > 0)
+                race_step();
+            for (int i = 0; i < 3; i++) {
+                frame_bytes f(RIDER_FRAME_BYTES);
+                rider_frame_pack(bike_slots[RECORDED_SLOTS[i]], f.data());
+                frames[i].push_back(f);
+            }
+        }
+        demo_record_stop();
+        demo_name = std::string(search_path_user_folder()) + "demos/default.qvdemo";
+    }
+
+    void play(void) { ASSERT_NE(race_reset(lineup_of({}), 1, 0, 0, 3, 0), 0); }
+
+    static frame_bytes pose(int slot)
+    {
+        frame_bytes f(RIDER_FRAME_BYTES);
+        rider_frame_pack(bike_slots[slot], f.data());
+        return f;
+    }
+};
+
+TEST_F(demo_play, a_recorded_race_plays_back_bit_for_bit_in_the_first_slots)
+{
+    record();
+    std::string bytes = test_read_file(demo_name);
+    ASSERT_EQ(bytes.rfind("QV05 3 0 3 ", 0), 0u);
+    size_t header = bytes.size() - (size_t)(RECORD_TICKS + 1) * 3 * RIDER_FRAME_BYTES;
+    for (int t = 0; t <= RECORD_TICKS; t++)
+        for (int i = 0; i < 3; i++) {
+            size_t at = header + ((size_t)t * 3 + i) * RIDER_FRAME_BYTES;
+            ASSERT_EQ(frame_bytes(bytes.begin() + at, bytes.begin() + at + RIDER_FRAME_BYTES),
+                      frames[i][t]) << t << " " << i;
+        }
+
+    // The riders really move: a tick apart their frames differ by far more than rounding.
+    for (int i = 0; i < 3; i++)
+        ASSERT_GT(frame_gap(frames[i][299], frames[i][300], 3), 20) << i;
+    play();
+    EXPECT_EQ(race_start_tick, header_start);
+    EXPECT_EQ(demo_data_offset, (int)header);
+    for (int i = 0; i < 3; i++) {
+        ASSERT_NE(bike_slots[i], nullptr);
+        EXPECT_EQ(slot_control[i], CONTROL_EXTERNAL);
+        EXPECT_EQ(bike_get_number(bike_slots[i]), numbers[i]);
+    }
+    for (int slot = 3; slot < MAX_RIDERS; slot++)
+        EXPECT_EQ(bike_slots[slot], nullptr) << slot;
+    for (int t = 0; t <= RECORD_TICKS; t++) {
+        if (t > 0)
+            race_step();
+        for (int i = 0; i < 3; i++)
+            ASSERT_LE(frame_gap(pose(i), frames[i][t]), 2) << t << " " << i;
+    }
+}
+
+TEST_F(demo_play, skipping_back_and_forth_and_past_the_end)
+{
+    record();
+    play();
+    for (int t = 0; t < 400; t++)
+        race_step();
+    ASSERT_EQ(race_tick, 400);
+    // Crossings after the tick skipped back to leave the running order.
+    bike *b = bike_slots[1];
+    bike_set_gate_tick(b, 0, 100);
+    bike_set_gate_tick(b, 1, 350);
+    bike_set_gate_count(b, 2);
+    results_final = 1;
+    ASSERT_EQ(demo_seek(-1.0f, 0), 1);
+    EXPECT_EQ(race_tick, 400 - 128);
+    EXPECT_EQ(bike_gate_count(b), 1);
+    EXPECT_EQ(results_final, 0);
+    for (int i = 0; i < 3; i++)
+        EXPECT_POSE(i, frames[i][400 - 128 - 1]);
+    race_step();
+    for (int i = 0; i < 3; i++)
+        EXPECT_POSE(i, frames[i][400 - 128]);
+
+    ASSERT_EQ(demo_seek(1.0f, 0), 1);
+    EXPECT_EQ(race_tick, 401);
+    EXPECT_EQ(bike_gate_count(b), 1);
+    for (int i = 0; i < 3; i++)
+        EXPECT_POSE(i, frames[i][400]);
+
+    // Past the end of a loose file: every rider runs out and stays where it stopped.
+    ASSERT_EQ(demo_seek(100.0f, 0), 1);
+    EXPECT_EQ(demo_rider_count, 0);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(demo_slot_muted[i], 1) << i;
+        EXPECT_POSE(i, frames[i][400]);
+    }
+    race_step();
+    // Back inside the data the riders deliver frames again.
+    ASSERT_EQ(demo_seek((float)(-race_tick + 102) / 128.0f, 0), 1);
+    EXPECT_EQ(race_tick, 102);
+    EXPECT_EQ(demo_slot_muted[0], 0);
+    for (int i = 0; i < 3; i++)
+        EXPECT_POSE(i, frames[i][101]);
+
+    // "--accurate-skip" runs the race step forward.
+    ASSERT_EQ(demo_seek(0.5f, 1), 1);
+    EXPECT_EQ(race_tick, 102 + 64);
+    for (int i = 0; i < 3; i++)
+        EXPECT_POSE(i, frames[i][102 + 64 - 1]);  // after a skip the pose is a tick behind
+}
+
+TEST_F(demo_play, seeking_is_refused_while_recording_or_with_a_ridden_bike)
+{
+    record();
+    play();
+    int tick = race_tick;
+    slot_control[2] = CONTROL_LOCAL;
+    EXPECT_EQ(demo_seek(-1.0f, 0), 0);
+    slot_control[2] = CONTROL_EXTERNAL;
+    demo_record_start();
+    EXPECT_EQ(demo_seek(1.0f, 0), 0);
+    demo_record_stop();
+    EXPECT_EQ(race_tick, tick);
+}
+
+TEST_F(demo_play, older_26_byte_frames_are_read_and_sought)
+{
+    record();
+    // The same race as a version-4 demo: line 1 without the gate-drop tick, 26-byte frames.
+    std::string bytes = test_read_file(demo_name);
+    size_t header = bytes.size() - (size_t)(RECORD_TICKS + 1) * 3 * RIDER_FRAME_BYTES;
+    std::string old = bytes.substr(0, header);
+    old.replace(0, old.find('\n'), "QV04 3 0 3");
+    for (int t = 0; t <= RECORD_TICKS; t++)
+        for (int i = 0; i < 3; i++) {
+            const frame_bytes &f = frames[i][t];
+            old.append(f.begin(), f.begin() + 20);
+            old.push_back((char)128);
+            old.append(f.begin() + 34, f.end());
+        }
+    std::string path = std::string(search_path_user_folder()) + "demos/old.qvdemo";
+    test_write_file(path, old);
+    demo_choose("@demos/old.qvdemo");
+    play();
+    EXPECT_EQ(demo_version, 4);
+    EXPECT_EQ(race_start_tick, DEMO_OLD_START_TICK);
+    for (int t = 0; t < 300; t++)
+        race_step();
+    // Positions and the frame's orientation come from the old frame as they were recorded.
+    for (int i = 0; i < 3; i++)
+        EXPECT_LE(frame_gap(pose(i), frames[i][300]), 2) << i;
+    ASSERT_EQ(demo_seek(-1.0f, 0), 1);
+    for (int i = 0; i < 3; i++)
+        EXPECT_LE(frame_gap(pose(i), frames[i][300 - 128 - 1]), 2) << i;
+    demo_choose(nullptr);
+}
