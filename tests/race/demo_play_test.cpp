@@ -206,3 +206,28 @@ TEST_F(demo_play, older_26_byte_frames_are_read_and_sought)
         EXPECT_LE(frame_gap(pose(i), frames[i][300 - 128 - 1]), 2) << i;
     demo_choose(nullptr);
 }
+
+TEST_F(demo_play, frames_cut_short_leave_the_riders_where_they_stopped)
+{
+    record();
+    std::string bytes = test_read_file(demo_name);
+    size_t header = bytes.size() - (size_t)(RECORD_TICKS + 1) * 3 * RIDER_FRAME_BYTES;
+    // Tick 100 ends after the first rider's frame and half the second's.
+    test_write_file(demo_name, bytes.substr(0, header + (100 * 3 + 1) * RIDER_FRAME_BYTES + 20));
+    play();
+    for (int t = 0; t < 99; t++)
+        race_step();
+    EXPECT_EQ(demo_slot_muted[1], 0);
+    race_step();
+    EXPECT_EQ(demo_rider_count, 1);
+    EXPECT_EQ(demo_slot_muted[0], 0);
+    EXPECT_EQ(demo_slot_muted[1], 1);
+    EXPECT_EQ(demo_slot_muted[2], 1);
+    EXPECT_POSE(0, frames[0][100]);
+    EXPECT_POSE(1, frames[1][99]);
+    EXPECT_POSE(2, frames[2][99]);
+    race_step();
+    EXPECT_EQ(demo_rider_count, 0);
+    EXPECT_EQ(demo_slot_muted[0], 1);
+    EXPECT_POSE(0, frames[0][100]);
+}
