@@ -47,5 +47,5 @@ void menu_draw_multiplayer(void) { unbuilt_draw("Multiplayer", "Network races ar
 void menu_key_multiplayer(int code) { unbuilt_key(code); }
 void menu_net_disconnect(void) {}
 
-void menu_draw_console(void) {}
-void console_input_key(int) {}
+void menu_draw_console(void) { unbuilt_draw("Console", "The console is not available in this version."); }
+void console_input_key(int code) { unbuilt_key(code); }

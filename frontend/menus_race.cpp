@@ -11,6 +11,7 @@
 #include "core/mem.h"
 #include "gfx/font.h"
 #include "gfx/gl_ext.h"
+#include "race/demo.h"
 #include "race/race_hooks.h"
 #include "race/race_reset.h"
 #include <cstdio>
@@ -166,13 +167,27 @@ static void track_key(int code)
         menu_choice_event(&track_choice, code);
 }
 
-static void draw_start_button(menu_button *b, int selected, const float pen[2], const float scale[2])
+// "Back to Main Menu" and, below it, the green "Start" (items 0 and 1); the pen ends on Start.
+static void draw_back_and_start(menu_button *back, menu_button *start, float pen[2], float scale[2])
 {
-    if (selected)
-        menu_button_draw_coloured(b, pen, scale, ui_item_width, 0.5f, ui_colour_start_selected_text,
+    menu_button_draw(back, menu_item == 0, pen, scale, ui_item_width, 0.5f);
+    ui_translate(pen, scale, 0, -MENU_ROW_STEP);
+    if (menu_item == 1)
+        menu_button_draw_coloured(start, pen, scale, ui_item_width, 0.5f, ui_colour_start_selected_text,
                                   ui_colour_start_selected);
     else
-        menu_button_draw_coloured(b, pen, scale, ui_item_width, 0.5f, ui_colour_start_text, ui_colour_start);
+        menu_button_draw_coloured(start, pen, scale, ui_item_width, 0.5f, ui_colour_start_text, ui_colour_start);
+}
+
+// Items 0 and 1 of New Race and Time Trial; 1 when the highlighted item was one of them.
+static int back_and_start_key(int code, menu_button *back, menu_button *start, void (*begin)(void))
+{
+    int item = menu_item;
+    if (item == 0 && menu_button_activated(back, code))
+        menu_open(MENU_MAIN);
+    else if (item == 1 && menu_button_activated(start, code))
+        begin();
+    return item <= 1;
 }
 
 // Main menu.
@@ -236,15 +251,9 @@ static void new_race_start(void)
 void menu_key_new_race(int code)
 {
     menu_navigate(code, 6 + MAX_RIDERS);
+    if (back_and_start_key(code, &race_back, &race_start, new_race_start))
+        return;
     switch (menu_item) {
-    case 0:
-        if (menu_button_activated(&race_back, code))
-            menu_open(MENU_MAIN);
-        break;
-    case 1:
-        if (menu_button_activated(&race_start, code))
-            new_race_start();
-        break;
     case 2: track_key(code); break;
     case 3: menu_choice_event(&cfg_record, code); break;
     case 4: menu_choice_event(&cfg_skill, code); break;
@@ -258,9 +267,7 @@ void menu_draw_new_race(void)
 {
     float pen[2], scale[2];
     menu_page_begin("New Race", pen, scale);
-    menu_button_draw(&race_back, menu_item == 0, pen, scale, ui_item_width, 0.5f);
-    ui_translate(pen, scale, 0, -MENU_ROW_STEP);
-    draw_start_button(&race_start, menu_item == 1, pen, scale);
+    draw_back_and_start(&race_back, &race_start, pen, scale);
     ui_translate(pen, scale, SECOND_COLUMN_X, MENU_ROW_STEP);
     float width = 32.0f * 4 / 3 - ui_item_width - 4 * ui_border;
     menu_choice *choices[3] = {&track_choice, &cfg_record, &cfg_skill};
@@ -297,15 +304,9 @@ static void time_trial_start(void)
 void menu_key_time_trial(int code)
 {
     menu_navigate(code, 4);
+    if (back_and_start_key(code, &trial_back, &trial_start, time_trial_start))
+        return;
     switch (menu_item) {
-    case 0:
-        if (menu_button_activated(&trial_back, code))
-            menu_open(MENU_MAIN);
-        break;
-    case 1:
-        if (menu_button_activated(&trial_start, code))
-            time_trial_start();
-        break;
     case 2: track_key(code); break;
     case 3: menu_number_event(&cfg_ghost_fade_distance, code); break;
     default: menu_choice_event(&cfg_time_trial_abort, code); break;
@@ -316,9 +317,7 @@ void menu_draw_time_trial(void)
 {
     float pen[2], scale[2];
     menu_page_begin("Time Trial", pen, scale);
-    menu_button_draw(&trial_back, menu_item == 0, pen, scale, ui_item_width, 0.5f);
-    ui_translate(pen, scale, 0, -MENU_ROW_STEP);
-    draw_start_button(&trial_start, menu_item == 1, pen, scale);
+    draw_back_and_start(&trial_back, &trial_start, pen, scale);
     ui_translate(pen, scale, 0.33f, -2.375f);
     menu_choice_draw(&track_choice, menu_item == 2, pen, scale, MENU_FULL_WIDTH, 0, 0.4f);
     ui_translate(pen, scale, 0, -MENU_ROW_STEP);
@@ -365,15 +364,15 @@ static void playback_start(int d)
         lineup[human] = SLOT_HUMAN;
         record = cfg_record.current == 1;
         if (record && strcmp(path, DEFAULT_DEMO) == 0) {
-            console_print("Can't record and play from same file - recording disabled\n");
+            console_print("Can't record and play from same file - recording disabled");
             record = 0;
         }
     }
-    demo_path = path;
+    demo_choose(path);
     menu_close();
     leave_server();
     race_reset(lineup, 1, record, 0, 10, cfg_skill.current);
-    demo_path = nullptr;
+    demo_choose(nullptr);
     free(path);
 }
 

@@ -1,5 +1,4 @@
-// frontend/race_lists.h: the tracks and demos found at start-up, which the race menus offer,
-// and the demo a playback race opens.
+// frontend/race_lists.h: the tracks and demos found at start-up, which the race menus offer.
 #pragma once
 #include "gfx/menu_items.h"
 
@@ -12,7 +11,6 @@ extern const char **demo_paths;   // file index names, "demos/....qvdemo"
 extern const char **demo_names;   // display names
 extern int demo_count;
 
-extern const char *demo_path;     // "@" path of the demo the next reset plays; null = none
-
 // The track id of the Track choice; null when no track is listed.
 const char *track_choice_id(void);
+const char *track_name_of(const char *id);  // the display name of a listed track; null if unlisted

@@ -231,6 +231,19 @@ TEST(menu_lists, the_track_item_opens_the_chooser_or_steps_with_left_and_right)
     EXPECT_EQ(chooser_return_screen, MENU_TIME_TRIAL);
 }
 
+TEST(menu_lists, a_track_id_gives_its_label_in_the_track_choice)
+{
+    static const char *ids[] = {"rabbithill", "testfield"};
+    static const char *names[] = {"Rabbit Hill", "Test Field"};
+    track_ids = ids;
+    track_names = names;
+    track_choice.names = names;
+    track_choice.count = 2;
+    EXPECT_STREQ(track_name_of("testfield"), "Test Field");
+    EXPECT_EQ(track_name_of("nowhere"), nullptr);
+    EXPECT_EQ(track_name_of(nullptr), nullptr);
+}
+
 TEST(menu_draw, every_page_draws_without_gl_errors)
 {
     GL_TEST_WINDOW();

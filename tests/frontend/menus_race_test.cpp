@@ -1,0 +1,103 @@
+// tests/frontend/menus_race_test.cpp: races started from the New Race and Time Trial pages
+// on "testfield".
+#include "../race/race_world.h"
+#include "menu_fixture.h"
+#include "frontend/menus_race.h"
+#include "frontend/race_lists.h"
+#include "frontend/settings.h"
+#include "race/race_progress.h"
+#include "race/demo.h"
+#include "core/console.h"
+#include "track/track.h"
+#include "core/search_path.h"
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+static const char *TRACK_IDS[] = {"rabbithill", "testfield"};
+static const char *TRACK_NAMES[] = {"Rabbit Hill", "Test Field"};
+
+struct race_menus : race_world {
+    void SetUp() override
+    {
+        race_world::SetUp();
+        if (IsSkipped())
+            return;
+        race_chosen_track = "rabbithill";
+        menu_test_bind();
+        track_ids = TRACK_IDS;
+        track_names = TRACK_NAMES;
+        track_choice.names = TRACK_NAMES;
+        track_choice.count = 2;
+        track_choice.current = 1;
+    }
+};
+
+TEST_F(race_menus, start_resets_a_race_with_the_chosen_track_laps_minutes_and_gates_then_rotates_the_grid)
+{
+    for (int i = 0; i < MAX_RIDERS; i++)
+        gate_slot_choices[i].current = SLOT_EMPTY;
+    gate_slot_choices[1].current = SLOT_HUMAN;
+    gate_slot_choices[39].current = SLOT_ROBOT;
+    cfg_minutes.value = 10;
+    cfg_laps.value = 3;
+    rotate_lineup = 1;
+    menu_open(MENU_NEW_RACE);
+    keys({DOWN, ENTER});
+    EXPECT_EQ(menu_screen, MENU_NONE);
+    ASSERT_NE(current_track, nullptr);
+    EXPECT_STREQ(current_track, "testfield");
+    EXPECT_EQ(race_laps, 3);
+    EXPECT_EQ(race_time_limit, 76800);
+    EXPECT_EQ(time_trial, 0);
+    for (int i = 0; i < MAX_RIDERS; i++)
+        EXPECT_EQ(bike_slots[i] != nullptr, i == 1 || i == 39) << i;
+    EXPECT_EQ(slot_control[1], CONTROL_LOCAL);
+    EXPECT_EQ(slot_control[39], CONTROL_ROBOT);
+    // Gate 40's setting moves to gate 1.
+    for (int i = 0; i < MAX_RIDERS; i++) {
+        int want = i == 2 ? SLOT_HUMAN : i == 0 ? SLOT_ROBOT : SLOT_EMPTY;
+        EXPECT_EQ(gate_slot_choices[i].current, want) << i;
+        EXPECT_EQ(slot_lineup[i], want) << i;
+    }
+}
+
+TEST_F(race_menus, a_time_trial_without_minutes_runs_a_thousand_laps_on_the_chosen_track)
+{
+    cfg_minutes.value = 0;
+    menu_open(MENU_TIME_TRIAL);
+    keys({DOWN, ENTER});
+    EXPECT_EQ(menu_screen, MENU_NONE);
+    ASSERT_NE(current_track, nullptr);
+    EXPECT_STREQ(current_track, "testfield");
+    EXPECT_EQ(time_trial, 1);
+    EXPECT_EQ(race_time_limit, 0);
+    EXPECT_EQ(race_laps, 1000);
+}
+
+TEST_F(race_menus, racing_against_the_default_demo_puts_the_player_at_gate_1_and_records_nothing)
+{
+    static const char *paths[] = {"demos/default.qvdemo"};
+    static const char *names[] = {"default"};
+    demo_paths = paths;
+    demo_names = names;
+    demo_count = 1;
+    playback_page = 0;
+    playback_rows_fill();
+    for (int i = 0; i < MAX_RIDERS; i++)
+        gate_slot_choices[i].current = SLOT_ROBOT;  // no "Human" gate
+    cfg_playback_mode.current = 1;                  // "Race Against"
+    cfg_record.current = 1;
+    int before = console_next;
+    menu_open(MENU_PLAYBACK);
+    keys({DOWN, DOWN, DOWN, ENTER});
+    EXPECT_EQ(menu_screen, MENU_NONE);
+    ASSERT_NE(bike_slots[0], nullptr);
+    EXPECT_EQ(slot_control[0], CONTROL_LOCAL);
+    int said = 0;
+    for (int i = before; i != console_next; i = (i + 1) % CONSOLE_LINES)
+        said += strcmp(console_lines[i], "Can't record and play from same file - recording disabled") == 0;
+    EXPECT_EQ(said, 1);
+    std::string recorded = std::string(search_path_user_folder()) + "demos/default.qvdemo";
+    EXPECT_NE(access(recorded.c_str(), F_OK), 0) << "recorded over the demo it plays";
+}
