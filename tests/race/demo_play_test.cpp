@@ -7,6 +7,7 @@
 #include "race/robot_roster.h"
 #include "core/search_path.h"
 #include "frame_bytes.h"
+#include <zlib.h>
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -230,4 +231,30 @@ TEST_F(demo_play, frames_cut_short_leave_the_riders_where_they_stopped)
     EXPECT_EQ(demo_rider_count, 0);
     EXPECT_EQ(demo_slot_muted[0], 1);
     EXPECT_POSE(0, frames[0][100]);
+}
+
+TEST_F(demo_play, a_gzip_demo_cannot_be_sought_but_steps_forward_accurately)
+{
+    record();
+    std::string bytes = test_read_file(demo_name);
+    std::string gz = std::string(search_path_user_folder()) + "demos/packed.qvdemo.gz";
+    gzFile f = gzopen(gz.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    gzwrite(f, bytes.data(), (unsigned)bytes.size());
+    gzclose(f);
+    demo_choose("@demos/packed.qvdemo");
+    play();
+    demo_choose(nullptr);
+    ASSERT_NE(demo_play_file, nullptr);
+    for (int t = 0; t < 200; t++)
+        race_step();
+    EXPECT_EQ(demo_seek(-1.0f, 0), 0);
+    EXPECT_EQ(demo_seek(1.0f, 0), 0);
+    EXPECT_EQ(race_tick, 200);
+    for (int i = 0; i < 3; i++)
+        EXPECT_POSE(i, frames[i][200]);
+    ASSERT_EQ(demo_seek(1.0f, 1), 1);
+    EXPECT_EQ(race_tick, 328);
+    for (int i = 0; i < 3; i++)
+        EXPECT_POSE(i, frames[i][328]);
 }
