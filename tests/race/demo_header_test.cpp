@@ -165,3 +165,22 @@ TEST(demo_names, the_list_holds_the_demos_folder_files_only)
     }
     EXPECT_TRUE(found);
 }
+
+TEST(demo_names, a_kept_recording_moves_to_its_name_unless_the_name_is_taken)
+{
+    std::string folder = std::string(search_path_user_folder()) + "demos/";
+    ASSERT_EQ(demo_save_as("saved.qvdemo"), 1);
+    demo_record_start();
+    ASSERT_NE(demo_record_file, nullptr);
+    demo_record_stop();
+    EXPECT_EQ(test_read_file(folder + "saved.qvdemo").rfind("QV05 0 ", 0), 0u);
+    EXPECT_EQ(test_read_file(folder + "default.qvdemo"), "");
+    EXPECT_EQ(demo_save_name[0], 0);
+
+    ASSERT_EQ(demo_save_as("saved.qvdemo"), 1);
+    demo_record_start();
+    demo_record_stop();
+    EXPECT_EQ(test_read_file(folder + "saved.qvdemo").rfind("QV05 0 ", 0), 0u);
+    EXPECT_EQ(test_read_file(folder + "default.qvdemo").rfind("QV05 0 ", 0), 0u);
+    EXPECT_EQ(demo_save_name[0], 0);
+}
