@@ -46,11 +46,7 @@ void race_hook_demo_record_start(void) { demo_record_start(); }
 int race_hook_demo_play_open(const char *path) { return demo_play_open(path); }
 const char *race_hook_demo_track(void) { return demo_track; }
 int race_hook_demo_rider(rider_look *out) { return demo_next_rider(out); }
-void race_hook_engine_sound_init(int) {}
-void race_hook_engine_sound_free(int) {}
 void race_hook_series_record_result(void) {}
 void race_hook_player_look(rider_look *out) { *out = race_player_look; }
 void race_hook_apply_player_settings(bike *b) { config_apply_to_bike(b); }
-void race_hook_progress_frame(const char *) {}
-void race_hook_free_camera_above(bike *) {}
 int race_hook_practice(void) { return ai_practice; }

@@ -3,10 +3,6 @@
 
 int editor_enabled = 0;
 
-void scene_set_projection(float, float) {}
-
-void loading_screen_draw(const char *) {}
-
 void editor_begin(window *, terrain *) {}
 
 void editor_end(void) {}

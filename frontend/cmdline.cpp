@@ -1,0 +1,279 @@
+// frontend/cmdline.cpp: the command-line options, tried in a fixed order on every argument.
+#include "frontend/cmdline.h"
+#include "frontend/game_globals.h"
+#include "frontend/menus_race.h"
+#include "frontend/settings.h"
+#include "ai/personality.h"
+#include "ai/racing_lines.h"
+#include "bike/roost_emit.h"
+#include "gfx/model_draw.h"
+#include "gfx/texture.h"
+#include "terrain/roost.h"
+#include "terrain/terrain.h"
+#include "track/track.h"
+#include "track/track_hooks.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+run_options run;
+
+int low_quality = 0;
+float max_detail_distance = 70.0f;
+double net_fake_lag = 0.0;
+int net_fake_loss = 0;
+int draw_render_stats = 0;
+int accurate_skip = 0;
+const char *net_host = nullptr;
+const char *net_password = nullptr;
+
+void run_options_default(run_options *o)
+{
+    *o = {};
+    o->show_pause = 1;
+    o->show_hud = 1;
+    o->window_depth = 16;
+    o->chase_center[0] = 0.0f;
+    o->chase_center[1] = 2.52f;
+    o->chase_center[2] = 0.52f;
+}
+
+int cmdline_match(cmdline_cursor *c, const char *name, const char **value)
+{
+    if (c->remaining < 1 || c->ended)
+        return 0;
+    const char *arg = c->next[0];
+    if (!value) {
+        if (strcmp(arg, name) != 0)
+            return 0;
+        c->next++;
+        c->remaining--;
+        return 1;
+    }
+    if (strcmp(arg, "--") == 0) {
+        c->next++;
+        c->remaining--;
+        c->ended = 1;
+        return 0;
+    }
+    if (strcmp(arg, name) == 0) {
+        if (c->remaining == 1) {
+            *value = nullptr;
+            c->next++;
+            c->remaining--;
+        } else {
+            *value = c->next[1];
+            c->next += 2;
+            c->remaining -= 2;
+        }
+        return 1;
+    }
+    size_t n = strlen(name);
+    if (strncmp(arg, name, n) == 0 && arg[n] == '=') {
+        *value = arg + n + 1;
+        c->next++;
+        c->remaining--;
+        return 1;
+    }
+    return 0;
+}
+
+static int clamp_int(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+static float clamp_float(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// A value as the formatted scan reads it: 0 when nothing numeric starts it (or it is missing).
+static int scan_int(const char *value, int *out) { return value && sscanf(value, "%d", out) == 1; }
+static int scan_float(const char *value, float *out) { return value && sscanf(value, "%f", out) == 1; }
+
+static int bad_arg(const char *option)
+{
+    fprintf(stderr, "Bad arg for %s\n", option);
+    return 1;
+}
+
+static const char *const FLAG_NAMES[] = {
+    "--fugly", "--nosound", "--novertexarrays", "--nolearn", "--debug", "--super-debug", "--practice",
+    "--warp",
+};
+
+static void apply_flag(int i)
+{
+    switch (i) {
+    case 0: low_quality = 1; break;
+    case 1: run.no_sound = 1; break;
+    case 2: no_vertex_arrays = 1; break;
+    case 3: learn_lines = 0; break;
+    case 4: debug_level = 1; break;
+    case 5: debug_level = 2; break;
+    case 6: ai_practice = 1; break;
+    default: run.warp = 1; break;
+    }
+}
+
+// The options with numeric values: -1 when none matched, 0 when one was applied, 1 after a
+// bad value's message.
+static int numeric_options(cmdline_cursor *c)
+{
+    const char *v = nullptr;
+    int i;
+    float f;
+    if (cmdline_match(c, "--texture-detail", &v)) {
+        if (!scan_int(v, &i))
+            return bad_arg("--texture-detail");
+        model_texture_skip = ground_texture_skip = clamp_int(i, 0, 4);
+    } else if (cmdline_match(c, "--ground-texture-detail", &v)) {
+        if (!scan_int(v, &i))
+            return bad_arg("--ground-texture-detail");
+        ground_texture_skip = clamp_int(i, 0, 4);
+    } else if (cmdline_match(c, "--roostfrequency", &v)) {
+        if (!scan_int(v, &i))
+            return bad_arg("--roostfrequency");
+        roost_frequency = clamp_int(i, 0, 1000);
+    } else if (cmdline_match(c, "--erode", &v)) {
+        if (!scan_float(v, &f))
+            return bad_arg("--erode");
+        roost_erosion = clamp_float(f, 0.0f, 1.0f);
+    } else if (cmdline_match(c, "--detail", &v)) {
+        if (!scan_float(v, &f))
+            return bad_arg("--detail");
+        terrain_detail = f;
+    } else if (cmdline_match(c, "--max-detail-distance", &v)) {
+        if (!scan_float(v, &f))
+            return bad_arg("--max-detail-distance");
+        max_detail_distance = f;
+    } else if (cmdline_match(c, "--lod-scale", &v)) {
+        if (!scan_float(v, &f))
+            return bad_arg("--lod-scale");
+        lod_scale = clamp_float(f, 0.000001f, 1000000.0f);
+    } else if (cmdline_match(c, "--lod-bias", &v)) {
+        if (!scan_float(v, &f))
+            return bad_arg("--lod-bias");
+        lod_bias = f;
+    } else if (cmdline_match(c, "--lock-fps", &v)) {
+        if (!scan_float(v, &f))
+            return bad_arg("--lock-fps");
+        run.lock_fps = f;
+    } else if (cmdline_match(c, "--fake-lag", &v)) {
+        if (!scan_float(v, &f))
+            return bad_arg("--fake-lag");
+        net_fake_lag = clamp_float(f * 0.001f, 0.0f, 1.0f);
+    } else if (cmdline_match(c, "--fake-loss", &v)) {
+        if (!scan_int(v, &i))
+            return bad_arg("--fake-loss");
+        net_fake_loss = clamp_int(i, 0, 100);
+    } else {
+        return -1;
+    }
+    return 0;
+}
+
+// An integer that reads as 0 when not numeric; a missing value leaves the target alone.
+static void set_int_or_zero(const char *v, int *target)
+{
+    if (v)
+        *target = atoi(v);
+}
+
+// The options after the numeric ones: -1 when none matched, 0 applied, 1 after a message.
+static int other_options(cmdline_cursor *c)
+{
+    const char *v = nullptr;
+    if (cmdline_match(c, "--record-audio", &v)) {
+        if (v)
+            run.record_audio_path = v;
+    } else if (cmdline_match(c, "--record-video", nullptr)) {
+        run.record_video = 1;
+    } else if (cmdline_match(c, "--rotate-lineup", &v)) {
+        scan_int(v, &rotate_lineup);
+    } else if (cmdline_match(c, "--editor", nullptr)) {
+        editor_enabled = 1;
+    } else if (cmdline_match(c, "--hidden-pause", nullptr)) {
+        run.show_pause = 0;
+    } else if (cmdline_match(c, "--hidden-hud", nullptr)) {
+        run.show_hud = 0;
+    } else if (cmdline_match(c, "--bikes", &v)) {
+        fprintf(stderr, "--bikes doesn't do anything anymore\n");
+    } else if (cmdline_match(c, "--width", &v)) {
+        scan_int(v, &cfg_xres);
+    } else if (cmdline_match(c, "--height", &v)) {
+        scan_int(v, &cfg_yres);
+    } else if (cmdline_match(c, "--depth", &v)) {
+        set_int_or_zero(v, &run.window_depth);
+    } else if (cmdline_match(c, "--draw-fps", &v)) {
+        set_int_or_zero(v, &cfg_draw_fps);
+    } else if (cmdline_match(c, "--draw-time", &v)) {
+        set_int_or_zero(v, &cfg_draw_time);
+    } else if (cmdline_match(c, "--draw-ping", &v)) {
+        set_int_or_zero(v, &cfg_draw_ping);
+    } else if (cmdline_match(c, "--draw-render-stats", &v)) {
+        set_int_or_zero(v, &draw_render_stats);
+    } else if (cmdline_match(c, "--accurate-skip", nullptr)) {
+        accurate_skip = 1;
+    } else if (cmdline_match(c, "--track", &v)) {
+        if (v)
+            current_track = v;
+    } else if (cmdline_match(c, "--connect", &v)) {
+        if (v)
+            net_host = strncmp(v, "qorvane:", 8) == 0 ? v + 8 : v;
+    } else if (cmdline_match(c, "--password", &v)) {
+        if (v)
+            net_password = v;
+    } else if (cmdline_match(c, "--chase-center", &v)) {
+        float x, y, z;
+        if (!v || sscanf(v, "%f,%f,%f", &x, &y, &z) != 3)
+            return bad_arg("--chase-center");
+        run.chase_center[0] = x;
+        run.chase_center[1] = y;
+        run.chase_center[2] = z;
+    } else if (cmdline_match(c, "--open-home", nullptr)) {
+        run.open_home = 1;
+    } else if (cmdline_match(c, "--glfinish", nullptr)) {
+        run.use_glfinish = 1;
+    } else {
+        return -1;
+    }
+    return 0;
+}
+
+// One pass over the table: 1 when an option was applied, 0 when none matched, -2 after an
+// error message.
+static int one_option(cmdline_cursor *c)
+{
+    for (int i = 0; i < (int)(sizeof FLAG_NAMES / sizeof FLAG_NAMES[0]); i++)
+        if (cmdline_match(c, FLAG_NAMES[i], nullptr)) {
+            apply_flag(i);
+            return 1;
+        }
+    int r = numeric_options(c);
+    if (r < 0)
+        r = other_options(c);
+    return r < 0 ? 0 : r == 0 ? 1 : -2;  // -2: a message was written
+}
+
+int cmdline_parse(int argc, char **argv, const char **demo)
+{
+    cmdline_cursor c = {argc - 1, argv + 1, 0};
+    *demo = nullptr;
+    while (c.remaining > 0) {
+        int r = one_option(&c);
+        if (r < 0)
+            return 1;
+        if (run.open_home)
+            return 0;  // whatever follows
+        if (r > 0 || c.remaining < 1)
+            continue;  // applied, or a "--" was the last argument
+        const char *arg = c.next[0];
+        c.next++;
+        c.remaining--;
+        if (arg[0] == '-' && !c.ended) {
+            fprintf(stderr, "bad option '%s'\n", arg);
+            return 1;
+        }
+        if (*demo) {
+            fprintf(stderr, "Too many files!\n");
+            return 1;
+        }
+        *demo = arg;
+    }
+    return -1;
+}

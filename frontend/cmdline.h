@@ -1,0 +1,44 @@
+// frontend/cmdline.h: the command line: the option matcher, this run's switches and the
+// globals the options set.
+#pragma once
+
+struct cmdline_cursor {
+    int remaining;  // arguments not yet consumed
+    char **next;    // the next argument
+    int ended;      // 1 once a bare "--" has been consumed
+};
+
+// Switches of this run that are neither settings nor saved.
+struct run_options {
+    int no_sound;
+    int warp;
+    float lock_fps;                 // frames per second; 0 or less: not locked
+    const char *record_audio_path;  // null: no audio capture
+    int record_video;
+    int show_pause;
+    int show_hud;
+    int use_glfinish;
+    int window_depth;               // colour bits of the window
+    float chase_center[3];          // the chase camera's aim in the frame body's axes
+    int open_home;                  // "--open-home": open the user folder and end
+};
+
+extern run_options run;
+
+extern int low_quality;          // "--fugly": flat shading and cheaper drawing
+extern float max_detail_distance;
+extern double net_fake_lag;      // seconds, 0..1
+extern int net_fake_loss;        // percent
+extern int draw_render_stats;
+extern int accurate_skip;
+extern const char *net_host;     // the server to join; null: offline
+extern const char *net_password;
+
+void run_options_default(run_options *o);
+// 1 when the next argument is the option, consuming it (and its value, null when it was the
+// last argument); value null asks for a flag. A "--" met while a value option is sought is
+// consumed and ends the options.
+int cmdline_match(cmdline_cursor *c, const char *name, const char **value);
+// Applies the options to run and the globals. -1 to go on; otherwise the exit code, after
+// the line on the error stream (0 with run.open_home set). *demo receives the file argument (null when none).
+int cmdline_parse(int argc, char **argv, const char **demo);

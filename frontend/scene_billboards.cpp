@@ -1,0 +1,197 @@
+// frontend/scene_billboards.cpp: the billboards in front of the camera, farthest first, with
+// runs of one texture gathered where that changes nothing visible; the racing-line view.
+#include "frontend/scene.h"
+#include "frontend/settings.h"
+#include "ai/racing_lines.h"
+#include "gfx/gl_ext.h"
+#include "gfx/texture.h"
+#include "terrain/roost.h"
+#include "track/billboards.h"
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+// Depth in 1/1024 ft, offset so that keys in front of any camera on a track stay positive.
+static uint32_t depth_key(float depth) { return (uint32_t)(int64_t)floorf(depth * 1024.0f + 16777216.0f); }
+
+// Least significant byte first, four passes of 256 buckets, from a into b and back.
+static void radix_sort(int *a, int *b, int n, const uint32_t *keys)
+{
+    for (int shift = 0; shift < 32; shift += 8) {
+        int offsets[256] = {};
+        for (int i = 0; i < n; i++)
+            offsets[(keys[a[i]] >> shift) & 255]++;
+        int total = 0;
+        for (int &o : offsets) {
+            int c = o;
+            o = total;
+            total += c;
+        }
+        for (int i = 0; i < n; i++)
+            b[offsets[(keys[a[i]] >> shift) & 255]++] = a[i];
+        int *t = a;
+        a = b;
+        b = t;
+    }
+}
+
+struct span {
+    float left[2], right[2];  // x, z relative to the camera
+};
+
+static span billboard_span(const billboard *bb, const float position[3], const float r[3])
+{
+    float half = bb->width * bb->height * 0.5f;
+    float cx = bb->x - position[0], cz = bb->z - position[2];
+    return {{cx - r[0] * half, cz - r[2] * half}, {cx + r[0] * half, cz + r[2] * half}};
+}
+
+static float cross2(const float u[2], const float v[2]) { return u[0] * v[1] - v[0] * u[1]; }
+
+static int spans_overlap(const span &a, const span &b)
+{
+    return cross2(b.right, a.left) < 0.0f && cross2(a.right, b.left) < 0.0f;
+}
+
+// Brings the next billboard of the same texture forward when nothing between hides it.
+static void group_by_texture(int *list, int n, int lookahead, const float position[3], const float r[3])
+{
+    billboard *all = (billboard *)billboards.data;
+    for (int l = 0; l < n; l++) {
+        unsigned tex = all[list[l]].texture;
+        int m = 1;
+        while (m < lookahead && l + m < n && all[list[l + m]].texture != tex)
+            m++;
+        if (m < 2 || m >= lookahead || l + m >= n)
+            continue;
+        span a = billboard_span(&all[list[l + m]], position, r);
+        int clear = 1;
+        for (int k = l + 1; k < l + m && clear; k++)
+            clear = !spans_overlap(a, billboard_span(&all[list[k]], position, r));
+        if (!clear)
+            continue;
+        int moved = list[l + m];
+        memmove(&list[l + 2], &list[l + 1], (size_t)(m - 1) * sizeof(int));
+        list[l + 1] = moved;
+    }
+}
+
+static void billboards_emit(const int *list, int n, const float r[3])
+{
+    billboard *all = (billboard *)billboards.data;
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glDepthMask(GL_FALSE);
+    unsigned bound = 0;
+    int open = 0;
+    for (int i = 0; i < n; i++) {
+        const billboard *bb = &all[list[i]];
+        if (!open || bb->texture != bound) {
+            if (open)
+                glEnd();
+            glBindTexture(GL_TEXTURE_2D, bb->texture);
+            texture_bind_count++;
+            bound = bb->texture;
+            glBegin(GL_QUADS);
+            open = 1;
+        }
+        float half = bb->width * bb->height * 0.5f;
+        float x0 = bb->x - r[0] * half, z0 = bb->z - r[2] * half;
+        float x1 = bb->x + r[0] * half, z1 = bb->z + r[2] * half;
+        float y0 = bb->y, y1 = bb->y + bb->width;
+        glColor4ub(bb->tint[0], bb->tint[1], bb->tint[2], bb->tint[3]);
+        glTexCoord2f(0, 1);
+        glVertex3f(x0, y0, z0);
+        glTexCoord2f(1, 1);
+        glVertex3f(x1, y0, z1);
+        glTexCoord2f(1, 0);
+        glVertex3f(x1, y1, z1);
+        glTexCoord2f(0, 0);
+        glVertex3f(x0, y1, z0);
+    }
+    if (open)
+        glEnd();
+    billboard_draw_count = n;
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+}
+
+void scene_draw_billboards(const float position[3], const float orientation[9])
+{
+    int count = billboards.count;
+    if (count <= 0 || !billboards.data)
+        return;
+    // Room for both lists and the end mark, whatever the loaded buffer holds.
+    int zero = 0;
+    if (billboard_sort_buffer.elem_size != (int)sizeof(int))
+        growable_array_create(&billboard_sort_buffer, sizeof(int));
+    while (billboard_sort_buffer.count < 2 * count + 2)
+        if (!growable_array_append(&billboard_sort_buffer, &zero))
+            return;
+    int *kept = (int *)billboard_sort_buffer.data, *scratch = kept + count + 1;
+    static uint32_t *keys = nullptr;
+    static int key_room = 0;
+    if (key_room < count) {
+        delete[] keys;
+        keys = new uint32_t[count];
+        key_room = count;
+    }
+    float f[3] = {orientation[2], orientation[5], orientation[8]};
+    uint32_t camera_key = depth_key(f[0] * position[0] + f[1] * position[1] + f[2] * position[2]);
+    billboard *all = (billboard *)billboards.data;
+    int n = 0;
+    for (int i = 0; i < count; i++) {
+        billboard *bb = &all[i];
+        if (!bb->texture || !bb->tint[3])
+            continue;
+        float extra = i < ROOST_PARTICLE_COUNT ? bb->width * bb->height : 0.0f;
+        keys[i] = depth_key(f[0] * bb->x + f[1] * bb->y + f[2] * bb->z + extra);
+        bb->sort_key = (float)keys[i];
+        if (keys[i] < camera_key)
+            kept[n++] = i;
+    }
+    radix_sort(kept, scratch, n, keys);  // four passes: the result is back in kept
+    kept[n] = -1;
+    float r[3] = {f[2], 0.0f, -f[0]};
+    float len = sqrtf(r[0] * r[0] + r[2] * r[2]);
+    if (!(len > 0.0f))
+        return;  // looking straight up or down
+    r[0] /= len;
+    r[2] /= len;
+    if (cfg_billboard_optimize_lookahead > 1)
+        group_by_texture(kept, n, cfg_billboard_optimize_lookahead, position, r);
+    billboards_emit(kept, n, r);
+}
+
+static float clampf(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+void scene_draw_racing_lines(const float position[3])
+{
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (int v = 0; v < line_table_segments; v++) {
+        line_slot *slots = line_segment_slots(v);
+        for (int s = 0; slots && s < LINE_SLOTS; s++) {
+            if (!slots[s].points || slots[s].point_count <= 0)
+                continue;
+            glBegin(GL_LINE_STRIP);
+            for (int i = 0; i < slots[s].point_count; i++) {
+                const line_point &p = slots[s].points[i];
+                float dx = p.x - position[0], dy = p.y - position[1], dz = p.z - position[2];
+                glColor4f(1, 1, 1, clampf(1.0f - 0.001f * (dx * dx + dy * dy + dz * dz), 0.0625f, 1.0f));
+                glVertex3f(p.x, p.y, p.z);
+            }
+            glEnd();
+        }
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}

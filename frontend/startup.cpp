@@ -1,0 +1,283 @@
+// frontend/startup.cpp: the program's life: start-up in its fixed order, the frame loop,
+// and the shutdown that releases everything in the opposite order of need.
+#include "frontend/startup.h"
+#include "frontend/cmdline.h"
+#include "frontend/config_file.h"
+#include "frontend/controls.h"
+#include "frontend/frame_loop.h"
+#include "frontend/frontend_hooks.h"
+#include "frontend/game_globals.h"
+#include "frontend/menu.h"
+#include "frontend/menus_race.h"
+#include "frontend/race_lists.h"
+#include "frontend/riding_aids.h"
+#include "frontend/settings.h"
+#include "bike/bike_build.h"
+#include "bike/engine_sound.h"
+#include "bike/physics_world.h"
+#include "core/console.h"
+#include "core/search_path.h"
+#include "core/startup_check.h"
+#include "core/stream.h"
+#include "gfx/font.h"
+#include "gfx/gl_ext.h"
+#include "gfx/menu_items.h"
+#include "gfx/shader.h"
+#include "gfx/texture.h"
+#include "platform/vorn_audio.h"
+#include "platform/vorn_clock.h"
+#include "platform/vorn_input.h"
+#include "platform/vorn_key_names.h"
+#include "platform/vorn_log.h"
+#include "platform/vorn_window.h"
+#include "race/race.h"
+#include "race/race_hooks.h"
+#include "race/race_progress.h"
+#include "race/race_reset.h"
+#include "track/object_grid.h"
+#include "track/track.h"
+#include <cstdio>
+#include <cstring>
+
+static const int DRAWABLE_ATTEMPTS = 161;
+static const char *const NAV_KEY_NAMES[MENU_NAV_COUNT] = {
+    "up", "down", "left", "right", "enter", "keypad enter", "esc", "pause", "cursor-left",
+    "cursor-right", "page up", "page down",
+};
+
+static void settings_prepare(void)
+{
+    for (auto &entry : server_name_history)
+        entry[0] = '\0';
+    console_clear();
+    video_modes_build();
+    config_apply_stability(100);
+    settings_build_skins();
+    config_read();
+    current_track = nullptr;
+    current_track_name = nullptr;
+    for (engine_sound &es : engine_sounds)
+        es.sound = nullptr;
+    detail_from_settings();
+}
+
+static void track_preselect(void)
+{
+    const char *wanted = current_track ? current_track : "rabbithill";
+    for (int i = 0; i < track_choice.count; i++)
+        if (strcmp(track_ids[i], wanted) == 0) {
+            track_choice.current = i;
+            return;
+        }
+}
+
+// 1 when the window is open; 0 means exit code 1.
+static int window_open(void)
+{
+    int entry = cfg_video_mode.current, width = cfg_xres, height = cfg_yres, flags = run.window_depth;
+    if (entry != 1) {
+        width = video_mode_sizes ? video_mode_sizes[entry][0] : 0;
+        height = video_mode_sizes ? video_mode_sizes[entry][1] : 0;
+        flags |= VORN_WINDOW_FULLSCREEN;
+    }
+    video_mode_opened = entry;
+    game_window = vorn_gl_open("Qorvane", width, height, flags, 0, 16, 0, 0);
+    return game_window != nullptr;
+}
+
+static void audio_open(void)
+{
+    if (run.record_audio_path) {
+        audio_capture_file = stream_open(run.record_audio_path, "wb");
+        if (!audio_capture_file)
+            console_printf("Can't open '%.900s'\n", run.record_audio_path);
+        game_audio = vorn_audio_open_readback(game_window, CAPTURE_RATE, samples_per_tick);
+    } else if (!run.no_sound) {
+        game_audio = vorn_audio_open(game_window);
+    }
+}
+
+static int wait_drawable(void)
+{
+    for (int i = 0; i < DRAWABLE_ATTEMPTS; i++) {
+        if (vorn_gl_begin_frame(game_window))
+            return 1;
+        vorn_clock_sleep(0, 62500);
+    }
+    return 0;
+}
+
+static void graphics_prepare(void)
+{
+    gl_extensions_init();
+    vorn_log("GL_VENDOR: %s\n", gl_vendor);
+    vorn_log("GL_RENDERER: %s\n", gl_renderer);
+    vorn_log("GL_VERSION: %s\n", gl_version);
+    vorn_log("GL_EXTENSIONS: %s\n", gl_extensions);
+    fbo_available = gl_has_framebuffer_object;
+    shaders_available = gl_has_fragment_shader;
+    if (cfg_ground_mipmaps.current == 0)
+        gl_has_generate_mipmap = 0;
+    if (cfg_use_fbo.current == 0)
+        gl_has_framebuffer_object = 0;
+    if (cfg_use_shader.current == 0)
+        gl_has_fragment_shader = gl_has_vertex_shader = 0;
+    else if (gl_has_fragment_shader)
+        shader_programs_build();
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(0.196078f, 0.6f, 0.8f, 0.0f);
+    glEnable(GL_CULL_FACE);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (low_quality)
+        glShadeModel(GL_FLAT);
+    font_load_all();
+    tach_texture = texture_get("!@tach.png");
+    shifter_texture = texture_get("!@shifter.png");
+    pitboard_texture = texture_get("!@pitboard.png");
+    title_texture = texture_get("!@title.ppm");
+}
+
+static void inputs_bind(frame_loop_state *s)
+{
+    s->cursor_axes[0] = vorn_axis_open(game_window, "cursor-x");
+    s->cursor_axes[1] = vorn_axis_open(game_window, "cursor-y");
+    controls_resolve(game_window, s->rows);
+    for (int i = 0; i < MENU_NAV_COUNT; i++) {
+        uint32_t code = 0;
+        menu_nav_keys[i] = vorn_key_from_name(game_window, &code, NAV_KEY_NAMES[i]) ? (int)code : -1;
+    }
+}
+
+// The race shown behind the main menu: one robot, or the demo named on the command line.
+static void first_race(const char *demo)
+{
+    if (demo) {
+        const char *track = frontend_hook_demo_header_track(demo);
+        if (track)
+            current_track = track;
+    }
+    for (int i = 0; i < MAX_RIDERS; i++) {
+        bike_slots[i] = nullptr;
+        slot_control[i] = CONTROL_EXTERNAL;
+        slot_lineup[i] = SLOT_EMPTY;
+    }
+    standings_count = 0;
+    if (!demo)
+        slot_lineup[0] = SLOT_ROBOT;
+    if (current_track) {
+        current_track = nullptr;  // so that the reset loads the track
+        if (!demo && track_choice_id())
+            race_chosen_track = track_choice_id();
+        frontend_hook_demo_choose(demo);
+        race_reset(slot_lineup, demo != nullptr, 0, 0, 1000, cfg_skill.current);
+    }
+    frontend_hook_demo_choose(nullptr);
+}
+
+void game_stop(void)
+{
+    frame_loop_state *s = &game_loop;
+    frontend_hook_net_disconnect();
+    race_hook_series_record_result();
+    race_hook_lines_write();
+    race_hook_lines_clear();
+    vorn_log("Deallocating bikes\n");
+    for (int i = 0; i < MAX_RIDERS; i++) {
+        engine_sound_free(&engine_sounds[i]);
+        if (bike_slots[i])
+            bike_destroy(bike_slots[i]);
+        bike_slots[i] = nullptr;
+    }
+    standings_count = 0;
+    vorn_log("Finished deallocating bikes\n");
+    race_hook_demo_play_close();
+    race_hook_demo_record_stop();
+    track_unload();
+    physics_world_close();  // the contact group with it
+    for (growable_array &scratch : object_grid_scratch)
+        growable_array_free(&scratch);
+    for (axis_handle *&axis : s->cursor_axes) {
+        if (axis)
+            vorn_axis_close(axis);
+        axis = nullptr;
+    }
+    controls_release();
+    if (game_audio)
+        vorn_audio_close(game_audio);
+    game_audio = nullptr;
+    if (audio_capture_file)
+        stream_close(audio_capture_file);
+    audio_capture_file = nullptr;
+    if (game_window)
+        vorn_gl_close(game_window);
+    game_window = nullptr;
+    config_write();
+    frontend_hook_net_shutdown();
+}
+
+int game_start(int argc, char **argv)
+{
+    frame_loop_state *s = &game_loop;
+    controls_copy_table(s->rows);
+    // Standard output carries raw video frames; on this platform it is binary already.
+    if (!startup_data_check()) {
+        vorn_window_message_box("Problem starting Qorvane", "Can't find game data\n");
+        return 0;
+    }
+    samples_per_tick = (int)(CAPTURE_RATE * tick_seconds);
+    run_options_default(&run);
+    settings_prepare();
+    const char *demo = nullptr;
+    int code = cmdline_parse(argc, argv, &demo);
+    if (run.open_home) {
+        user_folder_open();
+        return 0;
+    }
+    if (code >= 0)
+        return code;
+    if (net_host)
+        current_track = nullptr;
+    if (tracks_discover() == 0) {
+        fprintf(stderr, "No tracks found\n");
+        return 1;
+    }
+    demos_discover();
+    frontend_hook_playback_rows_fill();
+    frontend_hook_series_load_all();
+    track_preselect();
+    if (!window_open())
+        return 1;
+    audio_open();
+    if (!wait_drawable()) {
+        game_stop();
+        return 0;
+    }
+    graphics_prepare();
+    if (!vorn_gl_end_frame(game_window)) {
+        game_stop();
+        return 0;
+    }
+    inputs_bind(s);
+    for (growable_array &scratch : object_grid_scratch)
+        if (scratch.elem_size == 0)
+            growable_array_create(&scratch, sizeof(int));
+    physics_world_open();
+    first_race(demo);
+    screen_width = cfg_xres;
+    screen_height = cfg_yres;
+    menu_screen = net_host ? MENU_NONE : MENU_MAIN;
+    menu_item = 0;
+    frame_loop_start(s);
+    return -1;
+}
+
+int game_main(int argc, char **argv)
+{
+    int code = game_start(argc, argv);
+    if (code >= 0)
+        return code;
+    frame_loop_run(&game_loop);
+    game_stop();
+    return 0;
+}

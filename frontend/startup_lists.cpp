@@ -1,0 +1,170 @@
+// frontend/startup_lists.cpp: what start-up finds and keeps for the run: the video modes,
+// the tracks and demos among the data files, the detail globals from the settings. (The
+// drawing and the race reset reach these without pulling in the whole start-up.)
+#include "frontend/startup.h"
+#include "frontend/game_globals.h"
+#include "frontend/menus_race.h"
+#include "frontend/race_lists.h"
+#include "frontend/settings.h"
+#include "bike/roost_emit.h"
+#include "core/file_index.h"
+#include "core/mem.h"
+#include "core/stream.h"
+#include "core/string_table.h"
+#include "gfx/texture.h"
+#include "platform/vorn_log.h"
+#include "platform/vorn_window.h"
+#include "terrain/terrain.h"
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+int (*video_mode_sizes)[2] = nullptr;
+int samples_per_tick = 0;
+unsigned tach_texture = 0, shifter_texture = 0, pitboard_texture = 0, title_texture = 0;
+int video_mode_opened = 0;
+int fbo_available = 0;
+int shaders_available = 0;
+stream *audio_capture_file = nullptr;
+
+void video_modes_build(void)
+{
+    const display_mode *modes = vorn_display_list_modes();
+    int listed = 0, bits = modes && modes[0].width ? modes[0].bits : 0;
+    for (int i = 0; modes && modes[i].width; i++)
+        listed += modes[i].bits == bits;
+    int count = 2 + listed;
+    // Names, sizes and texts in one block that lives for the run.
+    size_t bytes = count * sizeof(const char *) + count * sizeof(int[2]) + listed * 24;
+    char *block = (char *)mem_alloc(bytes);
+    memset(block, 0, bytes);
+    const char **names = (const char **)block;
+    video_mode_sizes = (int(*)[2])(block + count * sizeof(const char *));
+    char *text = (char *)(video_mode_sizes + count);
+    names[0] = "Default Fullscreen";
+    names[1] = "Windowed";
+    int k = 2;
+    for (int i = 0; modes && modes[i].width; i++) {
+        if (modes[i].bits != bits)
+            continue;
+        snprintf(text, 24, "%dx%d", modes[i].width, modes[i].height);
+        names[k] = text;
+        video_mode_sizes[k][0] = modes[i].width;
+        video_mode_sizes[k][1] = modes[i].height;
+        text += 24;
+        k++;
+    }
+    cfg_video_mode.names = names;
+    cfg_video_mode.count = count;
+    if (cfg_video_mode.current >= count)
+        cfg_video_mode.current = 0;
+}
+
+static int ends_with(const std::string &s, const char *tail)
+{
+    size_t n = strlen(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+// The first line of the folder's "desc"; the id when it cannot be read.
+static const char *display_name(const char *id)
+{
+    std::string path = std::string("@") + id + "/desc";
+    stream *s = stream_open(path.c_str(), "rb");
+    if (!s)
+        return id;
+    std::string name;
+    char c;
+    while (name.size() < 1024 && stream_read(s, &c, 1) == 1 && c != '\r' && c != '\n' && c != '\0')
+        name += c;
+    stream_close(s);
+    return string_intern(name.c_str());
+}
+
+// Letter case does not count; a name that is a prefix of another sorts first.
+static int name_greater(const char *a, const char *b)
+{
+    for (;; a++, b++) {
+        int x = tolower((unsigned char)*a), y = tolower((unsigned char)*b);
+        if (x != y || !*a)
+            return x > y;
+    }
+}
+
+int tracks_discover(void)
+{
+    std::vector<const char *> ids;
+    const char *const *list = file_index_list();
+    for (int i = 0; list && list[i]; i++) {
+        std::string name = list[i];
+        if (!ends_with(name, "/terrain.hf") && !ends_with(name, "/terrain.hf.gz"))
+            continue;
+        const char *id = string_intern(name.substr(0, name.rfind('/')).c_str());
+        if (ids.empty() || strcmp(ids.back(), id) != 0)  // a folder with both forms is one track
+            ids.push_back(id);
+    }
+    int n = (int)ids.size();
+    track_ids = (const char **)mem_alloc((n + 1) * sizeof(const char *));
+    track_names = (const char **)mem_alloc((n + 1) * sizeof(const char *));
+    for (int i = 0; i < n; i++) {
+        track_ids[i] = ids[i];
+        track_names[i] = display_name(ids[i]);
+    }
+    for (int i = 0; i + 1 < n; i++)
+        for (int j = i + 1; j < n; j++)
+            if (name_greater(track_names[i], track_names[j])) {
+                const char *t = track_names[i];
+                track_names[i] = track_names[j];
+                track_names[j] = t;
+                t = track_ids[i];
+                track_ids[i] = track_ids[j];
+                track_ids[j] = t;
+            }
+    for (int i = 0; debug_level && i < n; i++)
+        vorn_log("%s -> %s\n", track_ids[i], track_names[i]);
+    track_choice.names = track_names;
+    track_choice.count = n;
+    if (track_choice.current >= n)
+        track_choice.current = 0;
+    return n;
+}
+
+void demos_discover(void)
+{
+    std::vector<const char *> paths, names;
+    const char *const *list = file_index_list();
+    for (int i = 0; list && list[i]; i++) {
+        std::string name = list[i];
+        if (name.compare(0, 6, "demos/") != 0 || !ends_with(name, ".qvdemo"))
+            continue;
+        std::string base = name.substr(name.rfind('/') + 1);
+        size_t dot = base.rfind('.');
+        paths.push_back(list[i]);
+        names.push_back(string_intern(base.substr(0, dot).c_str()));
+        if (debug_level)
+            vorn_log("%s -> %s\n", list[i], names.back());
+    }
+    demo_count = (int)paths.size();
+    demo_paths = (const char **)mem_alloc((demo_count + 1) * sizeof(const char *));
+    demo_names = (const char **)mem_alloc((demo_count + 1) * sizeof(const char *));
+    for (int i = 0; i < demo_count; i++) {
+        demo_paths[i] = paths[i];
+        demo_names[i] = names[i];
+    }
+}
+
+static double clampd(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+void detail_from_settings(void)
+{
+    terrain_detail = (float)(0.125 / cfg_ground_detail.value);  // 0 gives no detail at all
+    ground_texture_skip = (int)clampd(10 - cfg_ground_texture_detail.value, 0, 10);
+    ground_texture_size = 32 << cfg_ground_texture_dim.current;
+    double s = clampd(100 - cfg_model_detail.value, 0, 100) * 0.02;
+    lod_scale = (float)(s > 1 ? s * s * s : s);
+    lod_bias = (float)(50 - 50 * clampd((cfg_model_detail.value - 10) * 0.05, 0, 1));
+    model_texture_skip = (int)clampd(10 - cfg_model_texture_detail.value, 0, 10);
+    roost_frequency = (int)cfg_roost_density.value;
+}

@@ -1,0 +1,214 @@
+// tests/frontend/cmdline_test.cpp: the option table in both value forms, "--", the errors
+// and their exit codes, and start-up without game data or without tracks.
+#include "frontend/cmdline.h"
+#include "frontend/game_globals.h"
+#include "frontend/menus_race.h"
+#include "frontend/settings.h"
+#include "frontend/startup.h"
+#include "bike/roost_emit.h"
+#include "core/startup_check.h"
+#include "frontend/race_lists.h"
+#include "gfx/texture.h"
+#include "terrain/roost.h"
+#include "terrain/terrain.h"
+#include "track/track.h"
+#include "track/track_hooks.h"
+#include "tests/test_env.h"
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+// Parses a command line, capturing the error stream; returns cmdline_parse's result.
+static int parse(std::vector<const char *> args, std::string *errors = nullptr, const char **demo = nullptr)
+{
+    args.insert(args.begin(), "qorvane");
+    std::vector<char *> argv;
+    for (const char *a : args)
+        argv.push_back(const_cast<char *>(a));
+    argv.push_back(nullptr);
+    run_options_default(&run);
+    const char *file = nullptr;
+    testing::internal::CaptureStderr();
+    int r = cmdline_parse((int)args.size(), argv.data(), &file);
+    std::string err = testing::internal::GetCapturedStderr();
+    if (errors)
+        *errors = err;
+    if (demo)
+        *demo = file;
+    return r;
+}
+
+TEST(cmdline, matcher_takes_flags_exactly_and_values_in_both_forms)
+{
+    char a0[] = "--width=800", a1[] = "--width", a2[] = "640", a3[] = "--fugly=1", a4[] = "--", a5[] = "--height";
+    char *argv[] = {a0, a1, a2, a3, a4, a5};
+    cmdline_cursor c = {6, argv, 0};
+    const char *v = nullptr;
+    EXPECT_EQ(cmdline_match(&c, "--width", nullptr), 0);  // a flag never matches a value form
+    ASSERT_EQ(cmdline_match(&c, "--width", &v), 1);
+    EXPECT_STREQ(v, "800");
+    ASSERT_EQ(cmdline_match(&c, "--width", &v), 1);
+    EXPECT_STREQ(v, "640");
+    EXPECT_EQ(c.remaining, 3);
+    EXPECT_EQ(cmdline_match(&c, "--fugly", nullptr), 0);
+    EXPECT_EQ(c.remaining, 3);
+    c.next++, c.remaining--;  // past "--fugly=1"
+    EXPECT_EQ(cmdline_match(&c, "--fugly", nullptr), 0);  // a flag leaves "--" alone
+    EXPECT_EQ(c.remaining, 2);
+    EXPECT_EQ(cmdline_match(&c, "--height", &v), 0);  // a value option consumes it
+    EXPECT_EQ(c.ended, 1);
+    EXPECT_EQ(c.remaining, 1);
+    EXPECT_EQ(cmdline_match(&c, "--height", &v), 0);  // nothing matches once ended
+}
+
+TEST(cmdline, a_value_option_as_the_last_argument_reads_no_value)
+{
+    char a0[] = "--track";
+    char *argv[] = {a0};
+    cmdline_cursor c = {1, argv, 0};
+    const char *v = "unchanged";
+    ASSERT_EQ(cmdline_match(&c, "--track", &v), 1);
+    EXPECT_EQ(v, nullptr);
+    EXPECT_EQ(c.remaining, 0);
+    current_track = nullptr;
+    EXPECT_EQ(parse({"--track"}), -1);
+    EXPECT_EQ(current_track, nullptr);
+    std::string err;
+    EXPECT_EQ(parse({"--texture-detail"}, &err), 1);
+    EXPECT_EQ(err, "Bad arg for --texture-detail\n");
+}
+
+TEST(cmdline, options_set_their_globals_clamped)
+{
+    struct {
+        std::vector<const char *> args;
+        std::function<bool()> holds;
+    } cases[] = {
+        {{"--texture-detail", "9"}, [] { return model_texture_skip == 4 && ground_texture_skip == 4; }},
+        {{"--ground-texture-detail=-3"}, [] { return ground_texture_skip == 0; }},
+        {{"--roostfrequency", "5000"}, [] { return roost_frequency == 1000; }},
+        {{"--erode", "2.5"}, [] { return roost_erosion == 1.0f; }},
+        {{"--detail", "-7.5"}, [] { return terrain_detail == -7.5f; }},
+        {{"--lod-scale", "0"}, [] { return lod_scale == 0.000001f; }},
+        {{"--lod-bias=-4"}, [] { return lod_bias == -4.0f; }},
+        {{"--lock-fps", "30"}, [] { return run.lock_fps == 30.0f; }},
+        {{"--fake-lag", "2500"}, [] { return net_fake_lag == 1.0; }},
+        {{"--fake-lag", "-5"}, [] { return net_fake_lag == 0.0; }},
+        {{"--fake-loss", "150"}, [] { return net_fake_loss == 100; }},
+        {{"--width=800", "--height", "600"}, [] { return cfg_xres == 800 && cfg_yres == 600; }},
+        {{"--width", "wide"}, [] { return cfg_xres == 800; }},
+        {{"--depth", "x"}, [] { return run.window_depth == 0; }},
+        {{"--draw-fps", "3", "--draw-render-stats=1"}, [] { return cfg_draw_fps == 3 && draw_render_stats == 1; }},
+        {{"--rotate-lineup", "7"}, [] { return rotate_lineup == 7; }},
+        {{"--rotate-lineup", "x"}, [] { return rotate_lineup == 7; }},
+        {{"--connect", "qorvane:race.example:19800"}, [] { return net_host && !strcmp(net_host, "race.example:19800"); }},
+        {{"--connect=host.example"}, [] { return net_host && !strcmp(net_host, "host.example"); }},
+        {{"--chase-center", "1,2.5,-3"}, [] { return run.chase_center[1] == 2.5f && run.chase_center[2] == -3.0f; }},
+        {{"--fugly", "--nosound", "--warp", "--record-video", "--hidden-hud", "--glfinish"},
+         [] { return low_quality && run.no_sound && run.warp && run.record_video && !run.show_hud && run.use_glfinish; }},
+        {{"--debug", "--super-debug"}, [] { return debug_level == 2; }},
+        {{"--editor", "--accurate-skip"}, [] { return editor_enabled == 1 && accurate_skip == 1; }},
+        {{"--track", "rabbithill"}, [] { return current_track && !strcmp(current_track, "rabbithill"); }},
+    };
+    for (auto &c : cases) {
+        ASSERT_EQ(parse(c.args), -1) << c.args[0];
+        EXPECT_TRUE(c.holds()) << c.args[0];
+    }
+    current_track = nullptr;
+    net_host = nullptr;
+}
+
+TEST(cmdline, errors_end_with_their_text_and_code_1)
+{
+    struct {
+        std::vector<const char *> args;
+        const char *error;
+    } cases[] = {
+        {{"--fugly=1"}, "bad option '--fugly=1'\n"},
+        {{"-x"}, "bad option '-x'\n"},
+        {{"--texture-detail", "x"}, "Bad arg for --texture-detail\n"},
+        {{"--erode=abc"}, "Bad arg for --erode\n"},
+        {{"--fake-loss", ""}, "Bad arg for --fake-loss\n"},
+        {{"--chase-center", "1,2"}, "Bad arg for --chase-center\n"},
+        {{"a.qvdemo", "b.qvdemo"}, "Too many files!\n"},
+        {{"--", "-a", "-b"}, "Too many files!\n"},
+    };
+    for (auto &c : cases) {
+        std::string err;
+        EXPECT_EQ(parse(c.args, &err), 1) << c.args[0];
+        EXPECT_EQ(err, c.error) << c.args[0];
+    }
+    std::string err;
+    EXPECT_EQ(parse({"--bikes", "4", "--nosound"}, &err), -1);
+    EXPECT_EQ(err, "--bikes doesn't do anything anymore\n");
+}
+
+TEST(cmdline, after_a_double_dash_everything_is_a_file)
+{
+    const char *demo = nullptr;
+    EXPECT_EQ(parse({"--nosound", "--", "-odd.qvdemo"}, nullptr, &demo), -1);
+    EXPECT_STREQ(demo, "-odd.qvdemo");
+    EXPECT_EQ(parse({"race.qvdemo", "--"}, nullptr, &demo), -1);  // a last "--" just ends them
+    EXPECT_STREQ(demo, "race.qvdemo");
+    EXPECT_EQ(parse({"--", "--fugly"}, nullptr, &demo), -1);
+    EXPECT_STREQ(demo, "--fugly");
+}
+
+TEST(cmdline, open_home_ends_at_once_whatever_follows)
+{
+    EXPECT_EQ(parse({"--open-home", "--no-such-option", "a", "b"}), 0);
+    EXPECT_EQ(run.open_home, 1);
+}
+
+TEST(startup, without_game_data_it_says_so_and_ends_with_0)
+{
+    // The archive is looked for in QV_HOME; this one is empty.
+    setenv("QV_HOME", test_path("empty").c_str(), 1);
+    test_write_file(test_path("empty/readme"), "x");
+    unsetenv("DISPLAY");  // the message box then does not wait for its button
+    char a0[] = "qorvane";
+    char *argv[] = {a0, nullptr};
+    testing::internal::CaptureStderr();
+    int code = game_main(1, argv);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(err.find("Can't find game data"), std::string::npos) << err;
+    EXPECT_EQ(strlen(data_digest_expected()), 40u);
+}
+
+TEST(startup, tracks_are_listed_by_display_name_without_regard_to_case)
+{
+    test_use_game_data();
+    std::string home = test_dir() + "/home";
+    setenv("QV_HOME", home.c_str(), 1);
+    for (const char *id : {"zulu", "alpha", "Beta", "bet", "nodesc", "both"})
+        test_write_file(home + "/" + id + "/terrain.hf", "x");
+    test_write_file(home + "/both/terrain.hf.gz", "x");
+    test_write_file(home + "/zulu/desc", "aardvark Hills\r\nsecond line");
+    test_write_file(home + "/alpha/desc", "Mesa\n");
+    test_write_file(home + "/Beta/desc", "BETA");
+    test_write_file(home + "/bet/desc", std::string("bet\0tail", 8));
+    test_write_file(home + "/both/desc", "Both");
+    ASSERT_EQ(tracks_discover(), 6);
+    const char *ids[] = {"zulu", "bet", "Beta", "both", "alpha", "nodesc"};
+    const char *names[] = {"aardvark Hills", "bet", "BETA", "Both", "Mesa", "nodesc"};
+    for (int i = 0; i < 6; i++) {
+        EXPECT_STREQ(track_ids[i], ids[i]) << i;
+        EXPECT_STREQ(track_names[i], names[i]) << i;
+    }
+    EXPECT_EQ(track_choice.count, 6);
+    EXPECT_EQ(track_choice.names, track_names);
+}
+
+TEST(startup, a_bad_option_ends_with_1_before_anything_opens)
+{
+    test_use_game_data();
+    char a0[] = "qorvane", a1[] = "--nosound", a2[] = "--bad";
+    char *argv[] = {a0, a1, a2, nullptr};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(game_main(3, argv), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "bad option '--bad'\n");
+    EXPECT_EQ(game_window, nullptr);
+}
