@@ -1,23 +1,18 @@
 // frontend/frontend_hooks.cpp: stand-ins for the parts that come later.
 #include "frontend/frontend_hooks.h"
+#include "frontend/cmdline.h"
 #include "frontend/menu.h"
-#include "gfx/menu_items.h"
+#include "race/demo.h"
+#include "frontend/menus_race.h"
+#include "frontend/overlay_text.h"
 
 void frontend_hook_hud_draw(int) {}
-void frontend_hook_hud_draw_overlay(int) {}
+void frontend_hook_hud_draw_overlay(int slot) { hud_draw_overlay(slot); }
 
-// Without menu pages the Escape that opens the main menu ends the game; any other key puts
-// the unseen page away.
-void frontend_hook_menu_draw(void) {}
-void frontend_hook_menu_handle_key(int code)
-{
-    if (menu_screen == MENU_MAIN && code == menu_nav_keys[MENU_NAV_ESC])
-        quit_requested = 1;
-    else
-        menu_screen = MENU_NONE;
-}
-void frontend_hook_menu_hover(void) {}
-void frontend_hook_playback_rows_fill(void) {}
+void frontend_hook_menu_draw(void) { menu_draw(); }
+void frontend_hook_menu_handle_key(int code) { menu_handle_key(code); }
+void frontend_hook_menu_hover(void) { menu_hover(); }
+void frontend_hook_playback_rows_fill(void) { playback_rows_fill(); }
 
 void frontend_hook_editor_draw(void) {}
 int frontend_hook_editor_handle_event(uint32_t, int) { return 0; }
@@ -28,9 +23,16 @@ void frontend_hook_net_disconnect(void) {}
 void frontend_hook_net_shutdown(void) {}
 int frontend_hook_net_target_tick(void) { return 0; }
 
-void frontend_hook_demo_seek(float) {}
-void frontend_hook_demo_choose(const char *) {}
-const char *frontend_hook_demo_header_track(const char *) { return nullptr; }
+void frontend_hook_demo_seek(float seconds) { demo_seek(seconds, accurate_skip); }
+void frontend_hook_demo_choose(const char *path) { demo_choose(path); }
+const char *frontend_hook_demo_header_track(const char *path)
+{
+    if (!demo_play_open(path))
+        return nullptr;
+    const char *track = demo_track;  // interned: outlives the closed file
+    demo_play_close();
+    return track;
+}
 void frontend_hook_series_load_all(void) {}
 
 void frontend_hook_screenshot_save(void) {}

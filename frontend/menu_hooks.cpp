@@ -2,6 +2,7 @@
 // series, setup, multiplayer, console). Each says so plainly and offers the way back.
 #include "frontend/menu.h"
 #include "frontend/menu_pages.h"
+#include "frontend/frontend_hooks.h"
 #include "gfx/font.h"
 #include "gfx/menu_items.h"
 
@@ -45,7 +46,7 @@ void menu_key_graphics(int code) { unbuilt_key(code); }
 
 void menu_draw_multiplayer(void) { unbuilt_draw("Multiplayer", "Network races are not available in this version."); }
 void menu_key_multiplayer(int code) { unbuilt_key(code); }
-void menu_net_disconnect(void) {}
+void menu_net_disconnect(void) { frontend_hook_net_disconnect(); }
 
 void menu_draw_console(void) { unbuilt_draw("Console", "The console is not available in this version."); }
 void console_input_key(int code) { unbuilt_key(code); }
