@@ -158,6 +158,25 @@ static void rows_navigate(int code, const menu_button *rows, int first_row)
     menu_item = menu_item < 0 ? 0 : menu_item > next_item ? next_item : menu_item;
 }
 
+// Prev Page (the item before first_row), the rows and Next Page of a paged list: 1 when a page
+// button turned the page (the caller refills the rows); else *row is the activated filled
+// row, or -1.
+static int paged_rows_key(int code, int first_row, const menu_button *prev, const menu_button *next,
+                          const menu_button *rows, int *page, int *row)
+{
+    *row = -1;
+    int k = menu_item - first_row;
+    if (k == -1 || k == MENU_ROWS) {
+        if (!menu_button_activated(k == -1 ? prev : next, code))
+            return 0;
+        *page += k == -1 ? -1 : 1;
+        return 1;
+    }
+    if (k >= 0 && k < MENU_ROWS && rows[k].label && menu_button_activated(&rows[k], code))
+        *row = k;
+    return 0;
+}
+
 // Enter or a click on the Track item opens the chooser; left and right step the choice.
 static void track_key(int code)
 {
@@ -384,17 +403,12 @@ void menu_key_playback(int code)
             menu_open(MENU_MAIN);
     } else if (menu_item == 1) {
         menu_choice_event(&cfg_playback_mode, code);
-    } else if (menu_item == 2 || menu_item == 3 + MENU_ROWS) {
-        menu_button *b = menu_item == 2 ? &playback_prev : &playback_next;
-        if (menu_button_activated(b, code)) {
-            playback_page += menu_item == 2 ? -1 : 1;
-            playback_rows_fill();
-        }
     } else {
-        int k = menu_item - 3;
-        int d = playback_page * MENU_ROWS + k;
-        if (playback_rows[k].label && d < demo_count && menu_button_activated(&playback_rows[k], code))
-            playback_start(d);
+        int k;
+        if (paged_rows_key(code, 3, &playback_prev, &playback_next, playback_rows, &playback_page, &k))
+            playback_rows_fill();
+        else if (k >= 0 && playback_page * MENU_ROWS + k < demo_count)
+            playback_start(playback_page * MENU_ROWS + k);
     }
 }
 
@@ -418,18 +432,12 @@ void menu_key_chooser(int code)
     if (menu_item == 0) {
         if (menu_button_activated(&chooser_cancel, code))
             menu_open(chooser_return_screen);
-    } else if (menu_item == 1 || menu_item == 2 + MENU_ROWS) {
-        menu_button *b = menu_item == 1 ? &chooser_prev : &chooser_next;
-        if (menu_button_activated(b, code)) {
-            chooser_page += menu_item == 1 ? -1 : 1;
-            chooser_rows_fill();
-        }
     } else {
-        int k = menu_item - 2;
-        int e = chooser_page * MENU_ROWS + k;
-        if (chooser_list && chooser_rows[k].label && e < chooser_list->count &&
-            menu_button_activated(&chooser_rows[k], code)) {
-            chooser_list->current = e;
+        int k;
+        if (paged_rows_key(code, 2, &chooser_prev, &chooser_next, chooser_rows, &chooser_page, &k)) {
+            chooser_rows_fill();
+        } else if (k >= 0 && chooser_list && chooser_page * MENU_ROWS + k < chooser_list->count) {
+            chooser_list->current = chooser_page * MENU_ROWS + k;
             menu_open(chooser_return_screen);
         }
     }
