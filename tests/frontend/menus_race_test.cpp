@@ -60,6 +60,17 @@ TEST_F(race_menus, start_resets_a_race_with_the_chosen_track_laps_minutes_and_ga
         EXPECT_EQ(gate_slot_choices[i].current, want) << i;
         EXPECT_EQ(slot_lineup[i], want) << i;
     }
+    // Again, with laps only: one gate further.
+    cfg_minutes.value = 0;
+    cfg_laps.value = 5;
+    menu_open(MENU_NEW_RACE);
+    keys({DOWN, ENTER});
+    EXPECT_EQ(race_time_limit, 0);
+    EXPECT_EQ(race_laps, 5);
+    EXPECT_EQ(slot_control[2], CONTROL_LOCAL);
+    EXPECT_EQ(slot_control[0], CONTROL_ROBOT);
+    EXPECT_EQ(gate_slot_choices[3].current, SLOT_HUMAN);
+    EXPECT_EQ(gate_slot_choices[1].current, SLOT_ROBOT);
 }
 
 TEST_F(race_menus, a_time_trial_without_minutes_runs_a_thousand_laps_on_the_chosen_track)
