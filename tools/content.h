@@ -26,3 +26,4 @@ void content_bike_shapes_write(data_set *set);
 void content_pipeinfo_write(data_set *set);
 void content_lines_write(data_set *set);
 void content_fonts_write(data_set *set);
+void content_title_write(data_set *set);

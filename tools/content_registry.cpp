@@ -18,6 +18,7 @@ const content_module content_modules[] = {
     {"pipeinfo", content_pipeinfo_write},
     {"lines", content_lines_write},
     {"fonts", content_fonts_write},
+    {"title", content_title_write},
     {nullptr, nullptr},
 };
 

@@ -1,6 +1,7 @@
 // tests/frontend/game_frames_test.cpp: the game started on testfield draws the world: the
 // frames read back show sky above and ground below, from every camera.
 #include "frontend/frame_loop.h"
+#include "frontend/frontend_hooks.h"
 #include "frontend/game_globals.h"
 #include "frontend/menu.h"
 #include "frontend/scene.h"
@@ -25,7 +26,7 @@ struct frame_counts {
 };
 
 // The drawn frame, read back before the swap, top row first; raw keeps the bottom-up rows.
-static std::vector<unsigned char> view_read(int *w, int *h, std::vector<unsigned char> *raw)
+static std::vector<unsigned char> view_read(int *w, int *h, std::vector<unsigned char> *raw, int with_menu = 0)
 {
     frame_info *f = vorn_gl_begin_frame(game_window);
     if (!f)
@@ -34,6 +35,8 @@ static std::vector<unsigned char> view_read(int *w, int *h, std::vector<unsigned
     screen_height = *h = f->height;
     scene_set_projection((float)*w, (float)*h);
     frame_view_draw(&game_loop);
+    if (with_menu)
+        frontend_hook_menu_draw();
     std::vector<unsigned char> rows((size_t)*w * *h * 3), flipped(rows.size());
     glReadPixels(0, 0, *w, *h, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
     vorn_gl_end_frame(game_window);
@@ -88,4 +91,50 @@ TEST(game_frames, testfield_shows_sky_above_and_ground_below_from_each_camera)
     }
     game_stop();
     EXPECT_EQ(game_window, nullptr);
+}
+
+static void shot(const char *name, const std::vector<unsigned char> &raw, int w, int h)
+{
+    if (const char *dir = getenv("QV_FRAME_SHOTS"))
+        png_write_rgb((std::string(dir) + "/" + name).c_str(), raw.data(), w, h);
+}
+
+TEST(game_frames, rabbithill_runs_behind_the_main_menu)
+{
+    test_use_game_data();
+    cfg_video_mode.current = 1;
+    const char *args[] = {"qorvane", "--track", "rabbithill", "--nosound", "--width", "400", "--height", "300", "--lock-fps", "64"};
+    ASSERT_EQ(game_start(10, const_cast<char **>(args)), -1);
+    ASSERT_STREQ(current_track, "rabbithill");
+    EXPECT_EQ(menu_screen, MENU_MAIN);
+    EXPECT_EQ(slot_control[viewed_slot], CONTROL_ROBOT);  // the start-up race's one robot
+    int tick = race_tick;
+    for (int i = 0; i < 30; i++)
+        ASSERT_EQ(frame_once(&game_loop), 1);
+    EXPECT_EQ(race_tick, tick + 60);  // the menu does not hold a robot's race
+    int w = 0, h = 0;
+    std::vector<unsigned char> raw, px = view_read(&w, &h, &raw, 1);
+    shot("rabbithill_menu.png", raw, w, h);
+    frame_counts all = count_rows(px, w, 0, h);
+    EXPECT_GT(all.sky + all.ground, w * h / 2);
+    game_stop();
+}
+
+TEST(game_frames, without_a_track_the_title_screen_shows)
+{
+    test_use_game_data();
+    cfg_video_mode.current = 1;
+    const char *args[] = {"qorvane", "--nosound", "--width", "320", "--height", "240"};
+    ASSERT_EQ(game_start(6, const_cast<char **>(args)), -1);
+    EXPECT_EQ(current_track, nullptr);
+    menu_screen = MENU_NONE;
+    ASSERT_EQ(frame_once(&game_loop), 1);
+    EXPECT_EQ(game_loop.view, VIEW_NO_TRACK);
+    int w = 0, h = 0;
+    std::vector<unsigned char> raw, px = view_read(&w, &h, &raw);
+    shot("no_track.png", raw, w, h);
+    frame_counts middle = count_rows(px, w, h / 2 - 10, h / 2 + 10), top = count_rows(px, w, 0, 10);
+    EXPECT_LT(middle.black, w * 20 * 3 / 4);  // the title picture in the middle
+    EXPECT_EQ(top.black, w * 10);             // black around it
+    game_stop();
 }
