@@ -212,3 +212,21 @@ TEST(startup, a_bad_option_ends_with_1_before_anything_opens)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "bad option '--bad'\n");
     EXPECT_EQ(game_window, nullptr);
 }
+
+TEST(startup, data_without_tracks_ends_with_1)
+{
+    // The archive's first MiB carries the digest the check wants; cut there, it holds no track.
+    std::string archive = test_read_file(std::string(QV_TEST_DATA_DIR) + "/zzzz.qva");
+    ASSERT_GT(archive.size(), 1u << 20);
+    std::string home = test_dir() + "/cut";
+    test_write_file(home + "/zzzz.qva", archive.substr(0, 1u << 20));
+    setenv("QV_HOME", home.c_str(), 1);
+    char a0[] = "qorvane", a1[] = "--nosound";
+    char *argv[] = {a0, a1, nullptr};
+    testing::internal::CaptureStderr();
+    int code = game_main(2, argv);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(err.find("No tracks found\n"), std::string::npos) << err;
+    EXPECT_EQ(game_window, nullptr);
+}

@@ -7,6 +7,7 @@
 #include "frontend/scene.h"
 #include "frontend/settings.h"
 #include "frontend/startup.h"
+#include "core/search_path.h"
 #include "gfx/gl_ext.h"
 #include "gfx/png_file.h"
 #include "platform/vorn_window.h"
@@ -91,6 +92,9 @@ TEST(game_frames, testfield_shows_sky_above_and_ground_below_from_each_camera)
     }
     game_stop();
     EXPECT_EQ(game_window, nullptr);
+    EXPECT_EQ(bike_slots[viewed_slot], nullptr);
+    std::string config = test_read_file(std::string(search_path_user_folder()) + "config");
+    EXPECT_NE(config.find("xres=320"), std::string::npos);  // the windowed size, saved at the end
 }
 
 static void shot(const char *name, const std::vector<unsigned char> &raw, int w, int h)
