@@ -27,15 +27,19 @@ menu_choice cfg_skill = settings_choice("Robot Skill", SKILLS, 3, 0);
 menu_number cfg_minutes = settings_number("Minutes", 0, 1, 0, 60);
 menu_number cfg_laps = settings_number("Laps", 5, 1, 0, 50);
 
+// A first New Race has the player at gate 20 among five robots; all gates empty would start a
+// race with nobody in it.
 #define GATE(n) settings_choice("Gate " #n, SLOT_KINDS, 5, 0)
+#define GATE_AS(n, kind) settings_choice("Gate " #n, SLOT_KINDS, 5, kind)
 menu_choice gate_slot_choices[GATE_CHOICES] = {
     GATE(1), GATE(2), GATE(3), GATE(4), GATE(5), GATE(6), GATE(7), GATE(8),
     GATE(9), GATE(10), GATE(11), GATE(12), GATE(13), GATE(14), GATE(15), GATE(16),
-    GATE(17), GATE(18), GATE(19), GATE(20), GATE(21), GATE(22), GATE(23), GATE(24),
+    GATE(17), GATE_AS(18, 2), GATE_AS(19, 2), GATE_AS(20, 1), GATE_AS(21, 2), GATE_AS(22, 2), GATE_AS(23, 2), GATE(24),
     GATE(25), GATE(26), GATE(27), GATE(28), GATE(29), GATE(30), GATE(31), GATE(32),
     GATE(33), GATE(34), GATE(35), GATE(36), GATE(37), GATE(38), GATE(39), GATE(40),
 };
 #undef GATE
+#undef GATE_AS
 
 menu_number cfg_ghost_fade_distance = settings_number("Ghost Fade Distance", 10, 1, 0, 40);
 menu_choice cfg_time_trial_abort = settings_choice("Backing Up Aborts Attempt", NO_YES, 2, 1);

@@ -60,3 +60,11 @@ TEST(settings, a_gzip_configuration_is_read_as_well)
     EXPECT_EQ(cfg_laps.value, 17);
     EXPECT_STREQ(cfg_name.text, "Gee Zipp");
 }
+
+TEST(settings, a_first_new_race_has_the_player_among_five_robots)
+{
+    for (int gate = 1; gate <= GATE_CHOICES; gate++) {
+        int want = gate == 20 ? 1 : (gate >= 18 && gate <= 23) ? 2 : 0;
+        EXPECT_EQ(gate_slot_choices[gate - 1].current, want) << "gate " << gate;
+    }
+}
