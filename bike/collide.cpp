@@ -108,26 +108,6 @@ int bike_collide_shape(bike *b, collision_shape *shape, dBodyID body, vec3 posit
     return mask;
 }
 
-// Merges the ascending lists a and b without repeats into out.
-static void merge_lists(const growable_array *a, const growable_array *b, growable_array *out)
-{
-    out->count = 0;
-    const int *pa = (const int *)a->data, *pb = (const int *)b->data;
-    int i = 0, j = 0;
-    while (i < a->count || j < b->count) {
-        int v;
-        if (j >= b->count || (i < a->count && pa[i] < pb[j]))
-            v = pa[i++];
-        else if (i >= a->count || pb[j] < pa[i])
-            v = pb[j++];
-        else {
-            v = pa[i++];
-            j++;
-        }
-        growable_array_append(out, &v);
-    }
-}
-
 void statues_collide_bike(bike *b)
 {
     bike_collide_terrain(b);
@@ -143,7 +123,7 @@ void statues_collide_bike(bike *b)
         list = &object_grid_scratch[0];
         for (int z = z0; z <= z1; z++)
             for (int x = x0; x <= x1; x++) {
-                merge_lists(list, &object_grid[z * OBJECT_GRID + x], &object_grid_scratch[1 - next]);
+                growable_array_merge_ints(list, &object_grid[z * OBJECT_GRID + x], &object_grid_scratch[1 - next]);
                 list = &object_grid_scratch[1 - next];
                 next = 1 - next;
             }

@@ -74,3 +74,22 @@ void growable_array_remove(growable_array *array, int i)
     memmove(base + i * e, base + (i + 1) * e, (size_t)(array->count - 1 - i) * e);
     array->count--;
 }
+
+void growable_array_merge_ints(const growable_array *a, const growable_array *b, growable_array *out)
+{
+    out->count = 0;
+    const int *pa = (const int *)a->data, *pb = (const int *)b->data;
+    int i = 0, j = 0;
+    while (i < a->count || j < b->count) {
+        int v;
+        if (j >= b->count || (i < a->count && pa[i] < pb[j]))
+            v = pa[i++];
+        else if (i >= a->count || pb[j] < pa[i])
+            v = pb[j++];
+        else {
+            v = pa[i++];
+            j++;
+        }
+        growable_array_append(out, &v);
+    }
+}

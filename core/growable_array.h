@@ -18,3 +18,5 @@ int growable_array_append(growable_array *array, const void *source);
 void *growable_array_at(const growable_array *array, int i);  // null outside 0..count-1
 int growable_array_insert(growable_array *array, int i, const void *source);  // 0 when the append failed
 void growable_array_remove(growable_array *array, int i);
+// out = the union of two ascending arrays of int, each value once (the object and decal grids).
+void growable_array_merge_ints(const growable_array *a, const growable_array *b, growable_array *out);

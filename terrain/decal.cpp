@@ -115,26 +115,6 @@ void decal_grid_rebuild(terrain *t)
         decal_insert(t, i);
 }
 
-// Union of two sorted index lists into out, each index once.
-static void merge_sorted(const growable_array *a, const growable_array *b, growable_array *out)
-{
-    out->count = 0;
-    const int *pa = cell_items(a), *pb = cell_items(b);
-    int i = 0, j = 0;
-    while (i < a->count || j < b->count) {
-        int v;
-        if (j >= b->count || (i < a->count && pa[i] < pb[j]))
-            v = pa[i++];
-        else if (i >= a->count || pb[j] < pa[i])
-            v = pb[j++];
-        else {
-            v = pa[i++];
-            j++;
-        }
-        growable_array_append(out, &v);
-    }
-}
-
 const growable_array *decals_in_rect(terrain *t, float x0, float z0, float x1, float z1)
 {
     int cx0 = grid_cell(t, x0 < x1 ? x0 : x1), cx1 = grid_cell(t, x0 < x1 ? x1 : x0);
@@ -145,7 +125,7 @@ const growable_array *decals_in_rect(terrain *t, float x0, float z0, float x1, f
     t->decal_scratch[0].count = t->decal_scratch[1].count = 0;
     for (int z = cz0; z <= cz1; z++)
         for (int x = cx0; x <= cx1; x++) {
-            merge_sorted(&t->decal_scratch[current], &t->decal_cells[z * DECAL_GRID + x],
+            growable_array_merge_ints(&t->decal_scratch[current], &t->decal_cells[z * DECAL_GRID + x],
                          &t->decal_scratch[1 - current]);
             current = 1 - current;
         }

@@ -158,3 +158,29 @@ TEST(console, lines_show_two_seconds_then_leave_one_every_five)
     console_age();
     EXPECT_EQ(console_visible, 3);
 }
+
+TEST(growable_array, merging_sorted_ints_keeps_each_value_once_in_order)
+{
+    struct { std::vector<int> a, b, want; } cases[] = {
+        {{}, {}, {}},
+        {{1, 3, 5}, {}, {1, 3, 5}},
+        {{}, {2, 4}, {2, 4}},
+        {{1, 3, 5}, {2, 3, 6, 7}, {1, 2, 3, 5, 6, 7}},
+        {{4, 4}, {4}, {4, 4}},  // repeats within one side stay; only shared values fold
+    };
+    for (auto &c : cases) {
+        growable_array a, b, out;
+        growable_array_create(&a, sizeof(int));
+        growable_array_create(&b, sizeof(int));
+        growable_array_create(&out, sizeof(int));
+        for (int v : c.a)
+            growable_array_append(&a, &v);
+        for (int v : c.b)
+            growable_array_append(&b, &v);
+        growable_array_merge_ints(&a, &b, &out);
+        EXPECT_EQ(std::vector<int>((int *)out.data, (int *)out.data + out.count), c.want);
+        growable_array_free(&a);
+        growable_array_free(&b);
+        growable_array_free(&out);
+    }
+}
