@@ -20,6 +20,7 @@
 #include "track/statues.h"
 #include "track/timing_gates.h"
 #include "track/track.h"
+#include "frontend/scene.h"
 #include "track/track_hooks.h"
 
 void track_hash_add_shapes(ripemd160_state *digest)
@@ -40,17 +41,7 @@ void track_hash_add_shapes(ripemd160_state *digest)
     }
 }
 
-static void progress_frame(const char *message)
-{
-    if (!game_window)
-        return;
-    frame_info *frame = vorn_gl_begin_frame(game_window);
-    if (!frame)
-        return;
-    scene_set_projection((float)frame->width, (float)frame->height);
-    loading_screen_draw(message);
-    vorn_gl_end_frame(game_window);
-}
+static void progress_frame(const char *message) { loading_frame_present(message); }
 
 static void create_arrays(void)
 {
