@@ -1,8 +1,10 @@
 // frontend/frontend_hooks.cpp: stand-ins for the parts that come later.
 #include "frontend/frontend_hooks.h"
+#include "frontend/capture.h"
 #include "frontend/cmdline.h"
 #include "frontend/menu.h"
 #include "race/demo.h"
+#include "race/series.h"
 #include "frontend/menus_race.h"
 #include "frontend/overlay_text.h"
 
@@ -33,7 +35,7 @@ const char *frontend_hook_demo_header_track(const char *path)
     demo_play_close();
     return track;
 }
-void frontend_hook_series_load_all(void) {}
+void frontend_hook_series_load_all(void) { series_load_all(); }
 
-void frontend_hook_screenshot_save(void) {}
-void frontend_hook_video_frame_write(void) {}
+void frontend_hook_screenshot_save(void) { screenshot_save(); }
+void frontend_hook_video_frame_write(void) { capture_video_frame_write(); }
