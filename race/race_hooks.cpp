@@ -1,6 +1,7 @@
 // race/race_hooks.cpp: placeholders for the parts that come later; each keeps the game going.
 #include "race/race_hooks.h"
 #include "race/race.h"
+#include "race/series.h"
 #include "race/demo.h"
 #include "ai/ai_tick.h"
 #include "ai/line_learning.h"
@@ -46,7 +47,7 @@ void race_hook_demo_record_start(void) { demo_record_start(); }
 int race_hook_demo_play_open(const char *path) { return demo_play_open(path); }
 const char *race_hook_demo_track(void) { return demo_track; }
 int race_hook_demo_rider(rider_look *out) { return demo_next_rider(out); }
-void race_hook_series_record_result(void) {}
+void race_hook_series_record_result(void) { series_record_result(); }
 void race_hook_player_look(rider_look *out) { *out = race_player_look; }
 void race_hook_apply_player_settings(bike *b) { config_apply_to_bike(b); }
 int race_hook_practice(void) { return ai_practice; }

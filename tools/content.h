@@ -27,3 +27,5 @@ void content_pipeinfo_write(data_set *set);
 void content_lines_write(data_set *set);
 void content_fonts_write(data_set *set);
 void content_title_write(data_set *set);
+void content_series_write(data_set *set);
+void content_instruments_write(data_set *set);

@@ -19,6 +19,8 @@ const content_module content_modules[] = {
     {"lines", content_lines_write},
     {"fonts", content_fonts_write},
     {"title", content_title_write},
+    {"series", content_series_write},
+    {"instruments", content_instruments_write},
     {nullptr, nullptr},
 };
 

@@ -1,0 +1,193 @@
+// tests/race/series_test.cpp: series files, standings, the results of counted races.
+#include "race/series.h"
+#include "race/race.h"
+#include "race/race_progress.h"
+#include "core/search_path.h"
+#include "frontend/race_lists.h"
+#include "race_fixture.h"
+#include "../test_env.h"
+#include <gtest/gtest.h>
+#include <string>
+
+static const char *INSTALLED_TRACKS[] = {"rabbithill", "testfield", nullptr};
+
+static void install_tracks(void)
+{
+    track_ids = INSTALLED_TRACKS;
+    track_choice.count = 2;
+}
+
+static std::string user_file(const char *name) { return std::string(search_path_user_folder()) + name; }
+
+// 40 numbers: first..first-39 down to 0, or all zero.
+static std::string points(int first)
+{
+    std::string s;
+    for (int i = 0; i < 40; i++)
+        s += std::to_string(first - i > 0 ? first - i : 0) + " ";
+    return s + "\n";
+}
+
+// Events given as (track, series points first entry).
+static std::string series_text(const char *title, const char *head,
+                               const std::vector<std::pair<const char *, int>> &events)
+{
+    std::string s = std::string(title) + "\n" + head + "\n" + std::to_string(events.size()) + "\n";
+    int k = 0;
+    for (auto &e : events) {
+        s += "\"Event " + std::to_string(++k) + "\" " + e.first + " 0 3\n";
+        s += points(10) + points(e.second);
+    }
+    return s;
+}
+
+TEST(series_file, good_files_load_and_bad_ones_are_left_out)
+{
+    install_tracks();
+    test_write_file(user_file("a_good.series"),
+                    series_text("\"Spring Cup\"", "3 Novice 20 31 42", {{"rabbithill", 5}, {"testfield", 0}}));
+    test_write_file(user_file("b_skill.series"), series_text("Word", "1 Pro 55", {{"testfield", 3}}));
+    test_write_file(user_file("c_short.series"), "\"Cut\" 1 Expert 20 1 \"E\" rabbithill 0 3 1 2 3");
+    test_write_file(user_file("d_track.series"), series_text("Away", "1 Expert 20", {{"moonbase", 1}}));
+    test_write_file(user_file("e_full.series"), series_text("Big", "40 Expert", {{"rabbithill", 1}}));
+    test_write_file(user_file("f_case.SERIES"), series_text("Case", "1 Expert 20", {{"rabbithill", 1}}));
+    series_load_all();
+    ASSERT_EQ(series_count, 2);
+    EXPECT_EQ(series_selected, 0);
+    EXPECT_EQ(series_active, -1);
+    EXPECT_EQ(series_event_active, -1);
+    const series &a = series_list[0];
+    EXPECT_STREQ(a.title, "Spring Cup");
+    EXPECT_STREQ(a.standings_path, "@a_good.series_standings");
+    EXPECT_EQ(a.skill, 0);
+    EXPECT_EQ(a.opponents, 3);
+    EXPECT_EQ(a.opponent_numbers[2], 42);
+    ASSERT_EQ(a.event_count, 2);
+    EXPECT_STREQ(a.events[0].name, "Event 1");
+    EXPECT_EQ(a.events[1].track, 1);
+    EXPECT_EQ(a.events[0].laps, 3);
+    EXPECT_EQ(a.events[0].moto_points[0], 10);
+    EXPECT_EQ(a.events[0].series_points[0], 5);
+    EXPECT_EQ(a.completed, 0);
+    EXPECT_STREQ(series_list[1].title, "Word");
+    EXPECT_EQ(series_list[1].skill, 2);
+}
+
+// Opponents 20, 31, 42 and the player in slot 3.
+static void counted_race(const char *name)
+{
+    install_tracks();
+    test_write_file(user_file(name),
+                    series_text("Cup", "3 Amateur 20 31 42", {{"rabbithill", 5}, {"testfield", 5}}));
+    series_load_all();
+    ASSERT_EQ(series_count, 1);
+    fixture_four_gate_lap();
+    series_active = 0;
+    series_event_active = 0;
+}
+
+TEST(series_result, a_final_classification_is_stored_and_written_as_places)
+{
+    counted_race("cup.series");
+    const char *numbers[4] = {"20", "31", "42", "7"};
+    for (int i = 0; i < 4; i++) {
+        fixture_rider(i, fixture_even(12, 10.0, 10.0), numbers[i]);
+        slot_control[i] = i == 3 ? CONTROL_LOCAL : CONTROL_ROBOT;
+    }
+    int order[4] = {2, 3, 0, 1};  // opponent 2, the player, opponent 0, opponent 1
+    for (int i = 0; i < 4; i++)
+        final_standings[i] = {order[i], 12, 100};
+    final_standings_count = 4;
+    results_final = 1;
+    series_record_result();
+    const series &s = series_list[0];
+    EXPECT_EQ(s.completed, 1);
+    int want[4] = {2, 3, 0, 1};
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(s.events[0].positions[i], want[i]) << i;
+    EXPECT_EQ(series_active, -1);
+    EXPECT_EQ(series_event_active, -1);
+    EXPECT_EQ(test_read_file(user_file("cup.series_standings")), "3 4 1 2 \n");
+
+    series again = {};
+    ASSERT_EQ(series_read("cup.series", &again), 1);
+    series_read_standings(&again);
+    EXPECT_EQ(again.completed, 1);
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(again.events[0].positions[i], want[i]);
+    EXPECT_EQ(again.events[0].round_ranks[2], 0);  // the winner of a one-event round ranks first
+    EXPECT_EQ(again.events[0].round_ranks[3], 1);
+}
+
+TEST(series_result, an_abandoned_race_counts_with_an_unfinished_player_last)
+{
+    counted_race("cup.series");
+    const char *numbers[4] = {"20", "31", "42", "7"};
+    for (int i = 0; i < 4; i++) {
+        fixture_rider(i, fixture_even(5, 10.0, 10.0), numbers[i]);
+        slot_control[i] = i == 3 ? CONTROL_LOCAL : CONTROL_ROBOT;
+    }
+    int order[4] = {3, 1, 0, 2};  // the player leads but has not finished
+    for (int i = 0; i < 4; i++)
+        standings[i] = {order[i], 5, 100};
+    standings_count = 4;
+    results_final = 0;
+    series_record_result();
+    const series &s = series_list[0];
+    ASSERT_EQ(s.completed, 1);
+    int want[4] = {1, 0, 2, 3};
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(s.events[0].positions[i], want[i]) << i;
+}
+
+TEST(series_result, nothing_is_stored_without_the_next_event_active)
+{
+    counted_race("cup.series");
+    series_event_active = 1;  // not the next event
+    series_record_result();
+    EXPECT_EQ(series_list[0].completed, 0);
+    EXPECT_EQ(series_active, -1);
+    series_record_result();  // no active series at all
+    EXPECT_EQ(series_list[0].completed, 0);
+}
+
+TEST(series_standings, places_outside_the_field_end_the_reading)
+{
+    install_tracks();
+    test_write_file(user_file("cup.series"),
+                    series_text("Cup", "1 Expert 20", {{"rabbithill", 5}, {"rabbithill", 5}, {"testfield", 5}}));
+    test_write_file(user_file("cup.series_standings"), "2 1 \n1 9 \n1 2 \n");
+    series_load_all();
+    ASSERT_EQ(series_count, 1);
+    EXPECT_EQ(series_list[0].completed, 1);
+    EXPECT_EQ(series_list[0].events[0].positions[0], 1);
+}
+
+// Rounds: events 0-1 (closing at 1), then events 2-3 (closing at 3). Moto points 10, 9, 8, ...
+TEST(series_rounds, ties_go_to_the_last_finish_and_earlier_rounds_do_not_count)
+{
+    series s = {};
+    series_event events[4] = {};
+    s.events = events;
+    s.event_count = 4;
+    s.opponents = 2;
+    for (auto &e : events)
+        for (int i = 0; i < 40; i++)
+            e.moto_points[i] = i < 2 ? 10 - i : 0;  // third place scores nothing
+    events[1].series_points[0] = 5;
+    events[3].series_points[0] = 5;
+    int finishes[4][3] = {{0, 1, 2}, {1, 0, 2}, {2, 2, 0}, {2, 2, 1}};
+    for (int k = 0; k < 4; k++)
+        for (int i = 0; i < 3; i++)
+            events[k].positions[i] = finishes[k][i];
+    s.completed = 4;
+    series_rank_rounds(&s);
+    // Round 1: riders 0 and 1 both 19; rider 0 finished event 1 second, rider 1 first.
+    EXPECT_EQ(events[1].round_ranks[1], 0);
+    EXPECT_EQ(events[1].round_ranks[0], 1);
+    EXPECT_EQ(events[1].round_ranks[2], 2);
+    // Round 2: only rider 2 scored; riders 0 and 1 (0 points, same finish) by index.
+    EXPECT_EQ(events[3].round_ranks[2], 0);
+    EXPECT_EQ(events[3].round_ranks[0], 1);
+    EXPECT_EQ(events[3].round_ranks[1], 2);
+}
