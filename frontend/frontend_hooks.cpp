@@ -5,7 +5,6 @@
 #include "frontend/menu.h"
 #include "race/demo.h"
 #include "race/series.h"
-#include "race/series.h"
 #include "frontend/menus_race.h"
 #include "frontend/overlay_text.h"
 
