@@ -31,19 +31,6 @@ void menu_key_series_list(int code) { unbuilt_key(code); }
 void menu_draw_series(void) { menu_draw_series_list(); }
 void menu_key_series(int code) { unbuilt_key(code); }
 
-void menu_draw_setup(int screen)
-{
-    const char *title = screen == MENU_BIKE_SETUP   ? "Bike Setup"
-                        : screen == MENU_SUSPENSION ? "Suspension and Gearing"
-                                                    : "Advanced Stability Setup";
-    unbuilt_draw(title, "This setup page is not available in this version.");
-}
-void menu_key_setup(int, int code) { unbuilt_key(code); }
-void menu_draw_controls(void) { unbuilt_draw("Customize Controls", "This setup page is not available in this version."); }
-void menu_key_controls(int code) { unbuilt_key(code); }
-void menu_draw_graphics(void) { unbuilt_draw("Graphics/Sound Setup", "This setup page is not available in this version."); }
-void menu_key_graphics(int code) { unbuilt_key(code); }
-
 void menu_draw_multiplayer(void) { unbuilt_draw("Multiplayer", "Network races are not available in this version."); }
 void menu_key_multiplayer(int code) { unbuilt_key(code); }
 void menu_net_disconnect(void) { frontend_hook_net_disconnect(); }
