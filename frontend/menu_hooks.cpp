@@ -35,5 +35,3 @@ void menu_draw_multiplayer(void) { unbuilt_draw("Multiplayer", "Network races ar
 void menu_key_multiplayer(int code) { unbuilt_key(code); }
 void menu_net_disconnect(void) { frontend_hook_net_disconnect(); }
 
-void menu_draw_console(void) { unbuilt_draw("Console", "The console is not available in this version."); }
-void console_input_key(int code) { unbuilt_key(code); }

@@ -1,0 +1,150 @@
+// frontend/console_commands.cpp: the slash commands of the console's input line.
+#include "frontend/console_screen.h"
+#include "bike/bike.h"
+#include "bike/engine_sound.h"
+#include "core/console.h"
+#include "core/stream.h"
+#include "frontend/cameras.h"
+#include "frontend/cmdline.h"
+#include "frontend/overlay_text.h"
+#include "frontend/race_lists.h"
+#include "frontend/settings.h"
+#include "race/demo.h"
+#include "race/race.h"
+#include "track/timing_gates.h"
+#include "track/track.h"
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+static const char DEMO_EXTENSION[] = ".qvdemo";
+static const float DEGREES_TO_RADIANS = 0.017453292f;
+
+static const char *track_long_name(const char *id)
+{
+    for (int i = 0; track_ids && track_names && i < track_choice.count; i++)
+        if (track_ids[i] && !strcmp(track_ids[i], id))
+            return track_names[i];
+    return id;
+}
+
+int console_trackinfo_save(void)
+{
+    if (!current_track)
+        return 0;
+    std::string path = std::string("@") + current_track + ".trackinfo";
+    stream *s = stream_open(path.c_str(), "wb");
+    if (!s)
+        return 0;
+    stream_printf(s, "dir=%s\n", current_track);
+    stream_printf(s, "longname=%s\n", track_long_name(current_track));
+    stream_printf(s, "firstlap=%d\n", first_lap_gates);
+    stream_printf(s, "normallap=%d\n", lap_gates);
+    stream_printf(s, "hash=");
+    for (int i = 0; i < 20; i++)
+        stream_printf(s, "%02x", track_hash[i]);
+    stream_printf(s, "\n");
+    stream_close(s);
+    console_printf("Track info saved to %s.trackinfo", current_track);
+    return 1;
+}
+
+static bike *viewed_bike(void)
+{
+    return viewed_slot >= 0 && viewed_slot < MAX_RIDERS ? bike_slots[viewed_slot] : nullptr;
+}
+
+static int command_pipe(const char *args)
+{
+    bike *b = viewed_bike();
+    if (!b)
+        return 0;
+    float length = 5.0f, second_length = 0.9182071685791016f, gain = -0.85f;
+    int first = 0, last = 15;
+    if (bike_is_two_stroke(b)) {
+        length = 1.75f;
+        second_length = 0.3f;
+        gain = -0.75f;
+    }
+    sscanf(args, "%f %f %f %d %d", &length, &second_length, &gain, &first, &last);
+    pipe_set_taps(&engine_sounds[viewed_slot].pipe, length, second_length, gain, first, last);
+    console_print("Pipe updated");
+    return 1;
+}
+
+static void command_namedemo(const char *args)
+{
+    if (!demo_record_file || time_trial) {
+        console_print("Not currently recording a demo");
+        return;
+    }
+    while (isspace((unsigned char)*args))
+        args++;
+    size_t n = 0;
+    while (args[n] && !isspace((unsigned char)args[n]))
+        n++;
+    // The name must leave room for the extension in the demo name buffer.
+    if (n > DEMO_NAME_LENGTH - sizeof DEMO_EXTENSION) {
+        console_print("Name too long");
+        return;
+    }
+    std::string name(args, n);
+    size_t e = sizeof DEMO_EXTENSION - 1;
+    if (n < e || name.compare(n - e, e, DEMO_EXTENSION))
+        name += DEMO_EXTENSION;
+    if (demo_save_as(name.c_str()))
+        console_print("Demo name updated");
+}
+
+static int command_camangle(const char *args)
+{
+    if (!viewed_bike())
+        return 0;
+    float yaw, pitch;
+    if (sscanf(args, "%f %f", &yaw, &pitch) != 2) {
+        console_print("Usage: camangle <yaw> <pitch>");
+        return 1;
+    }
+    free_camera_yaw_rate = 0;
+    free_camera_pitch_rate = 0;
+    free_camera_yaw = yaw * DEGREES_TO_RADIANS;
+    free_camera_pitch = pitch * DEGREES_TO_RADIANS;
+    console_print("Camera aimed");
+    return 1;
+}
+
+// The text after a prefix command word, or null when rest does not begin with it.
+static const char *after(const char *rest, const char *word)
+{
+    size_t n = strlen(word);
+    return strncmp(rest, word, n) ? nullptr : rest + n;
+}
+
+int console_command_run(const char *rest)
+{
+    const char *args;
+    if (!strcmp(rest, "savetrackinfo")) {
+        console_trackinfo_save();
+    } else if (!strcmp(rest, "renderstats")) {
+        draw_render_stats = 1;
+        memset(render_stat_maxima, 0, sizeof render_stat_maxima);
+    } else if (!strcmp(rest, "togglespy")) {
+        cfg_spy = !cfg_spy;
+        console_print(cfg_spy ? "Spy mode ON" : "Spy mode OFF");
+    } else if ((args = after(rest, "bbopt"))) {
+        sscanf(args, "%d", &cfg_billboard_optimize_lookahead);
+        console_printf("Billboard optimization window is now %d", cfg_billboard_optimize_lookahead);
+    } else if ((args = after(rest, "pipe"))) {
+        return command_pipe(args);
+    } else if ((args = after(rest, "namedemo"))) {
+        command_namedemo(args);
+    } else if ((args = after(rest, "camangle"))) {
+        return command_camangle(args);
+    } else if ((args = after(rest, "fov"))) {
+        console_print(menu_number_parse(&cfg_fov, args) ? "fov set" : "Usage: fov <degrees>");
+    } else {
+        return 0;
+    }
+    return 1;
+}
