@@ -7,8 +7,9 @@
 #include "race/series.h"
 #include "frontend/menus_race.h"
 #include "frontend/overlay_text.h"
+#include "frontend/instruments.h"
 
-void frontend_hook_hud_draw(int) {}
+void frontend_hook_hud_draw(int slot) { hud_draw(slot); }
 void frontend_hook_hud_draw_overlay(int slot) { hud_draw_overlay(slot); }
 
 void frontend_hook_menu_draw(void) { menu_draw(); }
