@@ -20,6 +20,14 @@ menu_text console_input = {"> ", CONSOLE_HISTORY_LENGTH - 1, console_input_text,
 static const float PAGE_WIDTH = 53.0f * 4 / 3;
 static const float CHAT_INTERVAL = 2.0f;  // seconds between accepted chat lines
 
+const char *console_page_line(int i)
+{
+    if (i == CONSOLE_PAGE_LINES - 1 && console_scroll > 0)
+        return CONSOLE_NEWER_MARKER;
+    int line = ((console_next - console_scroll - CONSOLE_PAGE_LINES + i) % CONSOLE_LINES + CONSOLE_LINES) % CONSOLE_LINES;
+    return console_lines[line];
+}
+
 void menu_draw_console(void)
 {
     glLoadIdentity();
@@ -32,14 +40,10 @@ void menu_draw_console(void)
     float pen[2], scale[2];
     ui_begin(53, 0.67f, -1, pen, scale);
     for (int i = 0; i < CONSOLE_PAGE_LINES; i++) {
-        if (i == CONSOLE_PAGE_LINES - 1 && console_scroll > 0) {
-            // Newer lines lie below.
-            text_draw_centred_shadowed(0.75f, 0.75f, 0.75f, 1, 0, PAGE_WIDTH, "^    ^    ^    ^    ^");
-        } else {
-            int line = ((console_next - console_scroll - CONSOLE_PAGE_LINES + i) % CONSOLE_LINES + CONSOLE_LINES) %
-                       CONSOLE_LINES;
-            text_draw_shadowed(0.75f, 0.75f, 0.75f, 1, console_lines[line]);
-        }
+        if (i == CONSOLE_PAGE_LINES - 1 && console_scroll > 0)
+            text_draw_centred_shadowed(0.75f, 0.75f, 0.75f, 1, 0, PAGE_WIDTH, console_page_line(i));
+        else
+            text_draw_shadowed(0.75f, 0.75f, 0.75f, 1, console_page_line(i));
         ui_translate(pen, scale, 0, -1);
     }
     ui_translate(pen, scale, -0.67f, -3 * ui_border);

@@ -8,6 +8,9 @@ constexpr int CONSOLE_HISTORY_LENGTH = 120;
 constexpr int CONSOLE_PAGE_LINES = 50;
 constexpr int CONSOLE_SCROLL_MAX = 950;
 
+// The bottom line while scrolled back: newer lines lie below.
+constexpr const char *CONSOLE_NEWER_MARKER = "^    ^    ^    ^    ^";
+
 extern menu_text console_input;  // "> ", at most 119 characters, insert mode
 extern char console_history[CONSOLE_HISTORY_LINES][CONSOLE_HISTORY_LENGTH];  // 0: being edited
 extern int console_history_count;  // 1..100, counting entry 0
@@ -15,6 +18,7 @@ extern int console_history_pos;    // the entry shown in the input line
 extern int console_scroll;         // lines scrolled back, 0..950
 extern double chat_last_time;      // game_time of the last accepted chat line
 
+const char *console_page_line(int i);  // row i (0..49, top first) of the page
 void menu_draw_console(void);
 void console_input_key(int code);
 // Runs a line as the Enter key does; 1 when handled (the line then goes into the history).

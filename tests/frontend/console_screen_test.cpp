@@ -10,6 +10,7 @@
 #include "race/demo.h"
 #include "race/race.h"
 #include "tests/frontend/menu_fixture.h"
+#include "tests/gfx/gl_fixture.h"
 #include "tests/test_env.h"
 #include "track/timing_gates.h"
 #include "track/track.h"
@@ -196,4 +197,40 @@ TEST_F(console_page, savetrackinfo_writes_the_ids_gates_and_hash)
     track_ids = nullptr;
     track_names = nullptr;
     track_choice.count = 0;
+}
+
+TEST_F(console_page, the_page_shows_the_newest_fifty_lines_and_marks_newer_ones_below)
+{
+    for (int i = 0; i < 1005; i++)  // past the ring's wrap
+        console_printf("line %d", i);
+    console_scroll = 0;
+    EXPECT_STREQ(console_page_line(49), "line 1004");
+    EXPECT_STREQ(console_page_line(0), "line 955");
+    console_input_key(PAGE_UP);
+    EXPECT_EQ(console_scroll, 1);
+    EXPECT_STREQ(console_page_line(49), CONSOLE_NEWER_MARKER);
+    EXPECT_STREQ(console_page_line(48), "line 1002");
+    EXPECT_STREQ(console_page_line(0), "line 954");
+    console_input_key(PAGE_DOWN);
+    EXPECT_STREQ(console_page_line(49), "line 1004");
+}
+
+TEST_F(console_page, the_page_darkens_the_view_and_places_the_input_line_at_the_bottom)
+{
+    GL_TEST_WINDOW();
+    screen_width = screen_height = GL_TEST_SIZE;
+    view_half_width = view_half_height = 0.4f;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-0.4, 0.4, -0.4, 0.4, 1, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    menu_item = 0;
+    menu_draw_console();
+    std::vector<int> p = gl_pixel(1, GL_TEST_SIZE - 2);
+    EXPECT_NEAR(p[0], 64, 2);  // white under black at 0.75
+    EXPECT_GT(console_input.rect.y0, GL_TEST_SIZE * 3 / 4);  // below the fifty lines
+    EXPECT_GT(console_input.rect.x1, console_input.rect.x0);
+    vorn_gl_close(gl_window);
 }
