@@ -10,6 +10,9 @@
 #include "frontend/startup.h"
 #include "bike/bike.h"
 #include "bike/roost_emit.h"
+#include "platform/vorn_input.h"
+#include "platform/vorn_window_record.h"
+#include <SDL2/SDL.h>
 #include <cmath>
 
 struct setup_menus : race_world {
@@ -161,4 +164,102 @@ TEST_F(setup_menus, graphics_rows_set_their_records_and_roost_density_at_once)
     at(MENU_GRAPHICS, 0);
     keys({ENTER});
     EXPECT_EQ(menu_screen, MENU_MAIN);
+}
+
+TEST_F(setup_menus, every_item_of_every_page_is_drawn_where_the_mouse_can_point_at_it)
+{
+    const int pages[] = {MENU_BIKE_SETUP, MENU_SUSPENSION, MENU_STABILITY, MENU_CONTROLS, MENU_GRAPHICS};
+    for (int page : pages) {
+        at(page, 0);
+        menu_draw();
+        const ui_rect *const *rects = menu_hover_lists[page];
+        ASSERT_NE(rects, nullptr);
+        int n = 0;
+        for (; rects[n]; n++) {
+            EXPECT_LT(rects[n]->x0, rects[n]->x1) << page << " item " << n;
+            EXPECT_GE(rects[n]->x0, 0) << page << " item " << n;
+            EXPECT_LE(rects[n]->x1, screen_width + 1) << page << " item " << n;
+        }
+        EXPECT_GT(n, 1) << page;
+    }
+
+    // A click on the "Rear Brake" row starts its capture, which the row then shows.
+    at(MENU_CONTROLS, 3);
+    menu_draw();
+    mouse_at(&cfg_rear_brake_key.rect, 2, 2);
+    keys({CLICK});
+    EXPECT_EQ(binding_watch_row, &cfg_rear_brake_key);
+    controls_watch_end();
+}
+
+// The display request the switch button leaves in the SDL queue: code and packed size.
+static int requested_mode(int *size)
+{
+    SDL_Event e;
+    uint32_t type = vorn_window_message_event();
+    int code = 0;
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, type, type) == 1) {
+        code = e.user.code;
+        *size = (int)(intptr_t)e.user.data2;
+    }
+    return code;
+}
+
+TEST_F(setup_menus, switching_the_mode_requests_the_window_size_or_the_entrys_fullscreen_size)
+{
+    window *saved = game_window;
+    game_window = (window *)calloc(1, sizeof(window));
+    static int sizes[2][2] = {{0, 0}, {0, 0}};
+    video_mode_sizes = sizes;
+    cfg_xres = 800;
+    cfg_yres = 600;
+    int size = -1;
+    requested_mode(&size);
+    struct {
+        int entry, code, size;
+    } cases[] = {{1, VORN_WM_WINDOWED, 800 << 16 | 600}, {0, VORN_WM_FULLSCREEN, 0}};
+    for (auto &c : cases) {
+        cfg_video_mode.current = c.entry;
+        at(MENU_GRAPHICS, 2);
+        keys({ENTER});
+        EXPECT_EQ(requested_mode(&size), c.code) << c.entry;
+        EXPECT_EQ(size, c.size) << c.entry;
+        EXPECT_EQ(video_mode_opened, c.entry);
+    }
+    free(game_window);
+    game_window = saved;
+}
+
+// A pad with a pedal resting fully down on axis 1.
+static int pad_axes[3] = {0, 32767, -200};
+static int pad_ok(input_device *) { return 1; }
+static void pad_close(input_device *) {}
+static int pad_read(input_device *, int index) { return pad_axes[index]; }
+static void pad_nothing(input_device *) {}
+static const input_device_ops PAD_OPS = {pad_ok, pad_ok, pad_close, pad_read, pad_nothing, pad_nothing};
+
+TEST_F(setup_menus, the_capture_opens_every_centred_axis_and_leaves_out_a_pedal_held_down)
+{
+    window *saved = game_window;
+    window *w = (window *)calloc(1, sizeof(window));
+    w->axis_names_building.elem_size = sizeof(const char *);
+    input_device *d = (input_device *)calloc(1, sizeof(input_device));
+    *d = input_device{nullptr, nullptr, "Pad", vorn_input_device_code(w, "Pad"), 0, 0, 0, 3, &PAD_OPS};
+    vorn_input_add_device(w, d);
+    static const char *names[] = {"Pad axis 0", "Pad axis 1", "Pad axis 2", nullptr};
+    w->axis_names = names;
+    game_window = w;
+    menu_watch_axes(&cfg_throttle_key);
+    EXPECT_EQ(binding_watch_row, &cfg_throttle_key);
+    ASSERT_NE(watched_axis_names, nullptr);
+    int n = 0;
+    while (watched_axis_names[n])
+        n++;
+    ASSERT_EQ(n, 3);
+    EXPECT_NE(watched_axes[0], nullptr);
+    EXPECT_EQ(watched_axes[1], nullptr);
+    EXPECT_NE(watched_axes[2], nullptr);
+    controls_watch_end();
+    EXPECT_EQ(binding_watch_row, nullptr);
+    game_window = saved;
 }
