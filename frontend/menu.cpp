@@ -2,6 +2,7 @@
 // backdrop and the quit screen.
 #include "frontend/menu.h"
 #include "frontend/menu_pages.h"
+#include "frontend/menus_series.h"
 #include "frontend/menus_setup.h"
 #include "frontend/controls.h"
 #include "frontend/game_globals.h"
@@ -17,7 +18,7 @@ int quit_requested = 0;
 
 const ui_rect *const *menu_hover_lists[MENU_PAGES] = {
     menu_main_hover,       menu_new_race_hover, menu_chooser_hover, menu_playback_hover,
-    menu_unbuilt_hover,    menu_unbuilt_hover,  menu_time_trial_hover, menu_bike_setup_hover,
+    menu_series_list_hover, menu_series_hover,  menu_time_trial_hover, menu_bike_setup_hover,
     menu_suspension_hover, menu_stability_hover, menu_controls_hover, menu_graphics_hover,
     menu_unbuilt_hover,    nullptr,             nullptr,             nullptr,
     nullptr,               nullptr,

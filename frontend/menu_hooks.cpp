@@ -26,10 +26,6 @@ static void unbuilt_key(int code)
         menu_open(MENU_MAIN);
 }
 
-void menu_draw_series_list(void) { unbuilt_draw("Points Series", "Points series are not available in this version."); }
-void menu_key_series_list(int code) { unbuilt_key(code); }
-void menu_draw_series(void) { menu_draw_series_list(); }
-void menu_key_series(int code) { unbuilt_key(code); }
 
 void menu_draw_multiplayer(void) { unbuilt_draw("Multiplayer", "Network races are not available in this version."); }
 void menu_key_multiplayer(int code) { unbuilt_key(code); }

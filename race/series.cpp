@@ -10,6 +10,7 @@
 #include "core/stream.h"
 #include "core/string_table.h"
 #include "frontend/game_globals.h"
+#include "frontend/menus_series.h"
 #include "frontend/race_lists.h"
 #include "race/race.h"
 #include "race/race_progress.h"
@@ -84,7 +85,7 @@ static int read_items(stream *s, const char *name, series *out, char *text)
             return 0;
     // A count past what any file could hold is damage, not a long series.
     if (stream_scanf(s, " %d", &out->event_count) != 1 || out->event_count < 0 ||
-        out->event_count > 10000)
+        out->event_count > SERIES_MAX_EVENTS)
         return 0;
     out->events = (series_event *)mem_alloc((out->event_count + 1) * sizeof(series_event));
     memset(out->events, 0, (out->event_count + 1) * sizeof(series_event));
@@ -219,6 +220,7 @@ void series_load_all(void)
         series_read_standings(s);
         series_count++;
     }
+    series_rows_fill();
 }
 
 // The same test as the final classification's cutting penalty: a skipped stretch ridden faster

@@ -4,6 +4,7 @@
 
 constexpr int SERIES_MAX_RIDERS = 40;  // the opponents and the player
 constexpr int SERIES_PAGE_ROWS = 20;
+constexpr int SERIES_MAX_EVENTS = 4096;  // a longer count is a damaged file
 
 struct series_event {
     const char *name;  // interned
