@@ -217,10 +217,14 @@ void menu_draw_graphics(void)
     ui_translate(pen, scale, 0, MENU_ROW_STEP - 1.5f);
     text_draw_centred(1, 0, 0, 1, 21.0033f - 12.5f - 0.33f, 21.0033f + 12.5f - 0.33f,
                       "Some settings will not take effect until next restart");
+    ui_translate(pen, scale, 0, -1);
+    glPushMatrix();
+    glScalef(0.75f, 0.75f, 1.0f);
     const char *lines[4] = {"Driver info:", gl_vendor, gl_renderer, gl_version};
     for (int i = 0; i < 4; i++) {
-        ui_translate(pen, scale, 0, -1);
         text_draw_white(lines[i] ? lines[i] : "NULL");
+        glTranslatef(0, -1, 0);
     }
+    glPopMatrix();
     ui_end();
 }
