@@ -1,6 +1,11 @@
 // tests/frontend/capture_game_test.cpp: the game run with "--record-audio" and "--record-video":
-// 1380 bytes of sound per tick, a video frame per drawn frame, none while paused.
+// 1380 bytes of sound per tick, a video frame per drawn frame, none while paused; and the
+// console commands that need a running game.
 #include "frontend/capture.h"
+#include "bike/engine_sound.h"
+#include "core/console.h"
+#include "frontend/cameras.h"
+#include "frontend/console_screen.h"
 #include "frontend/frame_loop.h"
 #include "frontend/game_globals.h"
 #include "frontend/menu.h"
@@ -9,6 +14,7 @@
 #include "race/race.h"
 #include "tests/test_env.h"
 #include "track/track.h"
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -49,4 +55,30 @@ TEST(capture_game, a_second_adds_128_ticks_of_sound_and_a_paused_game_no_frames)
     EXPECT_EQ(bytes.size() % frame, 0u);
     EXPECT_EQ(bytes.compare(0, header.size(), header), 0);
     EXPECT_GE(bytes.size() / frame, 100u);  // about one a frame
+}
+
+// The commands that need a bike in the viewed slot, on a started game.
+TEST(capture_game, pipe_and_camangle_act_on_the_viewed_bike)
+{
+    test_use_game_data();
+    cfg_video_mode.current = 1;
+    const char *args[] = {"qorvane", "--track", "testfield", "--nosound", "--width", "160", "--height", "120"};
+    ASSERT_EQ(game_start(8, const_cast<char **>(args)), -1);
+    ASSERT_NE(bike_slots[viewed_slot], nullptr);
+    pipe_info expect = engine_sounds[viewed_slot].pipe;
+    pipe_set_taps(&expect, 2.5f, 0.5f, -0.5f, 1, 7);
+    EXPECT_EQ(console_line_run("/pipe 2.5 0.5 -0.5 1 7"), 1);
+    EXPECT_EQ(memcmp(engine_sounds[viewed_slot].pipe.tap_offsets, expect.tap_offsets, sizeof expect.tap_offsets), 0);
+    EXPECT_EQ(memcmp(engine_sounds[viewed_slot].pipe.tap_gains, expect.tap_gains, sizeof expect.tap_gains), 0);
+    EXPECT_STREQ(console_lines[(console_next + CONSOLE_LINES - 1) % CONSOLE_LINES], "Pipe updated");
+
+    free_camera_yaw_rate = free_camera_pitch_rate = 1;
+    EXPECT_EQ(console_line_run("/camangle 90 -45"), 1);
+    EXPECT_FLOAT_EQ(free_camera_yaw, 1.5707963f);
+    EXPECT_FLOAT_EQ(free_camera_pitch, -0.78539816f);
+    EXPECT_EQ(free_camera_yaw_rate, 0);
+    EXPECT_EQ(free_camera_pitch_rate, 0);
+    EXPECT_EQ(console_line_run("/camangle 5"), 1);
+    EXPECT_STREQ(console_lines[(console_next + CONSOLE_LINES - 1) % CONSOLE_LINES], "Usage: camangle <yaw> <pitch>");
+    game_stop();
 }
