@@ -11,6 +11,7 @@
 #include "bike/bike.h"
 #include "bike/roost_emit.h"
 #include "platform/vorn_input.h"
+#include "platform/vorn_key_names.h"
 #include "platform/vorn_window_record.h"
 #include <SDL2/SDL.h>
 #include <cmath>
@@ -148,6 +149,23 @@ TEST_F(setup_menus, a_control_row_starts_the_watch_on_enter_but_not_on_space)
     keys({KEYPAD_ENTER});
     EXPECT_EQ(binding_watch_row, &cfg_console_key);  // "Chat"
     controls_watch_end();
+}
+
+TEST_F(setup_menus, a_row_is_rebound_through_the_watch_to_the_next_key_which_clears_its_axis)
+{
+    window *w = (window *)calloc(1, sizeof(window));
+    uint32_t q = 0;
+    ASSERT_EQ(vorn_key_from_name(w, &q, "q"), 1);
+    cfg_lean_forward_key.key_name = nullptr;
+    cfg_lean_forward_key.axis_name = "Pad axis 1";
+    at(MENU_CONTROLS, 11);  // "Lean Forward"
+    keys({ENTER});
+    ASSERT_EQ(binding_watch_row, &cfg_lean_forward_key);
+    EXPECT_EQ(controls_watch_event(w, q, 1), 1);
+    EXPECT_EQ(binding_watch_row, nullptr);
+    EXPECT_STREQ(cfg_lean_forward_key.key_name, "Q");
+    EXPECT_EQ(cfg_lean_forward_key.axis_name, nullptr);
+    free(w);
 }
 
 TEST_F(setup_menus, graphics_rows_set_their_records_and_roost_density_at_once)
