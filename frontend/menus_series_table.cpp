@@ -46,24 +46,25 @@ static int round_points(const series *s, const series_round &r, int rider)
     return rank >= 0 && rank < SERIES_MAX_RIDERS ? e->series_points[rank] : 0;
 }
 
-static void round_cell(const series *s, const series_round &r, int rider, char *out, size_t size)
+void series_round_text(const series *s, int first, int count, int rider, char *out, int size)
 {
+    series_round r = {first, count};
     if (r.first >= s->completed) {
-        snprintf(out, size, "-");
+        snprintf(out, (size_t)size, "-");
         return;
     }
     int last = r.first + r.count - 1;
     int done = last < s->completed;
     const series_event *closing = &s->events[last];
     if (r.count == 1 && closing->series_points[0] != 0) {
-        snprintf(out, size, "%d (%d)", round_points(s, r, rider), closing->round_ranks[rider] + 1);
+        snprintf(out, (size_t)size, "%d (%d)", round_points(s, r, rider), closing->round_ranks[rider] + 1);
         return;
     }
-    int n = done ? snprintf(out, size, "%d (", round_points(s, r, rider)) : snprintf(out, size, "- (");
-    for (int k = r.first; k <= last && k < s->completed && n < (int)size; k++)
-        n += snprintf(out + n, size - n, k > r.first ? "-%d" : "%d", s->events[k].positions[rider] + 1);
-    if (n < (int)size)
-        snprintf(out + n, size - n, done ? ")" : "-)");
+    int n = done ? snprintf(out, (size_t)size, "%d (", round_points(s, r, rider)) : snprintf(out, (size_t)size, "- (");
+    for (int k = r.first; k <= last && k < s->completed && n < size; k++)
+        n += snprintf(out + n, (size_t)(size - n), k > r.first ? "-%d" : "%d", s->events[k].positions[rider] + 1);
+    if (n < size)
+        snprintf(out + n, (size_t)(size - n), done ? ")" : "-)");
 }
 
 static void draw_block(const series *s, const series_round *rounds, int first, int end)
@@ -98,7 +99,7 @@ static void draw_block(const series *s, const series_round *rounds, int first, i
         }
         for (int r = first; r < end; r++) {
             float x = 6.0f + 6.0f * (float)(r - first);
-            round_cell(s, rounds[r], i, text, sizeof text);
+            series_round_text(s, rounds[r].first, rounds[r].count, i, text, sizeof text);
             text_draw_centred(1, 1, 1, 1, x, x + 6.0f, text);
         }
         snprintf(text, sizeof text, "%d", rows[j].total);

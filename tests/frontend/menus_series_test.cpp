@@ -151,3 +151,58 @@ TEST(series_hover, the_series_pages_offer_their_own_items_to_the_mouse)
         n++;
     EXPECT_EQ(n, 23);
 }
+
+TEST(series_cells, each_round_shows_its_points_and_the_places_behind_them)
+{
+    series s = {};
+    series_event events[4] = {};
+    s.events = events;
+    s.event_count = 4;
+    s.opponents = 1;
+    events[0].series_points[0] = 20;  // round 1: event 0
+    events[0].series_points[1] = 15;
+    events[2].series_points[0] = 20;  // round 2: events 1 and 2; round 3: event 3
+    events[2].series_points[1] = 15;
+    events[0].positions[0] = 1;
+    events[0].round_ranks[0] = 1;
+    events[1].positions[0] = 0;
+    events[2].positions[0] = 1;
+    events[2].round_ranks[0] = 0;
+    char text[64];
+    struct { int completed, first, count; const char *want; } cases[] = {
+        {0, 0, 1, "-"},
+        {1, 0, 1, "15 (2)"},
+        {1, 1, 2, "-"},
+        {2, 1, 2, "- (1-)"},
+        {3, 1, 2, "20 (1-2)"},
+        {3, 3, 1, "-"},
+    };
+    for (auto &c : cases) {
+        s.completed = c.completed;
+        series_round_text(&s, c.first, c.count, 0, text, sizeof text);
+        EXPECT_STREQ(text, c.want) << c.completed << " " << c.first;
+    }
+}
+
+TEST_F(series_menus, the_series_page_draws_its_buttons_where_the_mouse_finds_them)
+{
+    series &s = series_list[0];
+    s.completed = 1;
+    s.events[0].positions[0] = 1;
+    s.events[0].positions[1] = 0;
+    series_rank_rounds(&s);
+    menu_open(MENU_SERIES);
+    menu_draw();
+    for (int i = 0; i < 4; i++) {
+        const ui_rect *r = menu_series_hover[i];
+        EXPECT_LT(r->x0, r->x1) << i;
+        EXPECT_GE(r->x0, 0) << i;
+    }
+    mouse_at(menu_series_hover[3], 2, 2);
+    menu_item = 3;
+    keys({CLICK});
+    EXPECT_EQ(s.completed, 0);
+    menu_open(MENU_SERIES_LIST);
+    menu_draw();
+    EXPECT_LT(series_rows[0].rect.x0, series_rows[0].rect.x1);
+}
