@@ -2,6 +2,7 @@
 // "testfield".
 #include "../race/race_world.h"
 #include "menu_fixture.h"
+#include "../race/series_fixture.h"
 #include "frontend/menus_series.h"
 #include "frontend/race_lists.h"
 #include "bike/bike.h"
@@ -154,11 +155,9 @@ TEST(series_hover, the_series_pages_offer_their_own_items_to_the_mouse)
 
 TEST(series_cells, each_round_shows_its_points_and_the_places_behind_them)
 {
-    series s = {};
-    series_event events[4] = {};
-    s.events = events;
-    s.event_count = 4;
-    s.opponents = 1;
+    series s;
+    series_event events[4];
+    series_fixture(&s, events, 4, 1);
     events[0].series_points[0] = 20;  // round 1: event 0
     events[0].series_points[1] = 15;
     events[2].series_points[0] = 20;  // round 2: events 1 and 2; round 3: event 3

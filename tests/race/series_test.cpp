@@ -5,6 +5,7 @@
 #include "core/search_path.h"
 #include "frontend/race_lists.h"
 #include "race_fixture.h"
+#include "series_fixture.h"
 #include "../test_env.h"
 #include <gtest/gtest.h>
 #include <string>
@@ -166,11 +167,9 @@ TEST(series_standings, places_outside_the_field_end_the_reading)
 // Rounds: events 0-1 (closing at 1), then events 2-3 (closing at 3). Moto points 10, 9, 8, ...
 TEST(series_rounds, ties_go_to_the_last_finish_and_earlier_rounds_do_not_count)
 {
-    series s = {};
-    series_event events[4] = {};
-    s.events = events;
-    s.event_count = 4;
-    s.opponents = 2;
+    series s;
+    series_event events[4];
+    series_fixture(&s, events, 4, 2);
     for (auto &e : events)
         for (int i = 0; i < 40; i++)
             e.moto_points[i] = i < 2 ? 10 - i : 0;  // third place scores nothing
