@@ -207,12 +207,17 @@ void hud_draw_lean_arc(float from, float to, float inner, float outer, const flo
     glEnd();
 }
 
-void hud_draw_lean_indicator(bike *b)
+const float (*hud_lean_colours(float angle))[4]
 {
     static const float black[2][4] = {{0, 0, 0, 0}, {0, 0, 0, 0.25f}};
     static const float red[2][4] = {{1, 0, 0, 0}, {1, 0, 0, 0.25f}};
+    return fabsf(angle) > LEAN_LIMIT ? red : black;
+}
+
+void hud_draw_lean_indicator(bike *b)
+{
     float angle = hud_lean_angle(b);
-    const float(*colour)[4] = fabsf(angle) > LEAN_LIMIT ? red : black;
+    const float(*colour)[4] = hud_lean_colours(angle);
     glPushMatrix();
     glLoadIdentity();
     glTranslatef(0.0f, 0.0f, -1.0f);

@@ -248,3 +248,28 @@ TEST_F(instruments_window, the_map_shows_each_rider_at_its_place_in_its_colour)
     EXPECT_TRUE(pixel_near(probe(0.25f, 0.25f), {0, 0, 0, 0}, 4));
     track_terrain = nullptr;
 }
+
+TEST(lean_indicator, turns_red_only_beyond_a_fifth_of_pi)
+{
+    const float limit = 0.6283185307179586f;
+    EXPECT_EQ(hud_lean_colours(limit)[1][0], 0.0f);
+    EXPECT_EQ(hud_lean_colours(-limit)[1][0], 0.0f);
+    EXPECT_EQ(hud_lean_colours(std::nextafter(limit, 1.0f))[1][0], 1.0f);
+    EXPECT_EQ(hud_lean_colours(-0.7f)[1][0], 1.0f);
+    EXPECT_EQ(hud_lean_colours(0.0f)[1][3], 0.25f);  // outer alpha
+}
+
+TEST_F(instruments_window, the_lean_arc_runs_clockwise_from_its_first_angle)
+{
+    GL_TEST_WINDOW();
+    prepare();
+    look_at(-1, 1, -1, 1);
+    const float white[4] = {1, 1, 1, 1};
+    glDisable(GL_TEXTURE_2D);
+    glTranslatef(0.0f, 0.0f, -1.0f);
+    hud_draw_lean_arc(-1.5707963f, 0.0f, 0.5f, 1.0f, white, white);  // left horizontal up to the top
+    EXPECT_TRUE(pixel_near(gl_pixel(32 - 17, 32 + 17), {255, 255, 255, 255}, 4));  // upper left
+    EXPECT_TRUE(pixel_near(gl_pixel(32 + 17, 32 + 17), {0, 0, 0, 0}, 4));          // upper right
+    EXPECT_TRUE(pixel_near(gl_pixel(32 - 17, 32 - 17), {0, 0, 0, 0}, 4));          // lower left
+    EXPECT_TRUE(pixel_near(gl_pixel(32, 32), {0, 0, 0, 0}, 4));                    // inside the inner radius
+}
