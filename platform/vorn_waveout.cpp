@@ -82,12 +82,12 @@ static void waveout_release(void)
 // The device's channels when SDL can tell them; stereo otherwise (SDL converts).
 static int device_channels(void)
 {
-    SDL_AudioSpec spec;
+    SDL_AudioSpec device_format;
     char *name = nullptr;
-    if (SDL_GetDefaultAudioInfo(&name, &spec, 0) != 0)
+    if (SDL_GetDefaultAudioInfo(&name, &device_format, 0) != 0)
         return 2;
     SDL_free(name);
-    return spec.channels == 1 ? 1 : 2;
+    return device_format.channels == 1 ? 1 : 2;
 }
 
 static audio_device *waveout_open(window *)
