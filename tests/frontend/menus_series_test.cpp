@@ -11,6 +11,7 @@
 #include "race/race.h"
 #include "track/track.h"
 #include "../test_env.h"
+#include <cstring>
 #include <string>
 
 static const char *TRACK_IDS[] = {"rabbithill", "testfield", nullptr};
@@ -204,4 +205,19 @@ TEST_F(series_menus, the_series_page_draws_its_buttons_where_the_mouse_finds_the
     menu_open(MENU_SERIES_LIST);
     menu_draw();
     EXPECT_LT(series_rows[0].rect.x0, series_rows[0].rect.x1);
+}
+
+TEST_F(series_menus, the_game_data_hold_a_default_series_over_the_default_tracks)
+{
+    const series *cup = nullptr;
+    for (int i = 0; i < series_count; i++)
+        if (strcmp(series_list[i].title, "Rabbit Hill Cup") == 0)
+            cup = &series_list[i];
+    ASSERT_NE(cup, nullptr);
+    EXPECT_EQ(cup->opponents, 5);
+    EXPECT_EQ(cup->skill, 1);
+    ASSERT_EQ(cup->event_count, 6);
+    EXPECT_EQ(cup->events[1].track, 1);
+    EXPECT_EQ(cup->events[1].series_points[0], 0);  // its round closes with the next event
+    EXPECT_NE(cup->events[2].series_points[0], 0);
 }
