@@ -221,3 +221,17 @@ TEST_F(series_menus, the_game_data_hold_a_default_series_over_the_default_tracks
     EXPECT_EQ(cup->events[1].series_points[0], 0);  // its round closes with the next event
     EXPECT_NE(cup->events[2].series_points[0], 0);
 }
+
+TEST_F(series_menus, a_counted_race_left_for_practice_still_counts_as_ridden)
+{
+    menu_open(MENU_SERIES);
+    keys({DOWN, ENTER});
+    ASSERT_EQ(series_active, 0);
+    menu_open(MENU_SERIES);
+    keys({DOWN, DOWN, ENTER});  // the reset records the abandoned race first
+    EXPECT_EQ(duel().completed, 1);
+    EXPECT_EQ(series_active, -1);
+    EXPECT_EQ(duel().events[0].positions[1], 1);  // the player had not finished: last
+    EXPECT_EQ(duel().events[0].positions[0], 0);
+    EXPECT_EQ(test_read_file(std::string(search_path_user_folder()) + "duel.series_standings"), "1 2 \n");
+}
