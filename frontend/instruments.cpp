@@ -403,6 +403,13 @@ static void draw_start_text(void)
 
 void hud_draw(int slot)
 {
+    // The scene leaves depth, culling, lighting and fog on; the instruments lie over it all.
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_FOG);
+    glDisable(GL_ALPHA_TEST);
     glMatrixMode(GL_MODELVIEW);
     bike *b = slot_bike(slot);
     if (b) {
@@ -414,6 +421,5 @@ void hud_draw(int slot)
     }
     draw_track_map(slot);
     draw_start_text();
-    glDisable(GL_TEXTURE_2D);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glPopAttrib();
 }

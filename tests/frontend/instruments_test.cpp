@@ -244,6 +244,16 @@ TEST_F(instruments_window, the_map_shows_each_rider_at_its_place_in_its_colour)
     EXPECT_TRUE(pixel_near(probe(0.25f, 0.75f), {255, 0, 0, 255}, 4));
     EXPECT_TRUE(pixel_near(probe(0.25f + 0.012f, 0.25f), {0, 0, 0, 255}, 4));  // the black rim
     EXPECT_TRUE(pixel_near(probe(0.5f, 0.5f), {0, 0, 255, 255}, 4));            // the map itself
+    // A scene left behind with depth and culling on does not hide the map.
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glClearDepth(0.0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glDepthFunc(GL_LESS);
+    EXPECT_TRUE(pixel_near(probe(0.5f, 0.5f), {0, 0, 255, 255}, 4));
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
     track_map_texture = 0;
     EXPECT_TRUE(pixel_near(probe(0.25f, 0.25f), {0, 0, 0, 0}, 4));
     track_terrain = nullptr;
