@@ -1,5 +1,5 @@
-// frontend/menu_hooks.cpp: the pages whose parts of the game are not built yet (points
-// series, setup, multiplayer, console). Each says so plainly and offers the way back.
+// frontend/menu_hooks.cpp: the pages whose parts of the game are not built yet (multiplayer:
+// there is no network client). Each says so plainly and offers the way back.
 #include "frontend/menu.h"
 #include "frontend/menu_pages.h"
 #include "frontend/frontend_hooks.h"
@@ -25,7 +25,6 @@ static void unbuilt_key(int code)
     if (menu_button_activated(&unbuilt_back, code))
         menu_open(MENU_MAIN);
 }
-
 
 void menu_draw_multiplayer(void) { unbuilt_draw("Multiplayer", "Network races are not available in this version."); }
 void menu_key_multiplayer(int code) { unbuilt_key(code); }

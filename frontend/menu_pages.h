@@ -24,8 +24,8 @@ extern const ui_rect *const menu_time_trial_hover[];
 void menu_draw_quit(void);
 void menu_key_quit(int code);
 
-// Pages still to come: points series, setup, multiplayer, console. Until then each shows
-// that it is not available, with the way back.
+// The page still to come: multiplayer. Until then it shows that it is not available, with
+// the way back.
 void menu_draw_series_list(void);
 void menu_key_series_list(int code);
 void menu_draw_series(void);
