@@ -24,8 +24,7 @@ extern const ui_rect *const menu_time_trial_hover[];
 void menu_draw_quit(void);
 void menu_key_quit(int code);
 
-// The page still to come: multiplayer. Until then it shows that it is not available, with
-// the way back.
+// Points series, setup, multiplayer and console pages.
 void menu_draw_series_list(void);
 void menu_key_series_list(int code);
 void menu_draw_series(void);
@@ -36,6 +35,7 @@ void menu_draw_controls(void);
 void menu_key_controls(int code);
 void menu_draw_graphics(void);
 void menu_key_graphics(int code);
+// Multiplayer is still to come: until the network client exists its page says so.
 void menu_draw_multiplayer(void);
 void menu_key_multiplayer(int code);
 void menu_draw_console(void);
