@@ -78,18 +78,7 @@ static int gap_ticks(int p)
 {
     if (standings_count < 2 || p >= standings_count)
         return 0;
-    const standings_entry *self = &standings[p], *other = &standings[p == 0 ? 1 : p - 1];
-    int mine, theirs;
-    if (self->crossings == other->crossings) {
-        mine = self->newest_tick;
-        theirs = other->newest_tick;
-    } else {
-        int m = self->crossings < other->crossings ? self->crossings : other->crossings;
-        bike *a = slot_bike(self->slot), *b = slot_bike(other->slot);
-        mine = a ? bike_gate_tick(a, m - 1) : -1;
-        theirs = b ? bike_gate_tick(b, m - 1) : -1;
-    }
-    return mine < 1 || theirs < 1 ? 0 : theirs - mine;
+    return standings_gap_ticks(&standings[p], &standings[p == 0 ? 1 : p - 1]);
 }
 
 static void lap_text(char *out, const char *label, float seconds)

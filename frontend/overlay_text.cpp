@@ -46,17 +46,7 @@ static int entry_laps(const standings_entry *e)
 // Ticks behind the rider compared with, measured at the last crossing both have made.
 static int gap_ticks(const standings_entry *self, const standings_entry *other)
 {
-    int mine, theirs;
-    if (self->crossings == other->crossings) {
-        mine = self->newest_tick;
-        theirs = other->newest_tick;
-    } else {
-        int m = self->crossings < other->crossings ? self->crossings : other->crossings;
-        bike *a = entry_bike(self), *b = entry_bike(other);
-        mine = a ? bike_gate_tick(a, m - 1) : -1;
-        theirs = b ? bike_gate_tick(b, m - 1) : -1;
-    }
-    int d = mine < 1 || theirs < 1 ? 0 : theirs - mine;
+    int d = standings_gap_ticks(self, other);
     return d <= 0 ? -d : 0;
 }
 

@@ -326,3 +326,19 @@ void race_progress_clear(void)
     final_standings_count = 0;
     results_final = 0;
 }
+
+int standings_gap_ticks(const standings_entry *self, const standings_entry *other)
+{
+    int mine, theirs;
+    if (self->crossings == other->crossings) {
+        mine = self->newest_tick;
+        theirs = other->newest_tick;
+    } else {
+        int m = self->crossings < other->crossings ? self->crossings : other->crossings;
+        bike *a = race_slot_valid(self->slot) ? bike_slots[self->slot] : nullptr;
+        bike *b = race_slot_valid(other->slot) ? bike_slots[other->slot] : nullptr;
+        mine = a ? bike_gate_tick(a, m - 1) : -1;
+        theirs = b ? bike_gate_tick(b, m - 1) : -1;
+    }
+    return mine < 1 || theirs < 1 ? 0 : theirs - mine;
+}

@@ -30,6 +30,9 @@ int race_best_lap(const bike *b, int *ticks);         // lap number from 2 on (0
 int race_laps_of(int crossings);                       // laps completed with that many crossings
 int race_lap_end_crossing(int lap);                    // the crossing that completes lap (from 1)
 int standings_compare(const void *a, const void *b);
+// Ticks by which self leads other at the last crossing both have made (negative when self
+// trails); 0 when either time is unknown.
+int standings_gap_ticks(const standings_entry *self, const standings_entry *other);
 int race_section_time(int start, int end);
 int race_segments_passed(int n);
 void race_update_standings(void);
