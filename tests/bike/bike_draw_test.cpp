@@ -9,6 +9,7 @@
 #include "gfx/gl_ext.h"
 #include "gfx/model_draw.h"
 #include "gfx/shader.h"
+#include "tests/gfx/square_model.h"
 #include "track/lighting.h"
 #include <cmath>
 #include <string>
@@ -82,31 +83,8 @@ static int drawn_triangles(bike *b, int mode)
 
 // A square of two triangles, then a reflective copy: the bike's own data has no reflective
 // objects, so these stand in for the reflective pass.
-struct shiny_square {
-    float positions[12] = {-1, 0, 0, 1, 0, 0, 1, 2, 0, -1, 2, 0};
-    float normals[12] = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
-    float uvs[8] = {0, 0, 1, 0, 1, 1, 0, 1};
-    int triangles[6] = {0, 1, 2, 0, 2, 3};
-    model body{}, shine{};
-    shiny_square()
-    {
-        for (model *m : {&body, &shine}) {
-            m->name = "square";
-            m->vertex_count = 4;
-            m->triangle_count = 2;
-            m->positions = positions;
-            m->normals = normals;
-            m->tangents = normals;
-            m->uvs = uvs;
-            m->triangles = triangles;
-            m->specular[3] = 1.0f;
-            m->shininess = 8.0f;
-        }
-        shine.shininess = -1.0f;
-        shine.triangle_count = 1;  // tells the passes apart
-        body.next_object = &shine;
-        body.has_reflection = 1;
-    }
+struct shiny_square : square_model {
+    shiny_square() : square_model(1) { shine.triangle_count = 1; }  // the count tells the passes apart
 };
 
 TEST_F(bike_drawing, each_mode_draws_its_parts)

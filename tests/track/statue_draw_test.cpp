@@ -9,6 +9,7 @@
 #include "gfx/shader.h"
 #include "gfx/texture.h"
 #include "gfx/image.h"
+#include "tests/gfx/square_model.h"
 #include "tests/track/track_fixture.h"
 #include "track/statue_draw.h"
 #include "track/statues.h"
@@ -20,33 +21,6 @@
         fixture_open_gl();                                 \
         no_statues();                                      \
     } while (0)
-
-// A 2 x 2 ft square in the model's x-y plane, facing +z; optionally followed by a reflective copy.
-struct square_model {
-    float positions[12] = {-1, 0, 0, 1, 0, 0, 1, 2, 0, -1, 2, 0};
-    float normals[12] = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
-    float uvs[8] = {0, 0, 1, 0, 1, 1, 0, 1};
-    int triangles[6] = {0, 1, 2, 0, 2, 3};
-    model body{}, shine{};
-    explicit square_model(int reflective)
-    {
-        for (model *m : {&body, &shine}) {
-            m->name = "square";
-            m->vertex_count = 4;
-            m->triangle_count = 2;
-            m->positions = positions;
-            m->normals = normals;
-            m->tangents = normals;
-            m->uvs = uvs;
-            m->triangles = triangles;
-            m->specular[3] = 1.0f;
-            m->shininess = 8.0f;
-        }
-        shine.shininess = -1.0f;
-        body.next_object = reflective ? &shine : nullptr;
-        body.has_reflection = reflective;
-    }
-};
 
 // Tests share one process when the program runs by itself.
 static void no_statues(void)
