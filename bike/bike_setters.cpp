@@ -1,5 +1,6 @@
 // bike/bike_setters.cpp: controls, setup, riding aids and queries of a bike.
 #include "bike/bike.h"
+#include "ai/personality.h"
 #include "gfx/texture.h"
 #include "platform/vorn_log.h"
 #include <cstring>
@@ -87,17 +88,12 @@ void bike_set_rider_mass_distribution(bike *b, float x)
 }
 
 // Rows 1 to 4 of the auto pilot's personalities; row 0 ("empty") is never matched.
-static const char *const PERSONALITY_NAMES[] = {"empty", "finch", "wren", "rook", "tester"};
-
 void bike_set_personality(bike *b, const char *name)
 {
-    for (int i = 1; i < 5; i++)
-        if (name && strcmp(PERSONALITY_NAMES[i], name) == 0) {
-            b->personality = i;
-            return;
-        }
-    vorn_log("auto pilot personality '%s' not found\n", name ? name : "");
-    b->personality = 1;
+    int row = personality_find(name);
+    if (!name || strcmp(personality_of(row)->name, name) != 0)
+        vorn_log("auto pilot personality '%s' not found\n", name ? name : "");
+    b->personality = row;
 }
 
 void bike_set_roll_damping(bike *b, float x) { b->roll_damping = clampf(x, 0, 200); }
