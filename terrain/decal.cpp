@@ -1,5 +1,6 @@
 // terrain/decal.cpp
 #include "terrain/decal.h"
+#include "terrain/clipmap.h"
 #include <cmath>
 
 void decal_set(decal *d, unsigned int texture, float x, float z, float angle, float size, float factor)
@@ -132,8 +133,6 @@ const growable_array *decals_in_rect(terrain *t, float x0, float z0, float x1, f
     return &t->decal_scratch[current];
 }
 
-static int clamp_int(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
 // Cells from a world coordinate, truncated toward zero; absurd values stay within int range.
 static int cell_of(const terrain *t, float v)
 {
@@ -153,30 +152,5 @@ void decal_mark_dirty(terrain *t, int i)
     half_extents(d, &ex, &ez);
     int cx0 = cell_of(t, d->x - ex), cx1 = cell_of(t, d->x + ex);
     int cz0 = cell_of(t, d->z - ez), cz1 = cell_of(t, d->z + ez);
-    int m = terrain_coarse_count(t->level_count);
-    if (t->coarse_tile_dirty)
-        for (int row = clamp_int(cz0 >> 7, 0, m - 1); row <= clamp_int(cz1 >> 7, 0, m - 1); row++)
-            for (int col = clamp_int(cx0 >> 7, 0, m - 1); col <= clamp_int(cx1 >> 7, 0, m - 1); col++) {
-                int bit = row * m + col;
-                t->coarse_tile_dirty[bit >> 3] |= (uint8_t)(1 << (bit & 7));
-            }
-    int n = t->level_count;
-    for (int g = ground_texture_skip < 0 ? 0 : ground_texture_skip; g < CLIPMAP_RINGS; g++) {
-        int wx = clamp_int(((t->viewer_cell_x - (1 << g)) >> (g + 1)) - 1, 0, (1 << (n - g)) - 4);
-        int wz = clamp_int(((t->viewer_cell_z - (1 << g)) >> (g + 1)) - 1, 0, (1 << (n - g)) - 4);
-        int span = 1 << (g + 1);
-        for (int k = 0; k < 4; k++) {
-            int z_start = (wz + k) << (g + 1);
-            if (z_start > cz1 || z_start + span < cz0)
-                continue;
-            for (int l = 0; l < 4; l++) {
-                int x_start = (wx + l) << (g + 1);
-                if (x_start > cx1 || x_start + span < cx0)
-                    continue;
-                int &stamp = t->clipmap_dirty_stamp[g][4 * k + l];
-                if (stamp == 0)
-                    stamp = t->frame_stamp;
-            }
-        }
-    }
+    ground_textures_mark_cells(t, cx0, cz0, cx1, cz1);
 }
