@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# build.sh play|test|build: sets up a fresh Debian 12 machine, builds the game and its data,
-# then starts the game (play) or runs the tests (test).
+# build.sh play|test|build|sanitize: sets up a fresh Debian 12 machine, builds the game and its
+# data, then starts the game (play) or runs the tests (test); sanitize builds everything again
+# under AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/ and runs every test there.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -47,8 +48,24 @@ case "${1:-}" in
         install_packages
         build
         ;;
+    sanitize)
+        install_packages
+        cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON >/dev/null
+        cmake --build build-asan -j "$(nproc)"
+        cd build-asan
+        # Any report ends its program with a failure; leaks count too, except those inside the
+        # system libraries that tests/lsan.supp names.
+        export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0"
+        export LSAN_OPTIONS="suppressions=$PWD/../tests/lsan.supp:print_suppressions=0"
+        export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+        # The one test that asks for an impossible allocation wants null back, not a report.
+        impossible="growable_array.a_failed_append_leaves_the_array_and_its_last_element"
+        SDL_AUDIODRIVER=dummy ctest --output-on-failure -j "$(nproc)" --timeout 900 -E "^$impossible\$"
+        ASAN_OPTIONS="$ASAN_OPTIONS:allocator_may_return_null=1" SDL_AUDIODRIVER=dummy \
+            ctest --output-on-failure -R "^$impossible\$"
+        ;;
     *)
-        echo "usage: ./build.sh play|test|build" >&2
+        echo "usage: ./build.sh play|test|build|sanitize" >&2
         exit 2
         ;;
 esac

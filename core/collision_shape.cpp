@@ -98,3 +98,13 @@ collision_shape *collision_shape_instance(const char *name)
 const char *collision_shape_name(const collision_shape *shape) { return shape->name; }
 
 float collision_shape_radius(const collision_shape *shape) { return shape->radius; }
+
+void collision_shape_cache_free(void)
+{
+    if (!shape_cache_ready)
+        return;
+    for (int i = 0; i < shape_cache.count; i++)
+        free(((collision_shape **)shape_cache.data)[i]);
+    growable_array_free(&shape_cache);
+    shape_cache_ready = 0;
+}

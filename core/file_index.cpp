@@ -215,6 +215,22 @@ int file_index_build(void)
     return 1;
 }
 
+void file_index_free(void)
+{
+    if (!file_index_ready)
+        return;
+    for (int i = 0; i < file_index.count; i++) {
+        file_index_entry *e = (file_index_entry *)growable_array_at(&file_index, i);
+        free((void *)e->name);
+        if (e->priority < search_path_count)
+            free((void *)e->container);  // an archive's members share the archive's own path
+    }
+    growable_array_free(&file_index);
+    free((void *)file_index_names);
+    file_index_names = nullptr;
+    file_index_ready = 0;
+}
+
 const char *const *file_index_list(void)
 {
     file_index_build();

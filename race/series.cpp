@@ -201,6 +201,11 @@ static int ends_with(const char *name, const char *tail)
 
 void series_load_all(void)
 {
+    for (int i = 0; i < series_count; i++) {
+        free(series_list[i].events);
+        free(series_list[i].standings_path);
+    }
+    free(series_list);
     series_count = 0;
     series_selected = 0;
     series_active = series_event_active = -1;

@@ -22,7 +22,7 @@ static int pad_open(input_device *) { return 1; }
 static void pad_close(input_device *) { pad_closes++; }
 static int pad_read(input_device *, int index) { return pad_axes[index]; }
 static void pad_nothing(input_device *) {}
-static const input_device_ops PAD_OPS = {pad_enable, pad_open, pad_close, pad_read, pad_nothing, pad_nothing};
+static const input_device_ops PAD_OPS = {pad_enable, pad_open, pad_close, pad_read, pad_nothing, fixture_device_free};
 
 struct controls : ::testing::Test {
     window *w = nullptr;
@@ -39,6 +39,7 @@ struct controls : ::testing::Test {
         vorn_input_add_device(w, d);
         controls_copy_table(rows);
     }
+    void TearDown() override { bare_window_free(w); }
     uint32_t key(const char *name)
     {
         uint32_t code = 0;

@@ -280,4 +280,8 @@ TEST_F(setup_menus, the_capture_opens_every_centred_axis_and_leaves_out_a_pedal_
     controls_watch_end();
     EXPECT_EQ(binding_watch_row, nullptr);
     game_window = saved;
+    w->axis_names = nullptr;  // the test's own static list
+    vorn_input_close_devices(w);
+    free(d);
+    free(w);
 }

@@ -37,6 +37,8 @@ TEST(settings, skin_lists_offer_default_then_each_picture_with_the_prefix)
     skins_list(&files, &names, "rider_head-");
     ASSERT_EQ(names.count, 2);
     EXPECT_STREQ(entry(names, 1), "red");
+    growable_array_free(&files);
+    growable_array_free(&names);
 
     settings_build_skins();
     EXPECT_EQ(cfg_rider_texture.count, 4);

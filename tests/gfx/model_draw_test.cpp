@@ -62,6 +62,7 @@ TEST(model_draw, the_detail_level_changes_at_its_distance)
     }
     lod_scale = 1;
     lod_bias = 0;
+    model_free_lods(base);
 }
 
 TEST(model_draw, reflective_objects_and_all_behind_them_wait_for_their_pass)
@@ -98,6 +99,8 @@ TEST(model_draw, reflective_objects_and_all_behind_them_wait_for_their_pass)
     ASSERT_NE(dim, nullptr);
     model_draw(dim, eye, origin, identity);
     EXPECT_FLOAT_EQ(drawn_shininess(), 0.125f);
+    model_free_objects(dim);
+    model_free_objects(m);
 }
 
 // Two bones: 0 moves by (10, 0, 0); 1 stays and turns x into y.
@@ -133,6 +136,7 @@ TEST(model_skin, vertices_move_by_their_weights)
     // Skinning again starts from the bind pose, not from the last result.
     model_skin(m, ORIGINS, POSITIONS, ROTATIONS, 2);
     EXPECT_NEAR(m->positions[6], 6.25f, 1e-5);
+    model_free_objects(m);
 }
 
 TEST(model_draw, a_skinned_triangle_is_drawn_where_its_bone_put_it)
@@ -158,6 +162,7 @@ TEST(model_draw, a_skinned_triangle_is_drawn_where_its_bone_put_it)
         EXPECT_EQ(gl_pixel(48, 48 - 20 * immediate)[0], 0) << immediate;
     }
     no_vertex_arrays = 0;
+    model_free_objects(m);
 }
 
 TEST(model_write_mesh2, lists_without_a_trailing_comma)
@@ -190,4 +195,5 @@ TEST(model_write_mesh2, lists_without_a_trailing_comma)
                                     "\t\t<0,1,2>\n"
                                     "\t}\n"
                                     "}\n");
+    model_free_objects(m);
 }

@@ -62,6 +62,7 @@ TEST(model_read, objects_chain_until_one_breaks_off)
     EXPECT_FLOAT_EQ(m->specular[3], 1);
     EXPECT_NE(m->display_list, 0u);
 
+    model_free_objects(m);
     m = model_read_file(write("visor.wq", "WQ1\n" + object("8") + object("-1", "0.3")).c_str());
     ASSERT_NE(m, nullptr);
     ASSERT_NE(m->next_object, nullptr);
@@ -73,6 +74,7 @@ TEST(model_read, objects_chain_until_one_breaks_off)
     if (!gl_has_fragment_shader) {
         EXPECT_EQ(m->next_object->display_list, 0u);
     }
+    model_free_objects(m);
 }
 
 TEST(model_read, values_as_stored)
@@ -96,6 +98,7 @@ TEST(model_read, values_as_stored)
         EXPECT_NEAR(m->tangents[3 * v], 1, 1e-6) << v;
         EXPECT_NEAR(m->tangents[3 * v + 2], 0, 1e-6) << v;
     }
+    model_free_objects(m);
 }
 
 TEST(model_read, weights_are_normalised_and_the_bind_pose_copied)
@@ -115,6 +118,7 @@ TEST(model_read, weights_are_normalised_and_the_bind_pose_copied)
     EXPECT_FLOAT_EQ(m->normals[9 + 1], 1);
     EXPECT_FLOAT_EQ(m->tangents[9], m->tangents[0]);
     EXPECT_EQ(m->display_list, 0u);  // skinned objects change shape every frame
+    model_free_objects(m);
 }
 
 TEST(model_read, gzip_files_read_like_plain_ones)
@@ -125,6 +129,7 @@ TEST(model_read, gzip_files_read_like_plain_ones)
     ASSERT_NE(m, nullptr);
     EXPECT_FLOAT_EQ(m->shininess, 4);
     EXPECT_EQ(m->vertex_count, 3);
+    model_free_objects(m);
 }
 
 TEST(model_cache, case_mismatch_hits_with_a_warning_each_time)

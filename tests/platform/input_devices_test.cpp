@@ -18,7 +18,7 @@ static int fake_open(input_device *) { return ++opens > 0; }
 static void fake_close(input_device *) { closes++; }
 static int fake_read(input_device *, int index) { return 100 + index; }
 static void fake_nothing(input_device *) {}
-static const input_device_ops FAKE_OPS = {fake_enable, fake_open, fake_close, fake_read, fake_nothing, fake_nothing};
+static const input_device_ops FAKE_OPS = {fake_enable, fake_open, fake_close, fake_read, fake_nothing, fixture_device_free};
 
 static input_device *fake_device(window *w, const char *name)
 {
@@ -46,6 +46,7 @@ TEST(vorn_input, event_code_bases_come_from_the_name_and_never_collide)
     uint32_t high = vorn_input_device_code(w, "\xff");
     EXPECT_EQ(high, (uint32_t)((-1 & 0x7FFF) << 16));
     EXPECT_EQ(high & ~VORN_EVENT_DEVICE_MASK, 0u);
+    bare_window_free(w);
 }
 
 TEST(vorn_input, axis_handles_open_a_device_once_and_close_it_with_the_last)
@@ -72,6 +73,7 @@ TEST(vorn_input, axis_handles_open_a_device_once_and_close_it_with_the_last)
     axis_handle *c = vorn_axis_open(w, "Wheel.axis[0]");
     EXPECT_EQ(opens, 2);
     vorn_axis_close(c);
+    bare_window_free(w);
 }
 
 class vorn_joysticks : public testing::Test {
@@ -82,6 +84,11 @@ protected:
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0);
         w = bare_window();
+    }
+    void TearDown() override
+    {
+        if (w)
+            bare_window_free(w);
     }
     SDL_Joystick *attach(int axes, int buttons)
     {

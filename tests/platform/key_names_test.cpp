@@ -16,7 +16,7 @@ static int fake_enable(input_device *) { return ++enable_calls > 0; }
 static int fake_open(input_device *) { return 1; }
 static void fake_nothing(input_device *) {}
 static int fake_read(input_device *, int) { return 0; }
-static const input_device_ops FAKE_OPS = {fake_enable, fake_open, fake_nothing, fake_read, fake_nothing, fake_nothing};
+static const input_device_ops FAKE_OPS = {fake_enable, fake_open, fake_nothing, fake_read, fake_nothing, fixture_device_free};
 
 static input_device *fake_device(window *w, const char *name, int buttons)
 {
@@ -90,6 +90,7 @@ TEST(vorn_key_names, device_buttons_resolve_within_the_device_and_name_their_who
     EXPECT_STREQ(vorn_key_to_name(w, big->base + 200), "Joystick2 button 200");
     EXPECT_STREQ(vorn_key_to_name(w, big->base + 299), "Joystick2 button 299");
     EXPECT_EQ(vorn_key_to_name(w, 0x7FFF0000 & ~(small->base | big->base)), nullptr);
+    bare_window_free(w);
 }
 
 TEST(vorn_key_names, aliases_replace_a_name_once_and_refuse_a_second)

@@ -50,7 +50,19 @@ inline bike *fixture_rider(int slot, const std::vector<double> &seconds, const c
     for (size_t i = 0; i < seconds.size(); i++)
         bike_set_gate_tick(b, (int)i, seconds[i] < 0 ? -1 : secs(seconds[i]));
     b->gate_count = (int)seconds.size();
+    // The fixture rider made for this slot before is freed once no slot holds it (the lap
+    // fixtures empty the slots without freeing what they held).
+    static bike *made[MAX_RIDERS];
+    bike *old = made[slot];
     bike_slots[slot] = b;
+    made[slot] = b;
+    int held = 0;
+    for (bike *other : bike_slots)
+        held |= old && other == old;
+    if (old && !held) {
+        growable_array_free(&old->gate_ticks);
+        free(old);
+    }
     return b;
 }
 

@@ -120,6 +120,8 @@ TEST(series_result, a_final_classification_is_stored_and_written_as_places)
         EXPECT_EQ(again.events[0].positions[i], want[i]);
     EXPECT_EQ(again.events[0].round_ranks[2], 0);  // the winner of a one-event round ranks first
     EXPECT_EQ(again.events[0].round_ranks[3], 1);
+    free(again.events);
+    free(again.standings_path);
 }
 
 TEST(series_result, an_abandoned_race_counts_with_an_unfinished_player_last)

@@ -7,10 +7,16 @@
 #include "terrain/terrain_lod.h"
 
 // Fills track_terrain with a field of 2^n tiles per side whose heights come from f(i, j); the
-// arrays are made with malloc, as the load makes them.
+// arrays are made with malloc, as the load makes them, and those of an earlier field (with the
+// shading and shadows a test gave it) are freed first.
 inline terrain *fixture_terrain(int n, float cell, const std::function<float(int, int)> &f)
 {
     terrain *t = track_terrain;
+    for (void *old : {(void *)t->heights, (void *)t->tile_map, (void *)t->node_split_dist_sq,
+                      (void *)t->node_split_dist_sq_next, (void *)t->node_enabled, (void *)t->shading,
+                      (void *)t->shadows})
+        free(old);
+    t->shading = t->shadows = nullptr;
     int tiles = 1 << n;
     t->level_count = n;
     t->side = 2 * tiles + 1;

@@ -8,7 +8,7 @@
 
 static float rough(int i, int j)
 {
-    uint32_t h = (uint32_t)(i * 73856093) ^ (uint32_t)(j * 19349663);
+    uint32_t h = (uint32_t)i * 73856093u ^ (uint32_t)j * 19349663u;
     h = h * 1103515245u + 12345u;
     return (float)((h >> 16) & 1023) / 64.0f + 0.05f * (float)i;
 }

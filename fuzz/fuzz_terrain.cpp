@@ -1,0 +1,25 @@
+// fuzz/fuzz_terrain.cpp: the terrain files of a track folder, each a part of the input.
+#include "fuzz/fuzz_track_env.h"
+#include "terrain/terrain.h"
+#include "terrain/terrain_files.h"
+
+static const char *const FILES[] = {"terrain.hf", "terrain.png", "tilemap", "tileinfo", "texturelist",
+                                    "shadingx2.ppm", "shading.ppm", "shadows.pgm", "decals"};
+static const int FILE_COUNT = sizeof FILES / sizeof FILES[0];
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fuzz_track_setup();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz_part parts[FILE_COUNT];
+    fuzz_split(data, size, parts, FILE_COUNT);
+    fuzz_put_parts("fz", FILES, parts, FILE_COUNT);
+    terrain_load(track_terrain, "@fz");
+    terrain_free(track_terrain);
+    fuzz_purge_caches();
+    return 0;
+}

@@ -1,0 +1,47 @@
+// fuzz/fuzz_track_env.cpp
+#include "fuzz/fuzz_track_env.h"
+#include "bike/physics_world.h"
+#include "core/stream.h"
+#include "gfx/model.h"
+#include "gfx/texture.h"
+#include "track/object_grid.h"
+#include <string>
+
+void fuzz_track_setup(void)
+{
+    fuzz_setup(FUZZ_GAME_DATA | FUZZ_GL);
+    physics_world_open();
+    object_grid_create();
+}
+
+void fuzz_copy_data(const char *from, const char *name)
+{
+    std::string bytes;
+    stream *s = stream_open(from, "rb");
+    if (s) {
+        char buffer[65536];
+        for (int n; (n = stream_read(s, buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, n);
+        stream_close(s);
+    }
+    fuzz_put(name, (const uint8_t *)bytes.data(), bytes.size());
+}
+
+void fuzz_put_parts(const char *folder, const char *const *names, const fuzz_part *parts, int count)
+{
+    for (int i = 0; i < count; i++) {
+        std::string name = std::string(folder) + "/" + names[i];
+        if (parts[i].present)
+            fuzz_put(name.c_str(), parts[i].data, parts[i].size);
+        else
+            fuzz_remove(name.c_str());
+    }
+}
+
+void fuzz_purge_caches(void)
+{
+    texture_generation++;
+    texture_purge();
+    model_generation++;
+    model_purge();
+}
