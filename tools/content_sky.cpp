@@ -53,7 +53,7 @@ void content_sky_write(data_set *set)
         {"sky-e.ppm", {1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
         {"sky-s.ppm", {0, 0, 1}, {-1, 0, 0}, {0, 1, 0}},
         {"sky-w.ppm", {-1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
-        {"sky-u.ppm", {0, 1, 0}, {1, 0, 0}, {0, 0, -1}},
+        {"sky-u.ppm", {0, 1, 0}, {1, 0, 0}, {0, 0, 1}},  // its bottom edge meets the north face
     };
     for (const auto &f : FACES) {
         tool_image image = image_make(SKY_SIZE, SKY_SIZE, 3);
