@@ -1,5 +1,6 @@
 // tests/frontend/game_frames_test.cpp: the game started on testfield draws the world: the
 // frames read back show sky above and ground below, from every camera.
+#include "frontend/cameras.h"
 #include "frontend/frame_loop.h"
 #include "frontend/frontend_hooks.h"
 #include "frontend/game_globals.h"
@@ -140,5 +141,38 @@ TEST(game_frames, without_a_track_the_title_screen_shows)
     frame_counts middle = count_rows(px, w, h / 2 - 10, h / 2 + 10), top = count_rows(px, w, 0, 10);
     EXPECT_LT(middle.black, w * 20 * 3 / 4);  // the title picture in the middle
     EXPECT_EQ(top.black, w * 10);             // black around it
+    game_stop();
+}
+
+TEST(game_frames, a_view_from_beyond_the_field_leaves_nothing_of_the_frame_before)
+{
+    test_use_game_data();
+    cfg_video_mode.current = 1;
+    const char *args[] = {"qorvane", "--track", "testfield", "--nosound", "--width", "160", "--height", "120"};
+    ASSERT_EQ(game_start(8, const_cast<char **>(args)), -1);
+    menu_screen = MENU_NONE;
+    game_loop.view = VIEW_FREE;
+    free_camera_position[0] = -20000;  // far outside the field, looking straight down
+    free_camera_position[1] = 500;
+    free_camera_position[2] = -20000;
+    free_camera_pitch = -1.5f;
+    frame_info *f = vorn_gl_begin_frame(game_window);
+    ASSERT_NE(f, nullptr);
+    screen_width = f->width;
+    screen_height = f->height;
+    GLfloat clear[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    glClearColor(1, 0, 1, 1);  // what an old frame left
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(clear[0], clear[1], clear[2], clear[3]);
+    scene_set_projection((float)f->width, (float)f->height);
+    frame_view_draw(&game_loop);
+    std::vector<unsigned char> px((size_t)f->width * f->height * 3);
+    glReadPixels(0, 0, f->width, f->height, GL_RGB, GL_UNSIGNED_BYTE, px.data());
+    vorn_gl_end_frame(game_window);
+    int stale = 0;
+    for (size_t i = 0; i < px.size(); i += 3)
+        stale += px[i] > 240 && px[i + 1] < 16 && px[i + 2] > 240;
+    EXPECT_EQ(stale, 0);
     game_stop();
 }
