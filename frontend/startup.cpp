@@ -9,6 +9,7 @@
 #include "frontend/game_globals.h"
 #include "frontend/menu.h"
 #include "frontend/menus_race.h"
+#include "frontend/net_answers.h"
 #include "frontend/race_lists.h"
 #include "frontend/riding_aids.h"
 #include "frontend/settings.h"
@@ -239,6 +240,7 @@ int game_start(int argc, char **argv)
         return code;
     if (net_host)
         current_track = nullptr;
+    net_answers_install();
     if (tracks_discover() == 0) {
         fprintf(stderr, "No tracks found\n");
         return 1;

@@ -15,7 +15,16 @@ struct rider_look {
     const char *wheel_skin;
 };
 
-// Network client
+// Network client: its answers, handed over by net_init at start-up (offline until then).
+struct race_net_queries {
+    int (*online)(void);
+    int (*local_slot)(void);
+    int (*start_position)(void);
+    int (*start_delay)(int *ticks);
+    const char *(*track)(void);
+    int (*rider)(int slot, rider_look *out);
+};
+void race_set_net_queries(const race_net_queries *q);
 int race_hook_online(void);                  // 1 while the network socket is open
 int race_hook_local_slot(void);              // the local client's slot; 40 or more: none
 int race_hook_has_start_position(void);      // the local client has a starting position
