@@ -55,6 +55,7 @@ static void settings_prepare(void)
     config_apply_stability(100);
     settings_build_skins();
     config_read();
+    race_set_player_look_query(settings_player_look);
     current_track = nullptr;
     current_track_name = nullptr;
     for (engine_sound &es : engine_sounds)

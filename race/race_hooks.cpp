@@ -60,6 +60,14 @@ int race_hook_demo_play_open(const char *path) { return demo_play_open(path); }
 const char *race_hook_demo_track(void) { return demo_track; }
 int race_hook_demo_rider(rider_look *out) { return demo_next_rider(out); }
 void race_hook_series_record_result(void) { series_record_result(); }
-void race_hook_player_look(rider_look *out) { *out = race_player_look; }
+static race_player_look_query player_look_query;
+void race_set_player_look_query(race_player_look_query q) { player_look_query = q; }
+void race_hook_player_look(rider_look *out)
+{
+    if (player_look_query)
+        player_look_query(out);
+    else
+        *out = race_player_look;
+}
 void race_hook_apply_player_settings(bike *b) { config_apply_to_bike(b); }
 int race_hook_practice(void) { return ai_practice; }

@@ -68,3 +68,7 @@ int race_hook_practice(void);                // the game runs with "--practice"
 
 // What the player's settings give until the front end provides them (qv-ride sets it).
 extern rider_look race_player_look;
+// The front end answers with the player's Bike Setup choices (start-up hands it
+// settings_player_look); without it the human slot takes race_player_look.
+typedef void (*race_player_look_query)(rider_look *out);
+void race_set_player_look_query(race_player_look_query q);
