@@ -8,6 +8,7 @@
 #include "frontend/menus_race.h"
 #include "frontend/overlay_text.h"
 #include "frontend/instruments.h"
+#include "net/net_client.h"
 
 void frontend_hook_hud_draw(int slot) { hud_draw(slot); }
 void frontend_hook_hud_draw_overlay(int slot) { hud_draw_overlay(slot); }
@@ -46,10 +47,10 @@ void frontend_hook_editor_tick(void)
         editor_tick_hook();
 }
 
-void frontend_hook_net_tick(void) {}
-void frontend_hook_net_disconnect(void) {}
-void frontend_hook_net_shutdown(void) {}
-int frontend_hook_net_target_tick(void) { return 0; }
+void frontend_hook_net_tick(void) { net_tick(); }
+void frontend_hook_net_disconnect(void) { net_disconnect(); }
+void frontend_hook_net_shutdown(void) { net_shutdown(); }
+int frontend_hook_net_target_tick(void) { return net_socket >= 0 ? net_target_tick : 0; }
 
 void frontend_hook_demo_seek(float seconds) { demo_seek(seconds, accurate_skip); }
 void frontend_hook_demo_choose(const char *path) { demo_choose(path); }
