@@ -173,8 +173,12 @@ static void first_race(const char *demo)
 {
     if (demo) {
         const char *track = frontend_hook_demo_header_track(demo);
-        if (track)
+        if (track) {
             current_track = track;
+        } else {
+            console_printf("Can't open '%.900s'\n", demo);
+            demo = nullptr;  // the start goes on as without one
+        }
     }
     for (int i = 0; i < MAX_RIDERS; i++) {
         bike_slots[i] = nullptr;

@@ -7,11 +7,13 @@
 #include "frontend/settings.h"
 #include "frontend/startup.h"
 #include "bike/roost_emit.h"
+#include "core/console.h"
 #include "core/search_path.h"
 #include "core/startup_check.h"
 #include "frontend/race_lists.h"
 #include "gfx/texture.h"
 #include "platform/vorn_window.h"
+#include "race/race.h"
 #include "terrain/roost.h"
 #include "terrain/terrain.h"
 #include "track/track.h"
@@ -295,5 +297,25 @@ TEST(startup, a_window_larger_than_the_display_opens_at_the_desktop_size_and_say
         // The next start opens as it is.
         std::string saved = test_read_file(config);
         EXPECT_NE(saved.find("xres=" + std::to_string(dw) + "\n"), std::string::npos) << saved;
+    }
+}
+
+TEST(startup, a_demo_that_cannot_be_read_is_named_on_the_console_and_the_game_goes_on)
+{
+    test_use_game_data();
+    test_write_file(test_path("damaged.qvdemo"), "QV05 x\n");
+    for (std::string demo : {test_path("missing.qvdemo"), test_path("damaged.qvdemo")}) {
+        console_clear();
+        std::vector<const char *> args = {"qorvane", "--nosound", "--width", "160", "--height", "120",
+                                          "--track", "testfield", demo.c_str()};
+        ASSERT_EQ(game_start((int)args.size(), const_cast<char **>(args.data())), -1) << demo;
+        int said = 0;
+        for (int i = 0; i < CONSOLE_LINES; i++)
+            said += strstr(console_lines[i], ("Can't open '" + demo + "'").c_str()) != nullptr;
+        EXPECT_EQ(said, 1) << demo;
+        EXPECT_NE(test_read_file(test_dir() + "/log.txt").find("Can't open '" + demo + "'"), std::string::npos);
+        EXPECT_STREQ(current_track, "testfield");  // the race of a start without a demo
+        EXPECT_EQ(slot_control[0], CONTROL_ROBOT);
+        game_stop();
     }
 }
