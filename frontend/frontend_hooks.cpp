@@ -1,4 +1,4 @@
-// frontend/frontend_hooks.cpp: stand-ins for the parts that come later.
+// frontend/frontend_hooks.cpp: stand-ins for the parts that come later, and the editor's hooks.
 #include "frontend/frontend_hooks.h"
 #include "frontend/capture.h"
 #include "frontend/cmdline.h"
@@ -18,9 +18,34 @@ void frontend_hook_menu_handle_key(int code) { menu_handle_key(code); }
 void frontend_hook_menu_hover(void) { menu_hover(); }
 void frontend_hook_playback_rows_fill(void) { playback_rows_fill(); }
 
-void frontend_hook_editor_draw(void) {}
-int frontend_hook_editor_handle_event(uint32_t, int) { return 0; }
-void frontend_hook_editor_tick(void) {}
+static frontend_editor_draw_fn editor_draw_hook;
+static frontend_editor_event_fn editor_event_hook;
+static frontend_editor_tick_fn editor_tick_hook;
+
+void frontend_set_editor_hooks(frontend_editor_draw_fn draw, frontend_editor_event_fn handle_event,
+                               frontend_editor_tick_fn tick)
+{
+    editor_draw_hook = draw;
+    editor_event_hook = handle_event;
+    editor_tick_hook = tick;
+}
+
+void frontend_hook_editor_draw(void)
+{
+    if (editor_draw_hook)
+        editor_draw_hook();
+}
+
+int frontend_hook_editor_handle_event(uint32_t code, int pressed)
+{
+    return editor_event_hook ? editor_event_hook(code, pressed) : 0;
+}
+
+void frontend_hook_editor_tick(void)
+{
+    if (editor_tick_hook)
+        editor_tick_hook();
+}
 
 void frontend_hook_net_tick(void) { net_tick(); }
 void frontend_hook_net_disconnect(void) { net_disconnect(); }
