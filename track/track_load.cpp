@@ -43,6 +43,15 @@ void track_hash_add_shapes(ripemd160_state *digest)
     }
 }
 
+static track_editor_begin_fn editor_begin_hook;
+static track_editor_end_fn editor_end_hook;
+
+void track_set_editor_hooks(track_editor_begin_fn begin, track_editor_end_fn end)
+{
+    editor_begin_hook = begin;
+    editor_end_hook = end;
+}
+
 static void progress_frame(const char *message) { loading_frame_present(message); }
 
 static void create_arrays(void)
@@ -118,8 +127,8 @@ int track_load(void)
     lighting_read((folder + "/lighting").c_str());
     track_map_texture = map_texture(folder + "/map.png");
     object_grid_rebuild();
-    if (editor_enabled)
-        editor_begin(game_window, track_terrain);
+    if (editor_enabled && editor_begin_hook)
+        editor_begin_hook(game_window, track_terrain);
     track_hash_add_shapes(&digest);
     ripemd160_final(&digest);
     memcpy(track_hash, digest.digest, sizeof track_hash);
@@ -129,8 +138,8 @@ int track_load(void)
 void track_unload(void)
 {
     vorn_log("Deallocating track\n");
-    if (editor_enabled)
-        editor_end();
+    if (editor_end_hook)
+        editor_end_hook();
     timing_gates_free();
     lines_table_free();
     object_grid_free();
