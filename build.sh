@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# build.sh play|test|build|sanitize: sets up a fresh Debian 12 machine, builds the game and its
-# data, then starts the game (play) or runs the tests (test); sanitize builds everything again
-# under AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/ and runs every test there.
+# build.sh play|test|build|sanitize|fuzz: sets up a fresh Debian 12 machine, builds the game and
+# its data, then starts the game (play) or runs the tests (test); sanitize builds everything
+# again under AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/ and runs every test
+# there; fuzz [SECONDS] runs every fuzz harness (fuzz/run.sh) with clang.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -10,7 +11,7 @@ libgl-dev libgl1-mesa-dri libglx-mesa0 libgtest-dev libgmock-dev xvfb xauth"
 
 install_packages() {
     local missing=""
-    for p in $PACKAGES; do
+    for p in $PACKAGES ${EXTRA_PACKAGES:-}; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
     done
     [ -z "$missing" ] && return 0
@@ -64,8 +65,13 @@ case "${1:-}" in
         ASAN_OPTIONS="$ASAN_OPTIONS:allocator_may_return_null=1" SDL_AUDIODRIVER=dummy \
             ctest --output-on-failure -R "^$impossible\$"
         ;;
+    fuzz)
+        EXTRA_PACKAGES="clang-14 libclang-rt-14-dev python3" install_packages
+        shift
+        exec fuzz/run.sh "$@"
+        ;;
     *)
-        echo "usage: ./build.sh play|test|build|sanitize" >&2
+        echo "usage: ./build.sh play|test|build|sanitize|fuzz [SECONDS]" >&2
         exit 2
         ;;
 esac

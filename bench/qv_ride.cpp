@@ -53,7 +53,7 @@ int main(int argc, char **argv)
     bike *bikes[RIDE_MAX_BIKES];
     race_tick = 0;
     for (int i = 0; i < o.bikes; i++) {
-        char number[8];
+        char number[12];
         snprintf(number, sizeof number, "%d", i + 1);
         bikes[i] = bike_create(o.model.c_str(), i, number, nullptr, nullptr, nullptr, nullptr);
         ride_apply_aids(bikes[i], o.aids);

@@ -7,6 +7,8 @@
 #include "bench/ride_robots.h"
 #include "core/console.h"
 #include "core/file_index.h"
+#include "core/search_path.h"
+#include "core/string_table.h"
 #include "frontend/frame_loop.h"
 #include "net/net_client.h"
 #include "net/net_frontend.h"
@@ -44,9 +46,9 @@ static int no_skins(int, const char *) { return 0; }
 static const char *installed_track(const char *id)
 {
     int gzip = 0;
-    if (!id || strstr(id, "..") || !file_index_find((std::string(id) + "/terrain.hf").c_str(), &gzip))
+    if (!id || !path_name_is_safe(id) || !file_index_find((std::string(id) + "/terrain.hf").c_str(), &gzip))
         return nullptr;
-    return strdup(id);
+    return string_intern(id);  // kept for the run, as the game's discovered ids are
 }
 
 int ride_connect_option(int argc, char **argv, int i)
@@ -142,7 +144,7 @@ int ride_connect_run(const ride_options *o, float pace, float seconds)
     net_init();
     net_fake_lag = ride_connect.fake_lag;
     net_fake_loss = ride_connect.fake_loss;
-    net_host = strdup(ride_connect.host.c_str());
+    net_host = ride_connect.host.c_str();  // the option's text lives for the run
     watch_state w = {};
     w.console_seen = console_next;
     int phase = PHASE_RACE, chat_sent = 0;

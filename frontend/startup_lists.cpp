@@ -18,6 +18,7 @@
 #include "terrain/terrain.h"
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -30,8 +31,20 @@ int fbo_available = 0;
 int shaders_available = 0;
 stream *audio_capture_file = nullptr;
 
+// The lists live for the run. A second start (the tests start the game more than once) frees
+// what the first made, unless other lists were put in their place since.
+static void free_if_ours(const void *current, void **made)
+{
+    if (*made && current == *made)
+        free(*made);
+    *made = nullptr;
+}
+
+static void *made_modes, *made_track_ids, *made_track_names, *made_demo_paths, *made_demo_names;
+
 void video_modes_build(void)
 {
+    free_if_ours(cfg_video_mode.names, &made_modes);
     const display_mode *modes = vorn_display_list_modes();
     int listed = 0, bits = modes && modes[0].width ? modes[0].bits : 0;
     for (int i = 0; modes && modes[i].width; i++)
@@ -40,6 +53,7 @@ void video_modes_build(void)
     // Names, sizes and texts in one block that lives for the run.
     size_t bytes = count * sizeof(const char *) + count * sizeof(int[2]) + listed * 24;
     char *block = (char *)mem_alloc(bytes);
+    made_modes = block;
     memset(block, 0, bytes);
     const char **names = (const char **)block;
     video_mode_sizes = (int(*)[2])(block + count * sizeof(const char *));
@@ -110,8 +124,12 @@ int tracks_discover(void)
             ids.push_back(id);
     }
     int n = (int)ids.size();
+    free_if_ours(track_ids, &made_track_ids);
+    free_if_ours(track_names, &made_track_names);
     track_ids = (const char **)mem_alloc((n + 1) * sizeof(const char *));
     track_names = (const char **)mem_alloc((n + 1) * sizeof(const char *));
+    made_track_ids = track_ids;
+    made_track_names = track_names;
     for (int i = 0; i < n; i++) {
         track_ids[i] = ids[i];
         track_names[i] = display_name(ids[i]);
@@ -151,8 +169,12 @@ void demos_discover(void)
             vorn_log("%s -> %s\n", list[i], names.back());
     }
     demo_count = (int)paths.size();
+    free_if_ours(demo_paths, &made_demo_paths);
+    free_if_ours(demo_names, &made_demo_names);
     demo_paths = (const char **)mem_alloc((demo_count + 1) * sizeof(const char *));
     demo_names = (const char **)mem_alloc((demo_count + 1) * sizeof(const char *));
+    made_demo_paths = demo_paths;
+    made_demo_names = demo_names;
     for (int i = 0; i < demo_count; i++) {
         demo_paths[i] = paths[i];
         demo_names[i] = names[i];

@@ -11,9 +11,16 @@ seconds="${1:-20}"
 jobs="${2:-8}"
 out="$PWD/build-fuzz"
 
-command -v clang++ >/dev/null || { echo "fuzz/run.sh: clang++ is not installed" >&2; exit 2; }
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON >/dev/null
+cxx=$(command -v clang++-14 || command -v clang++ || true)
+cc=$(command -v clang-14 || command -v clang || true)
+[ -n "$cxx" ] && [ -n "$cc" ] || { echo "fuzz/run.sh: clang is not installed (./build.sh fuzz installs it)" >&2; exit 2; }
+CC="$cc" CXX="$cxx" cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j "$jobs" --target qv_fuzzers
+
+# Each report ends its input as a crash; leaks count as well.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0"
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 seeds="$out/fuzz-seeds"
 rm -rf "$seeds"
@@ -21,14 +28,12 @@ python3 fuzz/seeds.py build-fuzz/bin/zzzz.qva "$seeds"
 # Seeds that the game makes itself: a fresh configuration and a recorded race.
 export SDL_AUDIODRIVER=dummy
 QV_FUZZ_SEED_OUT="$seeds/config" "$out/fuzz/fuzz_config" >/dev/null 2>&1
+mkdir -p "$seeds/client"
 QV_FUZZ_SEED_OUT="$seeds/demo_play" tests/with_display.sh "$out/fuzz/fuzz_demo_play" >/dev/null 2>&1
+QV_FUZZ_SEED_OUT="$seeds/client" tests/with_display.sh "$out/fuzz/fuzz_client" >/dev/null 2>&1
 mkdir -p "$seeds/demo_header"
 cp "$seeds/demo_play/"* "$seeds/demo_header/"
 
-# Each report ends its input as a crash; leaks count as well.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0"
-export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 run_one() {
     local name="$1"

@@ -109,6 +109,16 @@ def main():
         put(out, 'track', track, parts(*[plain(files, '%s/%s' % (track, f)) for f in
                                           ('statues', 'billboards', 'timing_gates', 'flaggers',
                                            'lighting', 'map.png')]))
+    # A client's opening: HELLO with a password, then the next packets of the handshake with
+    # the slot and challenge left for the fuzzer to find.
+    def datagram(who, steps, body):
+        return bytes([who | steps << 2]) + struct.pack('<H', len(body)) + body
+    hello = bytes([0, 1, 0, 0, 0]) + struct.pack('<II', 0, 8)
+    info = bytes([3]) + struct.pack('<III', 0, 0, 0) + bytes(28) + b'crf250(2009)||||12|Fuzz'
+    acks = b''.join(bytes([k]) + struct.pack('<III', 0, 0, 1) for k in (5, 9, 14, 15))
+    put(out, 'server', 'session', datagram(0, 1, hello) + datagram(1, 0, hello) + datagram(0, 4, info) +
+        b''.join(datagram(0, 2, acks[i:i + 13]) for i in range(0, len(acks), 13)))
+
     for n, b in files.items():
         if n.endswith('.series'):
             put(out, 'series', n, parts(b, b'1 2 3 4 5 6 7 8 9 10 \n'))

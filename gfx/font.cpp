@@ -127,6 +127,9 @@ void font_load_all(void)
         free(font_main.pixels);
         font_main.pixels = nullptr;
     }
+    // A second start (the tests make several) gives back the pictures of the first.
+    free(font_numbers.pixels);
+    free(font_numbers_condensed.pixels);
     font_load(&font_numbers, "@numbers.png", "0123456789");
     font_load(&font_numbers_condensed, "@numbers-condensed.png", "0123456789");
 }

@@ -7,6 +7,7 @@
 #include "core/file_index.h"
 #include "core/ripemd160.h"
 #include "core/stream.h"
+#include "core/search_path.h"
 #include "track/track.h"
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +19,7 @@ static const char START_GATE_SHAPE[] = "@startgate.shp";
 
 int server_track_installed(const char *track)
 {
-    if (!track || !*track || strstr(track, "..") || strchr(track, '\\') || strchr(track, ':'))
+    if (!path_name_is_safe(track) || strstr(track, ".."))
         return 0;
     int gzip = 0;
     return file_index_find((std::string(track) + "/terrain.hf").c_str(), &gzip) != nullptr;

@@ -13,7 +13,9 @@ static int clamp_int(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi 
 
 void clipmap_window(const terrain *t, int g, int cx, int cz, int *wx, int *wz)
 {
-    int last = (1 << (t->level_count - g)) - 4;
+    // A field smaller than the ring (a tiny terrain file) has no window inside it.
+    int shift = t->level_count - g;
+    int last = (shift >= 0 ? 1 << shift : 0) - 4;
     *wx = clamp_int(((cx - (1 << g)) >> (g + 1)) - 1, 0, last);
     *wz = clamp_int(((cz - (1 << g)) >> (g + 1)) - 1, 0, last);
 }

@@ -276,6 +276,7 @@ TEST(cmdline, the_password_is_kept_out_of_the_process_list)
     EXPECT_STREQ(net_password, "sesame");
     EXPECT_STREQ(secret, "xxxxxx");
 
+    free((void *)net_password);  // the copy the option made
     net_password = nullptr;
     setenv(PASSWORD_VARIABLE, "from-env", 1);
     char *bare[] = {program, nullptr};
