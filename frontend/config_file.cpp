@@ -425,27 +425,22 @@ static void write_entry(stream *s, const config_entry *e)
     }
 }
 
-void config_write(void)
+int config_write(void)
 {
     const char *folder = search_path_user_folder();
     if (!folder)
-        return;
+        return 0;
     build_table();
     char *target = path_join(folder, "config");
-    char *temporary = path_join(folder, "config.tmp");
-    stream *s = stream_open(temporary, "wb");
+    stream *s = stream_open_replace(target);
+    int written = 0;
     if (s) {
         for (int i = 0; i < entry_count; i++)
             write_entry(s, &entries[i]);
-        stream_flush(s);
-        int written = !ferror(s->file);
-        stream_close(s);
-        // The old file goes only when the new one is complete.
-        if (!written || rename(temporary, target) != 0) {
-            vorn_log("Can't write the configuration to '%.400s'\n", target);
-            remove(temporary);
-        }
+        written = stream_commit(s);  // the old file goes only when the new one is complete
+    } else {
+        vorn_log("Can't write the configuration to '%.400s'\n", target);
     }
     free(target);
-    free(temporary);
+    return written;
 }

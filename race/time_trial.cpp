@@ -9,6 +9,7 @@
 #include "race/race_progress.h"
 #include "bike/bike.h"
 #include "bike/bike_build.h"
+#include "core/console.h"
 #include "core/stream.h"
 #include "track/track.h"
 #include <string>
@@ -55,18 +56,21 @@ static int copy_file(const std::string &from, const std::string &to)
     stream *in = stream_open(from.c_str(), "rb");
     if (!in)
         return 0;
-    stream *out = stream_open(to.c_str(), "wb");
+    stream *out = stream_open_replace(to.c_str());
     if (!out) {
         stream_close(in);
+        console_printf("Can't open '%.900s'\n", to.c_str());
         return 0;
     }
     char block[1024];
     int n;
     while ((n = stream_read(in, block, sizeof block)) > 0)
         stream_write(out, block, n);
-    stream_close(out);
-    stream_close(in);
-    return 1;
+    if (!stream_close(in)) {
+        stream_close(out);  // a copy cut short would replace the best lap
+        return 0;
+    }
+    return stream_commit(out);
 }
 
 // Ghosts of the fast-lap demo take slots 1 on.
