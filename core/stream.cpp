@@ -81,22 +81,30 @@ static int stream_open_member(stream *s, const char *rel)
     return 1;
 }
 
+// The i-th search folder's path of rel, in full; "" when too long to join (a cut path would
+// name a different file), null past the last folder.
+static const char *folder_path(int i, const char *rel, char full[PATH_MAX_LENGTH + 1])
+{
+    const char *folder = search_path_get(i);
+    if (!folder)
+        return nullptr;
+    size_t n = strlen(folder), rel_length = strlen(rel);
+    if (n + rel_length > (size_t)PATH_MAX_LENGTH)
+        return "";
+    memcpy(full, folder, n);
+    memcpy(full + n, rel, rel_length + 1);
+    return full;
+}
+
 static int stream_open_into(stream *s, const char *path, const char *mode)
 {
     if (path[0] != '@')
         return stream_open_path(s, path, mode);
     const char *rel = path + 1;
-    size_t rel_length = strlen(rel);
     char full[PATH_MAX_LENGTH + 1];
-    for (int i = 0; const char *folder = search_path_get(i); i++) {
-        size_t n = strlen(folder);
-        if (n + rel_length > (size_t)PATH_MAX_LENGTH)
-            continue;  // a cut path would name a different file
-        memcpy(full, folder, n);
-        memcpy(full + n, rel, rel_length + 1);
-        if (stream_open_path(s, full, mode))
+    for (int i = 0; const char *p = folder_path(i, rel, full); i++)
+        if (*p && stream_open_path(s, p, mode))
             return 1;
-    }
     if (mode_writes(mode))
         return 0;
     return stream_open_member(s, rel);
@@ -170,18 +178,10 @@ stream *stream_open_replace(const char *path)
         free(s);
         return nullptr;
     }
-    const char *rel = path + 1;
-    size_t rel_length = strlen(rel);
     char full[PATH_MAX_LENGTH + 1];
-    for (int i = 0; const char *folder = search_path_get(i); i++) {
-        size_t n = strlen(folder);
-        if (n + rel_length > (size_t)PATH_MAX_LENGTH)
-            continue;
-        memcpy(full, folder, n);
-        memcpy(full + n, rel, rel_length + 1);
-        if (stream_open_replacing(s, full))
+    for (int i = 0; const char *p = folder_path(i, path + 1, full); i++)
+        if (*p && stream_open_replacing(s, p))
             return s;
-    }
     free(s);
     return nullptr;
 }
