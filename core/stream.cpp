@@ -186,6 +186,28 @@ stream *stream_open_replace(const char *path)
     return nullptr;
 }
 
+int stream_copy_file(const char *from, const char *to)
+{
+    stream *in = stream_open(from, "rb");
+    if (!in)
+        return 0;
+    stream *out = stream_open_replace(to);
+    if (!out) {
+        stream_close(in);
+        console_printf("Can't open '%.900s'\n", to);
+        return 0;
+    }
+    char block[4096];
+    int n;
+    while ((n = stream_read(in, block, sizeof block)) > 0)
+        stream_write(out, block, n);
+    if (!stream_close(in)) {
+        stream_close(out);  // a copy cut short must not replace the file
+        return 0;
+    }
+    return stream_commit(out);
+}
+
 int stream_commit(stream *s)
 {
     if (!s)

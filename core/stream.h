@@ -35,6 +35,9 @@ stream *stream_open_replace(const char *path);
 // Closes and renames; 1 when the file was replaced, else 0 after a console line, with the old
 // file kept and the temporary removed. stream_close instead abandons the new bytes.
 int stream_commit(stream *s);
+// Replaces "to" whole with the bytes of "from"; 0 when "from" can't be read whole or "to"
+// can't be written (after a console line), with "to" as it was.
+int stream_copy_file(const char *from, const char *to);
 int stream_getc(stream *s);                              // -1 at the end
 char *stream_gets(stream *s, char *buffer, int size);
 int stream_read(stream *s, void *buffer, int n);

@@ -365,6 +365,18 @@ static int read_piece(stream *s, char *line, int *ends_line)
     return n > 0;
 }
 
+// The file is rewritten at quit from what could be read: the damaged one is kept beside it.
+static void keep_damaged_copy(void)
+{
+    const char *folder = search_path_user_folder();
+    if (!folder)
+        return;
+    char *copy = path_join(folder, "config.bad");
+    if (stream_copy_file("@config", copy))
+        console_printf("config: the damaged file is kept as '%.900s'\n", copy);
+    free(copy);
+}
+
 void config_read(void)
 {
     stream *s = stream_open("@config", "rb");
@@ -384,6 +396,8 @@ void config_read(void)
     stream_close(s);
     if (reported_lines > MAX_REPORTED_LINES)
         console_printf("config: %d more bad lines not shown\n", reported_lines - MAX_REPORTED_LINES);
+    if (reported_lines > 0)
+        keep_damaged_copy();
 }
 
 // Writing

@@ -51,27 +51,6 @@ static std::string track_file(const char *name)
     return std::string("@") + (current_track ? current_track : "") + "/" + name;
 }
 
-static int copy_file(const std::string &from, const std::string &to)
-{
-    stream *in = stream_open(from.c_str(), "rb");
-    if (!in)
-        return 0;
-    stream *out = stream_open_replace(to.c_str());
-    if (!out) {
-        stream_close(in);
-        console_printf("Can't open '%.900s'\n", to.c_str());
-        return 0;
-    }
-    char block[1024];
-    int n;
-    while ((n = stream_read(in, block, sizeof block)) > 0)
-        stream_write(out, block, n);
-    if (!stream_close(in)) {
-        stream_close(out);  // a copy cut short would replace the best lap
-        return 0;
-    }
-    return stream_commit(out);
-}
 
 // Ghosts of the fast-lap demo take slots 1 on.
 static void make_ghosts(int start_count)
@@ -114,7 +93,7 @@ void time_trial_lap_end(void)
     last_lap_ticks = time_trial_lap_ticks(rider);
     keep_best(last_lap_ticks);
     if (!have_fast || (rider_gates >= 0 && rider_gates > ghost_gates && last_lap_ticks > 0))
-        copy_file(track_file("lastlap.qvdemo"), fast);
+        stream_copy_file(track_file("lastlap.qvdemo").c_str(), fast.c_str());
     race_hook_demo_play_open(fast.c_str());
     race_hook_demo_record_start();
     int start_count = first_lap_gates - 1 > 0 ? first_lap_gates - 1 : 0;
