@@ -1,7 +1,8 @@
 // frontend/console_screen.cpp
 #include "frontend/console_screen.h"
 #include "core/console.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
+#include "gfx/view_state.h"
 #include "frontend/menu.h"
 #include "gfx/font.h"
 #include "gfx/ui.h"

@@ -1,9 +1,11 @@
 // frontend/frame_loop.cpp: frame time and the fixed ticks: input events routed in their
 // order, the channels to the bike or the camera, the network and race steps.
+#include "frontend/capture.h"
+#include "race/demo.h"
 #include "frontend/frame_loop.h"
 #include "frontend/cmdline.h"
-#include "frontend/frontend_hooks.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
+#include "gfx/view_state.h"
 #include "frontend/menu.h"
 #include "frontend/settings.h"
 #include "frontend/startup.h"
@@ -16,14 +18,19 @@
 #include "platform/vorn_clock.h"
 #include "platform/vorn_events.h"
 #include "race/race.h"
-#include "race/race_hooks.h"
+#include "race/race.h"
 #include "race/race_progress.h"
 #include "race/race_reset.h"
 #include "terrain/terrain_lod.h"
 #include "track/track.h"
-#include "track/track_hooks.h"
+#include "track/track.h"
 
 frame_loop_state game_loop;
+
+static void no_call(void) {}
+static int not_taken(uint32_t, int) { return 0; }
+static int no_tick(void) { return 0; }
+frontend_upcalls frontend_up = {no_call, not_taken, no_call, no_call, no_call, no_call, no_tick};
 double frame_time_min = 1e9, frame_time_max = 0.0;
 
 double clock_seconds(void)
@@ -141,7 +148,7 @@ static void viewed_rider_step(int direction)
 {
     if (standings_count <= 0)
         return;
-    if (viewed_is_local() && !(race_hook_online() && race_hook_start_position() >= MAX_RIDERS) && !cfg_spy)
+    if (viewed_is_local() && !(race_up.online() && race_up.start_position() >= MAX_RIDERS) && !cfg_spy)
         return;
     int p = standings_count;
     for (int i = 0; i < standings_count; i++)
@@ -170,7 +177,7 @@ void frame_handle_event(frame_loop_state *s, uint32_t code, int pressed)
     }
     if (menu_screen != MENU_NONE) {
         if (pressed)
-            frontend_hook_menu_handle_key((int)code);
+            menu_handle_key((int)code);
         if (!current_track)
             s->view = VIEW_NO_TRACK;
         return;
@@ -182,7 +189,7 @@ void frame_handle_event(frame_loop_state *s, uint32_t code, int pressed)
     }
     if (s->view == VIEW_NO_TRACK)
         return;
-    if (s->view == VIEW_EDITOR && frontend_hook_editor_handle_event(code, pressed))
+    if (s->view == VIEW_EDITOR && frontend_up.editor_handle_event(code, pressed))
         return;
     if (!pressed)
         return;
@@ -193,15 +200,15 @@ void frame_handle_event(frame_loop_state *s, uint32_t code, int pressed)
     if (code == 9)
         view_cycle(s);
     if (key_is(cfg_rewind_key, code))
-        frontend_hook_demo_seek(-1.0f);
+        demo_seek(-1.0f, accurate_skip);
     if (key_is(cfg_skip_key, code))
-        frontend_hook_demo_seek(1.0f);
+        demo_seek(1.0f, accurate_skip);
     if (key_is(cfg_prev_key, code))
         viewed_rider_step(-1);
     if (key_is(cfg_next_key, code))
         viewed_rider_step(1);
     if (key_is(cfg_screenshot_key, code) && s->view != VIEW_EDITOR)
-        frontend_hook_screenshot_save();
+        screenshot_save();
 }
 
 static void tick_events(frame_loop_state *s, float real_time)
@@ -258,7 +265,7 @@ static void tick_run(frame_loop_state *s)
         return;  // offline an open menu holds the game
     int editor = s->view == VIEW_EDITOR;
     if (editor) {
-        frontend_hook_editor_tick();
+        frontend_up.editor_tick();
         if (!net_host)
             return;
     }
@@ -266,12 +273,12 @@ static void tick_run(frame_loop_state *s)
         channels_apply(s);
     if (net_host)
         s->paused = 0;
-    frontend_hook_net_tick();
+    frontend_up.net_tick();
     if (!current_track)
         s->view = VIEW_NO_TRACK;
     if (s->paused || s->view == VIEW_NO_TRACK)
         return;
-    if (race_hook_online() && frontend_hook_net_target_tick() <= 0)
+    if (race_up.online() && frontend_up.net_target_tick() <= 0)
         return;
     race_step();
     s->ticks_run++;

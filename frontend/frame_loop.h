@@ -28,6 +28,20 @@ struct frame_loop_state {
 };
 
 extern frame_loop_state game_loop;
+
+// What start-up and the frame loop call in the editor and the network client, which the editor
+// (from the program entry) and the network client hand in at start-up; each entry starts as a
+// stand-in that keeps the game going without them.
+struct frontend_upcalls {
+    void (*editor_draw)(void);
+    int (*editor_handle_event)(uint32_t code, int pressed);  // 1 when the editor took it
+    void (*editor_tick)(void);
+    void (*net_tick)(void);
+    void (*net_disconnect)(void);
+    void (*net_shutdown)(void);    // the socket library, at the very end
+    int (*net_target_tick)(void);  // the server's tick to catch up with; 0 offline
+};
+extern frontend_upcalls frontend_up;
 extern double frame_time_min, frame_time_max;  // seconds, of the measured frames
 
 double clock_seconds(void);  // the platform clock as seconds
@@ -46,3 +60,6 @@ float frame_catch_up_factor(int target_tick, int tick, int start_tick);
 int frame_run_ticks(frame_loop_state *s, double frame_time);
 void frame_settle_view(frame_loop_state *s);
 void frame_handle_event(frame_loop_state *s, uint32_t code, int pressed);
+// The engine sound of a rider slot, made with its bike at the reset and freed before the next.
+void slot_engine_sound_init(int slot);
+void slot_engine_sound_free(int slot);

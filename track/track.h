@@ -4,6 +4,8 @@
 #include <string>
 
 struct ripemd160_state;
+struct terrain;
+struct window;
 
 extern const char *current_track;       // the track id (folder name); null while no track is loaded
 extern const char *current_track_name;  // the display name, else the id
@@ -24,3 +26,16 @@ std::string track_save_path(const char *file);
 stream *track_save_open(const char *path, const char *file);
 // The ground under (x, z) of the loaded terrain; 0 while none is loaded.
 float track_ground_height(float x, float z);
+// terrain_save_to into "@" + current_track; 0 after a console line.
+int terrain_save(terrain *t);
+
+extern int editor_enabled;  // "--editor"
+
+// What the track load asks of the floors above, handed in at start-up by the front end and
+// the editor (see README, Layout); a null one is skipped.
+struct track_upcalls {
+    void (*progress_frame)(const char *message);       // a loading frame, presented
+    void (*editor_begin)(window *w, terrain *t);
+    void (*editor_end)(void);
+};
+extern track_upcalls track_up;

@@ -1,7 +1,8 @@
 // tests/frontend/cmdline_test.cpp: the option table in both value forms, "--", the errors
 // and their exit codes, and start-up without game data or without tracks.
 #include "frontend/cmdline.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
+#include "gfx/view_state.h"
 #include "frontend/menus_race.h"
 #include "frontend/settings.h"
 #include "frontend/startup.h"
@@ -9,10 +10,10 @@
 #include "core/startup_check.h"
 #include "frontend/race_lists.h"
 #include "gfx/texture.h"
-#include "terrain/roost.h"
+#include "track/roost.h"
 #include "terrain/terrain.h"
 #include "track/track.h"
-#include "track/track_hooks.h"
+#include "track/track.h"
 #include "tests/test_env.h"
 #include <cstring>
 #include <functional>

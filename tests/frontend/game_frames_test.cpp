@@ -1,8 +1,8 @@
 // tests/frontend/game_frames_test.cpp: the game started on testfield draws the world: the
 // frames read back show sky above and ground below, from every camera.
 #include "frontend/frame_loop.h"
-#include "frontend/frontend_hooks.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
+#include "gfx/view_state.h"
 #include "frontend/menu.h"
 #include "frontend/scene.h"
 #include "frontend/settings.h"
@@ -37,7 +37,7 @@ static std::vector<unsigned char> view_read(int *w, int *h, std::vector<unsigned
     scene_set_projection((float)*w, (float)*h);
     frame_view_draw(&game_loop);
     if (with_menu)
-        frontend_hook_menu_draw();
+        menu_draw();
     std::vector<unsigned char> rows((size_t)*w * *h * 3), flipped(rows.size());
     glReadPixels(0, 0, *w, *h, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
     vorn_gl_end_frame(game_window);

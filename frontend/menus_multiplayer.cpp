@@ -1,8 +1,8 @@
-// frontend/menu_hooks.cpp: the pages whose parts of the game are not built yet (multiplayer:
-// there is no network client). Each says so plainly and offers the way back.
+// frontend/menus_multiplayer.cpp: the Multiplayer page while the game has no network client:
+// it says so plainly and offers the way back.
+#include "frontend/frame_loop.h"
 #include "frontend/menu.h"
 #include "frontend/menu_pages.h"
-#include "frontend/frontend_hooks.h"
 #include "gfx/font.h"
 #include "gfx/menu_items.h"
 
@@ -28,5 +28,5 @@ static void unbuilt_key(int code)
 
 void menu_draw_multiplayer(void) { unbuilt_draw("Multiplayer", "Network races are not available in this version."); }
 void menu_key_multiplayer(int code) { unbuilt_key(code); }
-void menu_net_disconnect(void) { frontend_hook_net_disconnect(); }
+void menu_net_disconnect(void) { frontend_up.net_disconnect(); }
 
