@@ -31,6 +31,21 @@ char *path_join(const char *first, const char *second)
     return out;
 }
 
+int path_name_is_safe(const char *name)
+{
+    if (!name || !name[0] || name[0] == '/' || strpbrk(name, "\\:"))
+        return 0;
+    for (const char *part = name; *part;) {
+        size_t n = strcspn(part, "/");
+        if (n == 2 && part[0] == '.' && part[1] == '.')
+            return 0;
+        part += n;
+        while (*part == '/')
+            part++;
+    }
+    return 1;
+}
+
 static void search_path_build(void)
 {
     search_path_count = 0;

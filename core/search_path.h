@@ -8,6 +8,9 @@ extern int search_path_count;  // -1 until the list is built
 // first + second with "\" made "/" and runs of "/" made one; a new text (mem_alloc), null
 // when either part is null.
 char *path_join(const char *first, const char *second);
+// 1 when a relative name from a file or a datagram stays inside the folder it is joined to:
+// not empty, no leading "/", no "\\" or ":" and no ".." component.
+int path_name_is_safe(const char *name);
 const char *search_path_get(int i);  // null outside the list; the first call builds it
 const char *search_path_user_folder(void);  // the user folder (ends in "/"), null when unknown
 // Creates every folder named by a prefix of path that ends before a "/"; 1 when the last

@@ -91,7 +91,7 @@ static int frame_draw(frame_loop_state *s)
     int local = race_slot_valid(viewed_slot) && slot_control[viewed_slot] == CONTROL_LOCAL;
     if (s->paused && run.show_pause)
         notice_draw("Paused", 1);
-    if (local && race_up.online() && race_up.start_position() >= MAX_RIDERS)
+    if (local && race_online() && race_start_position() >= MAX_RIDERS)
         notice_draw("Warmup mode - collisions disabled", 28);
     menu_draw();
     if (run.use_glfinish)
@@ -155,8 +155,8 @@ int frame_once(frame_loop_state *s)
         return 0;
     engine_sounds_feed(s);
     double frame_time = frame_time_measure(s, &run);
-    if (race_up.online())
-        frame_time *= frame_catch_up_factor(frontend_up.net_target_tick(), race_tick, race_start_tick);
+    if (race_online())
+        frame_time *= frame_catch_up_factor(frame_net_target_tick(), race_tick, race_start_tick);
     pointer_read(s);
     frame_run_ticks(s, frame_time);
     if (run.warp && s->view != VIEW_NO_TRACK)

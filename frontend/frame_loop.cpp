@@ -1,6 +1,7 @@
 // frontend/frame_loop.cpp: frame time and the fixed ticks: input events routed in their
 // order, the channels to the bike or the camera, the network and race steps.
 #include "frontend/capture.h"
+#include "net/net_client.h"
 #include "race/demo.h"
 #include "frontend/frame_loop.h"
 #include "frontend/cmdline.h"
@@ -29,8 +30,9 @@ frame_loop_state game_loop;
 
 static void no_call(void) {}
 static int not_taken(uint32_t, int) { return 0; }
-static int no_tick(void) { return 0; }
-frontend_upcalls frontend_up = {no_call, not_taken, no_call, no_call, no_call, no_call, no_tick};
+frontend_upcalls frontend_up = {no_call, not_taken, no_call};
+
+int frame_net_target_tick(void) { return net_socket >= 0 ? net_target_tick : 0; }
 double frame_time_min = 1e9, frame_time_max = 0.0;
 
 double clock_seconds(void)
@@ -148,7 +150,7 @@ static void viewed_rider_step(int direction)
 {
     if (standings_count <= 0)
         return;
-    if (viewed_is_local() && !(race_up.online() && race_up.start_position() >= MAX_RIDERS) && !cfg_spy)
+    if (viewed_is_local() && !(race_online() && race_start_position() >= MAX_RIDERS) && !cfg_spy)
         return;
     int p = standings_count;
     for (int i = 0; i < standings_count; i++)
@@ -273,12 +275,12 @@ static void tick_run(frame_loop_state *s)
         channels_apply(s);
     if (net_host)
         s->paused = 0;
-    frontend_up.net_tick();
+    net_tick();
     if (!current_track)
         s->view = VIEW_NO_TRACK;
     if (s->paused || s->view == VIEW_NO_TRACK)
         return;
-    if (race_up.online() && frontend_up.net_target_tick() <= 0)
+    if (race_online() && frame_net_target_tick() <= 0)
         return;
     race_step();
     s->ticks_run++;

@@ -29,18 +29,16 @@ struct frame_loop_state {
 
 extern frame_loop_state game_loop;
 
-// What start-up and the frame loop call in the editor and the network client, which the editor
-// (from the program entry) and the network client hand in at start-up; each entry starts as a
-// stand-in that keeps the game going without them.
+// What the frame loop calls in the editor, which stands above the front end and hands these
+// in at start-up (from the program entry); each entry starts as a stand-in that keeps the game
+// going without an editor.
 struct frontend_upcalls {
     void (*editor_draw)(void);
     int (*editor_handle_event)(uint32_t code, int pressed);  // 1 when the editor took it
     void (*editor_tick)(void);
-    void (*net_tick)(void);
-    void (*net_disconnect)(void);
-    void (*net_shutdown)(void);    // the socket library, at the very end
-    int (*net_target_tick)(void);  // the server's tick to catch up with; 0 offline
 };
+// The server's tick to catch up with; 0 offline.
+int frame_net_target_tick(void);
 extern frontend_upcalls frontend_up;
 extern double frame_time_min, frame_time_max;  // seconds, of the measured frames
 

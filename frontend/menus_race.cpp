@@ -96,7 +96,7 @@ static int is_press(int code)
 
 static void leave_server(void)
 {
-    if (race_up.online())
+    if (race_online())
         menu_net_disconnect();
 }
 

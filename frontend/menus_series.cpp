@@ -173,7 +173,7 @@ int series_start_event(void)
     const char *id = track_choice_id();
     if (id)
         race_chosen_track = id;
-    if (race_up.online())
+    if (race_online())
         menu_net_disconnect();
     // A track that fails to load starts no race, so nothing may be counted for it.
     return race_reset(lineup, 0, cfg_record.current == 1, (int)(e->minutes * 60 / tick_seconds), e->laps,

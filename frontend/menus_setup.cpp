@@ -13,8 +13,6 @@
 #include <cmath>
 #include <cstdio>
 
-int net_info_changed = 0;
-
 #define BUTTON(text) {text, {-1, -1, -1, -1}}
 
 static menu_button setup_back = BUTTON("Back to Main Menu");

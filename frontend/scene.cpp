@@ -128,13 +128,13 @@ static float frame_distance(const bike *a, const bike *b)
 static void rider_fades(float fade[MAX_RIDERS])
 {
     int local = local_rider_slot();
-    int online = race_up.online();
+    int online = race_online();
     for (int i = 0; i < MAX_RIDERS; i++) {
         fade[i] = 1.0f;
         if (!bike_slots[i] || slot_control[i] != CONTROL_EXTERNAL)
             continue;
         if (online) {
-            if (i != race_up.local_slot() && rider_history_newest_tick(i) <= race_tick - 128)
+            if (i != race_local_slot() && rider_history_newest_tick(i) <= race_tick - 128)
                 fade[i] = 0.0f;
         } else if (local >= 0) {
             fade[i] = scene_ghost_fade(frame_distance(bike_slots[i], bike_slots[local]),

@@ -1,6 +1,7 @@
 // frontend/startup.cpp: the program's life: start-up in its fixed order, the frame loop,
 // and the shutdown that releases everything in the opposite order of need.
 #include "race/series.h"
+#include "net/net_client.h"
 #include "frontend/frontend_connect.h"
 #include "ai/ai_connect.h"
 #include "track/racing_lines.h"
@@ -14,6 +15,7 @@
 #include "gfx/view_state.h"
 #include "frontend/menu.h"
 #include "frontend/menus_race.h"
+#include "frontend/net_answers.h"
 #include "frontend/race_lists.h"
 #include "frontend/riding_aids.h"
 #include "frontend/settings.h"
@@ -183,7 +185,7 @@ static void first_race(const char *demo)
 void game_stop(void)
 {
     frame_loop_state *s = &game_loop;
-    frontend_up.net_disconnect();
+    net_disconnect();
     series_record_result();
     race_up.lines_write();
     lines_clear();
@@ -218,7 +220,7 @@ void game_stop(void)
         vorn_gl_close(game_window);
     game_window = nullptr;
     config_write();
-    frontend_up.net_shutdown();
+    net_shutdown();
 }
 
 int game_start(int argc, char **argv)
@@ -246,6 +248,7 @@ int game_start(int argc, char **argv)
         return code;
     if (net_host)
         current_track = nullptr;
+    net_answers_install();
     if (tracks_discover() == 0) {
         fprintf(stderr, "No tracks found\n");
         return 1;

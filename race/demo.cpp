@@ -47,7 +47,7 @@ static int recorded(int slot, int online)
     int control = slot_control[slot];
     if (!online)
         return control == CONTROL_LOCAL || control == CONTROL_ROBOT;
-    return race_up.has_start_position() || control == CONTROL_EXTERNAL ||
+    return race_has_start_position() || control == CONTROL_EXTERNAL ||
            control == CONTROL_ROBOT;
 }
 
@@ -75,7 +75,7 @@ static void write_rider(int slot, int online)
     const char *const *f = b->info.files;
     rider_look look = {};
     std::string gear, graphics, wheels, helmet;
-    if (online && race_up.net_rider(slot, &look)) {
+    if (online && race_net_rider(slot, &look)) {
         gear = header_text(look.gear_skin);
         graphics = header_text(look.bike_skin);
         wheels = header_text(look.wheel_skin);
@@ -98,7 +98,7 @@ void demo_record_start(void)
     demo_record_file = stream_open(path.c_str(), "wb");
     if (!demo_record_file)
         return;
-    int online = race_up.online();
+    int online = race_online();
     record_count = 0;
     for (int slot = 0; slot < MAX_RIDERS; slot++)
         if (recorded(slot, online))
@@ -114,7 +114,7 @@ void demo_write_frame(void)
 {
     if (!demo_record_file)
         return;
-    int online = race_up.online();
+    int online = race_online();
     int tick = race_tick - (HISTORY_FRAMES - 1);
     if (online && tick < 0)
         return;
@@ -232,11 +232,6 @@ static void split_rider(char *line, demo_rider_info *info)
 }
 
 // The track id names a folder: a path would reach outside the search folders.
-static int track_id_sound(const char *id)
-{
-    return id[0] && id[0] != '.' && !strpbrk(id, "/\\:");
-}
-
 int demo_play_open(const char *given)
 {
     demo_play_close();
@@ -263,7 +258,7 @@ int demo_play_open(const char *given)
         return refuse(name, "absurd race values");
     if (!read_line(line))
         return refuse(name, "no track line");
-    if (!track_id_sound(line))
+    if (!path_name_is_safe(line))  // the track id becomes part of paths
         return refuse(name, "bad track name");
     demo_track = string_intern(line);
     for (int i = 0; i < riders; i++) {

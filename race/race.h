@@ -47,18 +47,28 @@ struct rider_look {
 // What the player's settings give the local rider's bike (qv-ride sets its own).
 extern rider_look race_player_look;
 
-// What the race step and the reset ask of the floors above. Each entry starts as an offline
-// stand-in (no network, no auto pilot, nothing drawn); at start-up ai_connect hands in the auto
-// pilot and line learning, frontend_connect the player's side, the network client its session.
+// Network client: its answers, handed over by net_init at start-up (offline until then).
+struct race_net_queries {
+    int (*online)(void);
+    int (*local_slot)(void);
+    int (*start_position)(void);
+    int (*start_delay)(int *ticks);
+    const char *(*track)(void);
+    int (*rider)(int slot, rider_look *out);
+};
+void race_set_net_queries(const race_net_queries *q);
+int race_online(void);                  // 1 while the network socket is open
+int race_local_slot(void);              // the local client's slot; 40 or more: none
+int race_has_start_position(void);      // the local client has a starting position
+int race_start_position(void);          // its starting position; 40 or more: none
+int race_net_start_delay(int *ticks);   // 1 with the server's gate-drop delay
+const char *race_net_track(void);       // the server's track
+int race_net_rider(int slot, rider_look *out);  // 1 with the server's rider for the slot
+
+// What the race step and the reset ask of the floors above. Each entry starts as a stand-in
+// (no auto pilot, nothing drawn); at start-up ai_connect hands in the auto pilot and line
+// learning, frontend_connect the player's side.
 struct race_upcalls {
-    // Network client
-    int (*online)(void);                 // 1 while the network socket is open
-    int (*local_slot)(void);             // the local client's slot; 40 or more: none
-    int (*has_start_position)(void);     // the local client has a starting position
-    int (*start_position)(void);         // its starting position; 40 or more: none
-    int (*net_start_delay)(int *ticks);  // 1 with the server's gate-drop delay
-    const char *(*net_track)(void);      // the server's track
-    int (*net_rider)(int slot, rider_look *out);  // 1 with the server's rider for the slot
     // Auto pilot and line learning
     void (*auto_pilot)(bike *b);         // the auto pilot's controls for the tick
     void (*line_sample)(bike *b);        // a human rider's path sample

@@ -273,7 +273,7 @@ int race_best_lap(const bike *b, int *ticks)
 // Online, a rider whose states stopped arriving a second ago has left the race.
 static int rider_gone(int slot)
 {
-    if (!race_up.online() || slot == race_up.local_slot())
+    if (!race_online() || slot == race_local_slot())
         return 0;
     int newest = rider_history_newest_tick(slot);
     return newest < 0 || race_tick - newest >= 128;

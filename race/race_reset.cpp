@@ -168,12 +168,12 @@ static int plan_slot(int slot, int kind, int *order, int next, int demo_riders, 
     plan->control = CONTROL_EXTERNAL;
     if (kind == SLOT_HUMAN) {
         plan->control = CONTROL_LOCAL;
-        if (!(race_up.online() && race_up.net_rider(slot, &plan->look)))
+        if (!(race_online() && race_net_rider(slot, &plan->look)))
             plan->look = race_player_look;
         return 1;
     }
     if (kind == SLOT_NETWORK)
-        return race_up.net_rider(slot, &plan->look);
+        return race_net_rider(slot, &plan->look);
     int robot = kind == SLOT_ROBOT || kind == SLOT_ROBOT_2STROKE || kind == SLOT_ROBOT_4STROKE ||
                 kind >= SLOT_ROBOT_NUMBER;
     if (!robot || next >= ROBOT_ROSTER_ROWS)
@@ -199,14 +199,14 @@ static void grid_place_of_slot(int p, int network, float *x, float *z, float *he
         race_grid_place(p, x, z, heading);
         return;
     }
-    int local = race_up.local_slot();
+    int local = race_local_slot();
     if (p != local) {
         *x = 25.0f * (float)(p + 1);
         *z = 25.0f;
         *heading = 0.0f;
         return;
     }
-    int position = race_up.start_position();
+    int position = race_start_position();
     race_grid_place(race_slot_valid(position) ? position : p, x, z, heading);
 }
 
@@ -268,7 +268,7 @@ int race_reset(const int *given, int play_demo, int record_demo, int time_limit,
     vorn_log("Finished deallocating bikes\n");
     standings_count = 0;
 
-    int network = race_up.online();
+    int network = race_online();
     race_tick = 0;
     race_time_limit = time_limit;
     race_laps = laps;
@@ -277,13 +277,13 @@ int race_reset(const int *given, int play_demo, int record_demo, int time_limit,
     double u = (double)word * (1.0 / 2147483648.0);
     race_start_tick = (int)((13.0 + 2.0 * u) * 128.0);
     int delay;
-    if (network && race_up.net_start_delay(&delay))
+    if (network && race_net_start_delay(&delay))
         race_start_tick = delay;
     time_trial = given == nullptr;
 
     int demo_playing = play_demo && demo_play_open(nullptr);
     const char *track = demo_playing ? demo_track
-                        : network    ? race_up.net_track()
+                        : network    ? race_net_track()
                                      : race_chosen_track;
     if (!settle_track(track, network))
         return 0;

@@ -19,11 +19,20 @@ int false_start_hold = 0;
 int ai_practice = 0;
 rider_look race_player_look = {"1", "crf250(2009)", nullptr, nullptr, nullptr, nullptr};
 
-static int offline(void) { return 0; }
-static int no_slot(void) { return MAX_RIDERS; }
-static int no_delay(int *) { return 0; }
-static const char *no_track(void) { return nullptr; }
-static int no_rider(int, rider_look *) { return 0; }
+static race_net_queries net_queries = {};
+
+void race_set_net_queries(const race_net_queries *q) { net_queries = q ? *q : race_net_queries{}; }
+int race_online(void) { return net_queries.online && net_queries.online(); }
+int race_local_slot(void) { return net_queries.local_slot ? net_queries.local_slot() : MAX_RIDERS; }
+int race_start_position(void)
+{
+    return race_online() && net_queries.start_position ? net_queries.start_position() : MAX_RIDERS;
+}
+int race_has_start_position(void) { return race_start_position() < MAX_RIDERS; }
+int race_net_start_delay(int *ticks) { return net_queries.start_delay && net_queries.start_delay(ticks); }
+const char *race_net_track(void) { return net_queries.track ? net_queries.track() : nullptr; }
+int race_net_rider(int slot, rider_look *out) { return net_queries.rider && net_queries.rider(slot, out); }
+
 static void no_bike_call(bike *) {}
 static void no_boundary(bike *, int, int) {}
 static void no_call(void) {}
@@ -32,7 +41,6 @@ static void no_text(const char *) {}
 static void no_slot_call(int) {}
 
 race_upcalls race_up = {
-    offline, no_slot, offline, no_slot, no_delay, no_track, no_rider,
     no_bike_call, no_bike_call, no_bike_call, no_boundary, no_bike_call, no_call, no_skill, no_call,
     no_bike_call, no_text, no_bike_call, no_slot_call, no_slot_call, no_call,
 };

@@ -47,14 +47,14 @@ static int external(int slot) { return slot_control[slot] == CONTROL_EXTERNAL; }
 // 1. Remote riders: watched 127 ticks late, or moved on along their newest state.
 static void pose_remote_riders(void)
 {
-    if (!race_up.online())
+    if (!race_online())
         return;
     uint8_t frame[RIDER_FRAME_BYTES];
     for (int slot = 0; slot < MAX_RIDERS; slot++) {
         bike *b = bike_slots[slot];
         if (!b || !external(slot))
             continue;
-        if (!race_up.has_start_position()) {
+        if (!race_has_start_position()) {
             rider_history_frame_at(slot, frame, race_tick - WATCH_DELAY_TICKS);
             rider_frame_apply(b, frame, 5, 1);
             continue;
@@ -79,7 +79,7 @@ static void collide_riders(void)
 {
     bike *list[MAX_RIDERS];
     int count = 0;
-    if (!race_up.online()) {
+    if (!race_online()) {
         for (int slot = 0; slot < MAX_RIDERS; slot++) {
             if (!bike_slots[slot] || external(slot))
                 continue;
@@ -89,7 +89,7 @@ static void collide_riders(void)
         collide_pairs(list, count);
         return;
     }
-    int local = race_up.local_slot();
+    int local = race_local_slot();
     for (int slot = 0; slot < MAX_RIDERS; slot++) {
         int newest = rider_history_newest_tick(slot);
         if (bike_slots[slot] && external(slot) && newest >= 0 &&
@@ -99,7 +99,7 @@ static void collide_riders(void)
     if (!race_slot_valid(local) || !bike_slots[local])
         return;
     statues_collide_bike(bike_slots[local]);
-    if (!race_up.has_start_position())
+    if (!race_has_start_position())
         return;
     heap_sort(list, count, sizeof(bike *), rider_compare_speed);
     bike *me = bike_slots[local];
@@ -130,7 +130,7 @@ static void throw_roost(void)
 
 static void save_remote_velocities(int restore)
 {
-    if (!race_up.online())
+    if (!race_online())
         return;
     for (int slot = 0; slot < MAX_RIDERS; slot++)
         if (bike_slots[slot] && external(slot)) {
@@ -178,7 +178,7 @@ static void false_start_rule(bike *b)
 // 8. Per rider, in slot order: auto pilot, false start, dynamics, progress.
 static void advance_riders(void)
 {
-    int online = race_up.online();
+    int online = race_online();
     for (int slot = 0; slot < MAX_RIDERS; slot++) {
         bike *b = bike_slots[slot];
         if (!b)

@@ -76,7 +76,7 @@ static int read_items(stream *s, const char *name, series *out, char *text)
         console_printf("series %.900s (%.900s)\n", name, out->title);
     if (stream_scanf(s, " %d %1023s", &out->opponents, text) != 2)
         return 0;
-    if (out->opponents < 0 || out->opponents + 1 > SERIES_MAX_RIDERS)
+    if (out->opponents < 0 || out->opponents > SERIES_MAX_RIDERS - 1)  // no sum that could wrap
         return 0;
     out->skill = strcmp(text, "Novice") == 0 ? 0 : strcmp(text, "Amateur") == 0 ? 1 : 2;
     for (int i = 0; i < out->opponents; i++)

@@ -5,7 +5,9 @@
 #include <vector>
 #include "track/racing_lines.h"
 #include "core/collision_shape.h"
+#include "core/console.h"
 #include "core/ripemd160.h"
+#include "core/search_path.h"
 #include "core/stream.h"
 #include "core/game_state.h"
 #include "gfx/texture.h"
@@ -84,6 +86,13 @@ int track_load(void)
 {
     if (!current_track)
         return 0;
+    // The id names the folder of the track's files and of the lines and demos written for it.
+    if (!path_name_is_safe(current_track)) {
+        console_printf("Track '%.400s' refused: its name leaves the data folder\n", current_track);
+        current_track = nullptr;
+        current_track_name = nullptr;
+        return 0;
+    }
     const char *label = track_name_of(current_track);
     current_track_name = label ? label : current_track;
     ripemd160_state digest;
