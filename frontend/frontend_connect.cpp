@@ -5,11 +5,13 @@
 #include "frontend/menus_series.h"
 #include "frontend/riding_aids.h"
 #include "frontend/scene.h"
+#include "frontend/settings.h"
 #include "race/race.h"
 #include "track/track.h"
 
 void frontend_connect(void)
 {
+    race_up.player_look = settings_player_look;
     race_up.apply_player_settings = config_apply_to_bike;
     race_up.progress_frame = loading_frame_present;
     race_up.free_camera_above = free_camera_above;

@@ -79,6 +79,7 @@ struct race_upcalls {
     void (*lines_load)(int skill);
     void (*lines_analyze)(void);         // prune and best chains after the load
     // Front end
+    void (*player_look)(rider_look *out);  // the player's Bike Setup choices; race_player_look until then
     void (*apply_player_settings)(bike *b);
     void (*progress_frame)(const char *text);
     void (*free_camera_above)(bike *b);

@@ -169,7 +169,7 @@ static int plan_slot(int slot, int kind, int *order, int next, int demo_riders, 
     if (kind == SLOT_HUMAN) {
         plan->control = CONTROL_LOCAL;
         if (!(race_online() && race_net_rider(slot, &plan->look)))
-            plan->look = race_player_look;
+            race_up.player_look(&plan->look);
         return 1;
     }
     if (kind == SLOT_NETWORK)

@@ -36,11 +36,12 @@ int race_net_rider(int slot, rider_look *out) { return net_queries.rider && net_
 static void no_bike_call(bike *) {}
 static void no_boundary(bike *, int, int) {}
 static void no_call(void) {}
+static void default_look(rider_look *out) { *out = race_player_look; }
 static void no_skill(int) {}
 static void no_text(const char *) {}
 static void no_slot_call(int) {}
 
 race_upcalls race_up = {
     no_bike_call, no_bike_call, no_bike_call, no_boundary, no_bike_call, no_call, no_skill, no_call,
-    no_bike_call, no_text, no_bike_call, no_slot_call, no_slot_call, no_call,
+    default_look, no_bike_call, no_text, no_bike_call, no_slot_call, no_slot_call, no_call,
 };

@@ -265,9 +265,12 @@ void series_record_result(void)
         if (!race_slot_valid(slot) || !bike_slots[slot])
             continue;
         const bike *b = bike_slots[slot];
-        if (slot_control[slot] == CONTROL_LOCAL &&
-            (results_final || (b->finished && !took_cutting_penalty(b))))
-            e->positions[n] = r++;
+        if (slot_control[slot] == CONTROL_LOCAL) {
+            // The player's own number may be an opponent's too: the player's place only.
+            if (results_final || (b->finished && !took_cutting_penalty(b)))
+                e->positions[n] = r++;
+            continue;
+        }
         char number[16];
         for (int i = 0; i < n; i++) {
             snprintf(number, sizeof number, "%d", s->opponent_numbers[i]);

@@ -254,7 +254,8 @@ void content_track_rabbithill_write(data_set *set)
     float field = field_size(&track.field);
     track.tile_map = tile_map(&layout, &track.field);
     track.tile_types = tile_types();
-    track.lighting.sun[0] = 0.6f, track.lighting.sun[1] = 0.42f, track.lighting.sun[2] = 0.45f;
+    std::copy(SKY_SUN, SKY_SUN + 3, track.lighting.sun);  // the sun the sky shows, with its flares
+    track.lighting.flares = content_sky_sun_flares();
     const float sun[3] = {0.95f, 0.9f, 0.8f}, ambient[3] = {0.42f, 0.45f, 0.52f}, fog[4] = {0.72f, 0.8f, 0.88f, 0.0006f};
     std::copy(sun, sun + 3, track.lighting.sun_colour);
     std::copy(ambient, ambient + 3, track.lighting.ambient);
