@@ -32,6 +32,14 @@ static void no_call(void) {}
 static int not_taken(uint32_t, int) { return 0; }
 frontend_upcalls frontend_up = {no_call, not_taken, no_call};
 
+void frontend_set_editor_hooks(frontend_editor_draw_fn draw, frontend_editor_event_fn handle_event,
+                               frontend_editor_tick_fn tick)
+{
+    frontend_up.editor_draw = draw ? draw : no_call;
+    frontend_up.editor_handle_event = handle_event ? handle_event : not_taken;
+    frontend_up.editor_tick = tick ? tick : no_call;
+}
+
 int frame_net_target_tick(void) { return net_socket >= 0 ? net_target_tick : 0; }
 double frame_time_min = 1e9, frame_time_max = 0.0;
 

@@ -2,10 +2,10 @@
 # tools/check_floors.sh [ROOT]: fails on any #include "dir/..." that reaches up or sideways.
 # The folders stand on each other: platform < core < gfx < terrain < track < bike < race < ai
 # < net < frontend < editor; a file includes its own folder and the ones below. frontend calls
-# the editor only through the pointers the editor hands it at start-up, except the program
-# entry (frontend/program/), which starts the editor. qv-server (server/) stands on net and
-# below; fuzz harnesses (fuzz/) may reach any reader up to frontend. tests/, bench/ and
-# tools/ are not checked.
+# the editor only through the pointers the editor hands it at start-up; the game's entry
+# (program/) stands on every floor. qv-server (server/) stands on net and below; fuzz
+# harnesses (fuzz/) may reach any reader up to frontend. tests/, bench/ and tools/ are not
+# checked.
 set -u
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 FLOORS="platform core gfx terrain track bike race ai net frontend editor"
@@ -42,7 +42,6 @@ for dir in $FLOORS server fuzz; do
         if [ "$inc" = "$dir" ]; then ok=1
         elif [ "$ri" -ge 0 ] && [ "$ri" -lt "$(rank "$dir")" ] && [ "$dir" != server ] && [ "$dir" != fuzz ]; then ok=1
         elif { [ "$dir" = server ] || [ "$dir" = fuzz ]; } && [ "$ri" -ge 0 ] && [ "$ri" -le "$top" ]; then ok=1
-        elif [ "$inc" = editor ] && [[ "$file" == frontend/program/* ]]; then ok=1
         fi
         if [ "$ok" = 0 ]; then
             echo "$file:$line: includes \"$target\": $dir may not stand on $inc" >&2

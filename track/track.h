@@ -31,11 +31,14 @@ int terrain_save(terrain *t);
 
 extern int editor_enabled;  // "--editor"
 
-// What the track load asks of the floors above, handed in at start-up by the front end and
-// the editor (see README, Layout); a null one is skipped.
+// What the track load asks of the floors above, handed in at start-up by the front end
+// (frontend_connect) and the editor; a null one is skipped.
+typedef void (*track_editor_begin_fn)(window *w, terrain *t);
+typedef void (*track_editor_end_fn)(void);
 struct track_upcalls {
-    void (*progress_frame)(const char *message);       // a loading frame, presented
-    void (*editor_begin)(window *w, terrain *t);
-    void (*editor_end)(void);
+    void (*progress_frame)(const char *message);  // a loading frame, presented
+    track_editor_begin_fn editor_begin;            // after a load with "--editor"
+    track_editor_end_fn editor_end;                // at every unload
 };
 extern track_upcalls track_up;
+void track_set_editor_hooks(track_editor_begin_fn begin, track_editor_end_fn end);

@@ -45,6 +45,12 @@ void track_hash_add_shapes(ripemd160_state *digest)
 int editor_enabled = 0;
 track_upcalls track_up;
 
+void track_set_editor_hooks(track_editor_begin_fn begin, track_editor_end_fn end)
+{
+    track_up.editor_begin = begin;
+    track_up.editor_end = end;
+}
+
 static void progress_frame(const char *message)
 {
     if (track_up.progress_frame)
@@ -135,7 +141,7 @@ int track_load(void)
 void track_unload(void)
 {
     vorn_log("Deallocating track\n");
-    if (editor_enabled && track_up.editor_end)
+    if (track_up.editor_end)
         track_up.editor_end();
     timing_gates_free();
     lines_table_free();

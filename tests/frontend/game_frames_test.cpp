@@ -2,6 +2,7 @@
 // frames read back show sky above and ground below, from every camera.
 #include "frontend/cameras.h"
 #include "frontend/frame_loop.h"
+#include "frontend/frame_loop.h"
 #include "core/game_state.h"
 #include "gfx/view_state.h"
 #include "frontend/menu.h"
@@ -15,6 +16,7 @@
 #include "race/race.h"
 #include "terrain/lighting.h"
 #include "track/track.h"
+#include "tests/frontend/game_view_read.h"
 #include "tests/test_env.h"
 #include <cmath>
 #include <cstdlib>
@@ -28,27 +30,6 @@ struct frame_counts {
     int ground;  // not bluish and not black
     int black;
 };
-
-// The drawn frame, read back before the swap, top row first; raw keeps the bottom-up rows.
-static std::vector<unsigned char> view_read(int *w, int *h, std::vector<unsigned char> *raw, int with_menu = 0)
-{
-    frame_info *f = vorn_gl_begin_frame(game_window);
-    if (!f)
-        return {};
-    screen_width = *w = f->width;
-    screen_height = *h = f->height;
-    scene_set_projection((float)*w, (float)*h);
-    frame_view_draw(&game_loop);
-    if (with_menu)
-        menu_draw();
-    std::vector<unsigned char> rows((size_t)*w * *h * 3), flipped(rows.size());
-    glReadPixels(0, 0, *w, *h, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
-    vorn_gl_end_frame(game_window);
-    *raw = rows;
-    for (int y = 0; y < *h; y++)
-        memcpy(&flipped[(size_t)y * *w * 3], &rows[(size_t)(*h - 1 - y) * *w * 3], (size_t)*w * 3);
-    return flipped;
-}
 
 static frame_counts count_rows(const std::vector<unsigned char> &px, int w, int y0, int y1)
 {
@@ -83,7 +64,7 @@ TEST(game_frames, testfield_shows_sky_above_and_ground_below_from_each_camera)
     for (int view : {VIEW_CHASE, VIEW_FIRST_PERSON}) {
         game_loop.view = view;
         int w = 0, h = 0;
-        std::vector<unsigned char> raw, px = view_read(&w, &h, &raw);
+        std::vector<unsigned char> raw, px = game_view_read(&w, &h, &raw);
         ASSERT_EQ(w, 320);
         ASSERT_EQ(h, 240);
         if (shot_dir)
@@ -120,7 +101,7 @@ TEST(game_frames, rabbithill_runs_behind_the_main_menu)
         ASSERT_EQ(frame_once(&game_loop), 1);
     EXPECT_EQ(race_tick, tick + 60);  // the menu does not hold a robot's race
     int w = 0, h = 0;
-    std::vector<unsigned char> raw, px = view_read(&w, &h, &raw, 1);
+    std::vector<unsigned char> raw, px = game_view_read(&w, &h, &raw, 1);
     shot("rabbithill_menu.png", raw, w, h);
     frame_counts all = count_rows(px, w, 0, h);
     EXPECT_GT(all.sky + all.ground, w * h / 2);
@@ -138,7 +119,7 @@ TEST(game_frames, without_a_track_the_title_screen_shows)
     ASSERT_EQ(frame_once(&game_loop), 1);
     EXPECT_EQ(game_loop.view, VIEW_NO_TRACK);
     int w = 0, h = 0;
-    std::vector<unsigned char> raw, px = view_read(&w, &h, &raw);
+    std::vector<unsigned char> raw, px = game_view_read(&w, &h, &raw);
     shot("no_track.png", raw, w, h);
     frame_counts middle = count_rows(px, w, h / 2 - 10, h / 2 + 10), top = count_rows(px, w, 0, 10);
     EXPECT_LT(middle.black, w * 20 * 3 / 4);  // the title picture in the middle

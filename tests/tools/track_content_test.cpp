@@ -198,7 +198,22 @@ TEST(track_content, rabbithill_has_every_ground_with_its_own_grip_roll_and_roost
             block.clear();
         }
     }
-    ASSERT_EQ(types.size(), 4u);
+    // Four grounds, then the transitions between every pair of them, each of whose texture
+    // names decodes to two of the four grounds.
+    ASSERT_EQ(types.size(), 4u + 6 * 14);
+    std::set<std::string> transitions;
+    for (size_t k = 4; k < types.size(); k++) {
+        std::string name = types[k].substr(0, types[k].find('\n'));
+        transitions.insert(name);
+        EXPECT_EQ(name.rfind("texture @ground/", 0), 0u) << name;
+        EXPECT_EQ(name.find(".ppm"), name.size() - 4) << name;
+        std::string corners = name.substr(name.size() - 8, 4);
+        EXPECT_EQ(corners.find_first_not_of("01"), std::string::npos) << name;
+        EXPECT_NE(corners, "0000");
+        EXPECT_NE(corners, "1111");
+    }
+    EXPECT_EQ(transitions.size(), 6u * 14);
+    types.resize(4);
     std::set<std::string> distinct;
     for (const std::string &t : types) {
         EXPECT_NE(t.find("friction "), std::string::npos);
