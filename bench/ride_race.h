@@ -14,3 +14,7 @@ struct ride_race_options {
 
 extern ride_race_options ride_race;
 extern const ride_extension ride_race_extension;  // installed as ride_extension_hook
+
+// One row "pos slot laps total_time best_lap" per rider of the final classification (the running
+// order while the race is not over), after a header row.
+void ride_print_classification(void);

@@ -43,8 +43,7 @@ void server_history_remember(const char *text)
 void multiplayer_connect_press(void)
 {
     if (net_socket >= 0 && net_state != NET_STATE_HELLO) {
-        net_state = NET_STATE_DISCONNECT;
-        net_resend_time = 0.0;
+        net_enter(NET_STATE_DISCONNECT);
         return;
     }
     if (net_socket >= 0) {

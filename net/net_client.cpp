@@ -46,6 +46,7 @@ static const double SERVER_SILENT_SECONDS = 5.0;
 // A flood of datagrams must not hold the frame loop: the rest wait for the next tick.
 static const int DATAGRAMS_PER_TICK = 1024;
 static double last_heard = 0.0;
+static int send_due = 0;  // the state was entered: its packet goes out at the next tick
 static int silence_reported = 0;
 
 static int has_slot(void) { return race_slot_valid(net_slot); }
@@ -57,8 +58,10 @@ static int racing_rider(void) { return net_start_position < MAX_RIDERS && local_
 static void enter(int state)
 {
     net_state = state;
-    net_resend_time = 0.0;  // send at the next tick
+    send_due = 1;
 }
+
+void net_enter(int state) { enter(state); }
 
 int net_send(const void *bytes, int length)
 {
@@ -176,6 +179,7 @@ static void clear_connection(void)
     net_target_tick = net_server_tick = net_gates_sent = 0;
     net_state = NET_STATE_HELLO;
     net_resend_time = 0.0;
+    send_due = 0;
     net_race_id = 0;
     net_time_limit = net_laps = net_start_delay = 0;
     net_info_changed = 0;
@@ -565,8 +569,9 @@ void net_tick(void)
         console_print("Server not answering - the race goes on here\n");
     }
     if (net_state != NET_STATE_RACING) {
-        if (net_resend_time != 0.0 && now - net_resend_time < 1.0)
+        if (!send_due && now - net_resend_time < 1.0)
             return;
+        send_due = 0;
         net_resend_time = now;
         send_for_state();
         return;

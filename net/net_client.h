@@ -50,6 +50,7 @@ void net_send_client_info(void);
 void net_send_state(void);
 void net_disconnect(void);        // one DISCONNECT when connected, then dropped
 void net_drop(void);              // dropped without a word to the server
+void net_enter(int state);        // a connection state whose packet goes out at the next tick
 int net_send_restart_request(void);  // 1 when sent
 int net_send(const void *bytes, int length);  // to the server; 0 after "sendto error" on failure
 void net_shutdown(void);          // the socket library, at the very end

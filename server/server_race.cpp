@@ -66,20 +66,26 @@ void server_send_track(server_client *c)
 
 void server_race_join(server_client *c, double now)
 {
-    if (!server_race.running || riders_in_race() == 0) {
+    int fresh = !server_race.running || riders_in_race() == 0;
+    if (fresh) {
         server_race.id++;
         start_clock(now);
         forget_states();
+    }
+    if (c->state == SERVER_CLIENT_WELCOMED || c->start_position == SERVER_NO_POSITION) {
+        if (server_race.tick < server_race.gate_drop && server_race.tick + SERVER_JOIN_MARGIN > server_race.gate_drop) {
+            // Time to join before the drop. The drop is part of the race as its TRACK told it,
+            // so whoever was told the old one starts over with a new race id.
+            server_race.gate_drop = server_race.tick + SERVER_JOIN_MARGIN;
+            if (!fresh)
+                server_race_restart(now, 0);
+        }
+        c->start_position = server_race.tick < server_race.gate_drop ? free_position() : SERVER_NO_POSITION;
+    }
+    if (fresh)
         server_log("Race %u on '%s': %d laps%s, gates drop at tick %u\n", server_race.id, server_config.track,
                    server_config.laps, server_config.time_limit ? " after the time limit" : "",
                    server_race.gate_drop);
-    }
-    if (c->state == SERVER_CLIENT_WELCOMED || c->start_position == SERVER_NO_POSITION) {
-        int late = server_race.tick + SERVER_JOIN_MARGIN > server_race.gate_drop;
-        if (server_race.tick < server_race.gate_drop && late)
-            server_race.gate_drop = server_race.tick + SERVER_JOIN_MARGIN;
-        c->start_position = server_race.tick < server_race.gate_drop ? free_position() : SERVER_NO_POSITION;
-    }
     c->state = SERVER_CLIENT_JOINING;
     c->race_id = server_race.id;
     c->announced = 0;

@@ -281,3 +281,29 @@ TEST_F(server_test, restart_on_request_after_the_drop_gives_a_larger_race_on_a_f
     ASSERT_FALSE(clock.empty());
     EXPECT_LT(field(clock[0], 5), 300u) << "a fresh clock, not the old one at about 640";
 }
+
+TEST_F(server_test, a_join_that_moves_the_gate_drop_restarts_everyone_told_the_old_one)
+{
+    settings.start_delay = 3 * 128;  // shorter than the time a joiner is given
+    start();
+    test_client &a = add_client(), &b = add_client();
+    join(a, "Ann");
+    uint32_t first_race = a.race;
+    step(1.0);
+    ASSERT_EQ(hello(b), 1);
+    b.send(client_info(b, "Ben"));
+    step();
+    std::vector<wire> tb = b.take(PKT_TRACK);
+    ASSERT_EQ(tb.size(), 1u);
+    EXPECT_GT(field(tb[0], 1), first_race);
+    uint32_t drop = field(tb[0], 13);
+    EXPECT_GE(drop, 128u + SERVER_JOIN_MARGIN);
+    std::vector<wire> r = a.take(PKT_RESTART);
+    ASSERT_EQ(r.size(), 1u);
+    a.send(a.own(PKT_RESTART_ACK, field(r[0], 1)));
+    step();
+    std::vector<wire> ta = a.take(PKT_TRACK);
+    ASSERT_EQ(ta.size(), 1u);
+    EXPECT_EQ(field(ta[0], 1), field(tb[0], 1));
+    EXPECT_EQ(field(ta[0], 13), drop);
+}
