@@ -43,6 +43,23 @@ menu_binding *const all_bindings[BINDING_COUNT] = {
     &cfg_skip_key, &cfg_rewind_key, &cfg_step_key, &cfg_pause_key,
 };
 
+// The keys the records start with, noted before the configuration can change them.
+static const char *default_keys[BINDING_COUNT];
+static const int defaults_noted = [] {
+    for (int i = 0; i < BINDING_COUNT; i++)
+        default_keys[i] = all_bindings[i]->key_name;
+    return 1;
+}();
+
+const char *controls_default_key(const menu_binding *b)
+{
+    (void)defaults_noted;
+    for (int i = 0; i < BINDING_COUNT; i++)
+        if (all_bindings[i] == b)
+            return default_keys[i];
+    return nullptr;
+}
+
 const control_binding control_binding_table[CONTROL_ROWS + 1] = {
     {&cfg_left_key, CHANNEL_STEER, 1.0f, 0.0f},
     {&cfg_right_key, CHANNEL_STEER, -1.0f, 0.0f},

@@ -22,6 +22,7 @@
 #include "terrain/terrain_lod.h"
 #include "track/track.h"
 #include "track/track_hooks.h"
+#include <cmath>
 
 frame_loop_state game_loop;
 double frame_time_min = 1e9, frame_time_max = 0.0;
@@ -204,15 +205,30 @@ void frame_handle_event(frame_loop_state *s, uint32_t code, int pressed)
         frontend_hook_screenshot_save();
 }
 
-static void tick_events(frame_loop_state *s, float real_time)
+// In double: a float of the clock's seconds since boot steps by more than a tick within
+// about a day and a half, and events would land in the wrong tick or be held back.
+double frame_tick_real_time(const frame_loop_state *s)
+{
+    return s->frame_clock - (s->target_time - s->sim_time);
+}
+
+void frame_clock_split(double t, int32_t *seconds, int32_t *microseconds)
+{
+    double whole = floor(t);
+    int32_t micro = (int32_t)((t - whole) * 1e6);
+    *seconds = (int32_t)whole;
+    *microseconds = micro < 0 ? 0 : micro > 999999 ? 999999 : micro;
+}
+
+static void tick_events(frame_loop_state *s, double real_time)
 {
     if (!game_window)
         return;
     uint32_t code;
     int pressed;
-    int32_t seconds = (int32_t)real_time;
-    int32_t micro = (int32_t)((real_time - (float)seconds) * 1e6f);
-    int bounded = (double)real_time < s->frame_clock;
+    int32_t seconds, micro;
+    frame_clock_split(real_time, &seconds, &micro);
+    int bounded = real_time < s->frame_clock;
     while (bounded ? vorn_event_next_until(game_window, &code, &pressed, seconds, micro)
                    : vorn_event_next(game_window, &code, &pressed))
         frame_handle_event(s, code, pressed);
@@ -247,7 +263,7 @@ static void audio_capture_tick(void)
 static void tick_run(frame_loop_state *s)
 {
     s->sim_time += tick_seconds;
-    float real_time = (float)(s->frame_clock - (s->target_time - s->sim_time));
+    double real_time = frame_tick_real_time(s);
     for (float &c : s->channels)
         c = 0.0f;
     menu_remembered = menu_screen;

@@ -3,6 +3,7 @@
 #pragma once
 #include "frontend/cameras.h"
 #include "frontend/controls.h"
+#include <cstdint>
 
 struct axis_handle;
 struct run_options;
@@ -44,5 +45,8 @@ double frame_time_measure(frame_loop_state *s, const run_options *o);
 float frame_catch_up_factor(int target_tick, int tick, int start_tick);
 // Adds the frame time and runs the ticks it completes; the number run.
 int frame_run_ticks(frame_loop_state *s, double frame_time);
+// The wall-clock time of the tick being run: its input events are the ones stamped before it.
+double frame_tick_real_time(const frame_loop_state *s);
+void frame_clock_split(double t, int32_t *seconds, int32_t *microseconds);
 void frame_settle_view(frame_loop_state *s);
 void frame_handle_event(frame_loop_state *s, uint32_t code, int pressed);

@@ -258,9 +258,9 @@ static void new_race_start(void)
     race_reset(slot_lineup, 0, cfg_record.current == 1, (int)(cfg_minutes.value * 60 / tick_seconds),
                (int)cfg_laps.value, cfg_skill.current);
     // The next race starts from the rotated grid.
-    int rotated[MAX_RIDERS];
+    int rotated[MAX_RIDERS], by = (rotate_lineup % MAX_RIDERS + MAX_RIDERS) % MAX_RIDERS;
     for (int i = 0; i < MAX_RIDERS; i++)
-        rotated[(unsigned)(rotate_lineup + i) % MAX_RIDERS] = slot_lineup[i];
+        rotated[(by + i) % MAX_RIDERS] = slot_lineup[i];
     for (int i = 0; i < MAX_RIDERS; i++) {
         slot_lineup[i] = rotated[i];
         gate_slot_choices[i].current = rotated[i];

@@ -83,7 +83,24 @@ static int window_open(void)
         flags |= VORN_WINDOW_FULLSCREEN;
     }
     video_mode_opened = entry;
-    game_window = vorn_gl_open("Qorvane", width, height, flags, 0, 16, 0, 0);
+    int dw, dh;
+    vorn_display_desktop_size(&dw, &dh);
+    // A size the display cannot show would fail every start, as the file keeps it: the
+    // desktop's size replaces it, and the configuration saves that at the end.
+    int fits = entry != 1 || (width >= 1 && height >= 1 && width <= dw && height <= dh);
+    if (fits)
+        game_window = vorn_gl_open("Qorvane", width, height, flags, 0, 16, 0, 0);
+    if (!game_window && (entry != 1 || width != dw || height != dh)) {
+        const char *why = fits ? "can't be opened" : "is too large for the display";
+        fprintf(stderr, "The %dx%d window %s: using the desktop mode %dx%d\n", width, height, why, dw, dh);
+        console_printf("The %dx%d window %s: using the desktop mode %dx%d\n", width, height, why, dw, dh);
+        video_mode_opened = 1;
+        cfg_xres = dw;
+        cfg_yres = dh;
+        game_window = vorn_gl_open("Qorvane", dw, dh, run.window_depth, 0, 16, 0, 0);
+    }
+    if (!game_window)
+        fprintf(stderr, "Can't open the window\n");
     return game_window != nullptr;
 }
 
@@ -156,8 +173,12 @@ static void first_race(const char *demo)
 {
     if (demo) {
         const char *track = frontend_hook_demo_header_track(demo);
-        if (track)
+        if (track) {
             current_track = track;
+        } else {
+            console_printf("Can't open '%.900s'\n", demo);
+            demo = nullptr;  // the start goes on as without one
+        }
     }
     for (int i = 0; i < MAX_RIDERS; i++) {
         bike_slots[i] = nullptr;
