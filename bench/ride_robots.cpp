@@ -109,9 +109,10 @@ static void shift_gates(float lane, float sign)
     }
 }
 
-void ride_robots_drive(bike *b, float pace)
+void ride_robots_drive(bike *b, float pace) { ride_robots_drive_in_lane(b, pace, lane_of(b->slot)); }
+
+void ride_robots_drive_in_lane(bike *b, float pace, float lane)
 {
-    float lane = lane_of(b->slot);
     if (lane == 0.0f || !timing_gates) {
         gate_driver_tick(b, pace);
         return;

@@ -245,8 +245,12 @@ static int other_options(cmdline_cursor *c)
         if (v)
             net_host = strncmp(v, "qorvane:", 8) == 0 ? v + 8 : v;
     } else if (cmdline_match(c, "--password", &v)) {
-        if (v)
-            net_password = v;
+        if (v) {
+            // Kept in a copy; the argument itself is blanked so that the process list does
+            // not show it for the whole run.
+            net_password = strdup(v);
+            memset(const_cast<char *>(v), 'x', strlen(v));
+        }
     } else if (cmdline_match(c, "--chase-center", &v)) {
         float x, y, z;
         if (!v || sscanf(v, "%f,%f,%f", &x, &y, &z) != 3)
@@ -304,5 +308,9 @@ int cmdline_parse(int argc, char **argv, const char **demo)
         }
         *demo = arg;
     }
+    // The password may come from the environment instead, out of sight of the process list.
+    const char *env = getenv(PASSWORD_VARIABLE);
+    if (!net_password && env && *env)
+        net_password = env;
     return -1;
 }

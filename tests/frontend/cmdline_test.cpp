@@ -264,6 +264,27 @@ TEST(startup, data_without_tracks_ends_with_1)
     EXPECT_EQ(game_window, nullptr);
 }
 
+TEST(cmdline, the_password_is_kept_out_of_the_process_list)
+{
+    char program[] = "qorvane", option[] = "--password", secret[] = "sesame";
+    char *argv[] = {program, option, secret, nullptr};
+    const char *demo = nullptr;
+    run_options_default(&run);
+    net_password = nullptr;
+    ASSERT_EQ(cmdline_parse(3, argv, &demo), -1);
+    ASSERT_NE(net_password, nullptr);
+    EXPECT_STREQ(net_password, "sesame");
+    EXPECT_STREQ(secret, "xxxxxx");
+
+    net_password = nullptr;
+    setenv(PASSWORD_VARIABLE, "from-env", 1);
+    char *bare[] = {program, nullptr};
+    ASSERT_EQ(cmdline_parse(1, bare, &demo), -1);
+    EXPECT_STREQ(net_password, "from-env");
+    unsetenv(PASSWORD_VARIABLE);
+    net_password = nullptr;
+}
+
 TEST(startup, a_window_larger_than_the_display_opens_at_the_desktop_size_and_says_so)
 {
     test_use_game_data();
