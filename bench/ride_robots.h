@@ -19,5 +19,6 @@ int ride_robots_option(int argc, char **argv, int i);
 void ride_robots_lineup(int *lineup, const ride_options *o);
 // The gate driver in the bike's lane.
 void ride_robots_drive(bike *b, float pace);
+void ride_robots_drive_in_lane(bike *b, float pace, float lane);  // ft to the right of the gates' centres
 // After the race: every rider's laps, and the learned lines stored as the game's shutdown does.
 void ride_robots_finish(void);

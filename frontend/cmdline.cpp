@@ -1,17 +1,18 @@
 // frontend/cmdline.cpp: the command-line options, tried in a fixed order on every argument.
 #include "frontend/cmdline.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
+#include "gfx/view_state.h"
 #include "frontend/menus_race.h"
 #include "frontend/settings.h"
-#include "ai/personality.h"
-#include "ai/racing_lines.h"
+#include "bike/personality.h"
+#include "track/racing_lines.h"
 #include "bike/roost_emit.h"
 #include "gfx/model_draw.h"
 #include "gfx/texture.h"
-#include "terrain/roost.h"
+#include "track/roost.h"
 #include "terrain/terrain.h"
 #include "track/track.h"
-#include "track/track_hooks.h"
+#include "track/track.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -246,8 +247,12 @@ static int other_options(cmdline_cursor *c)
         if (v)
             net_host = strncmp(v, "qorvane:", 8) == 0 ? v + 8 : v;
     } else if (cmdline_match(c, "--password", &v)) {
-        if (v)
-            net_password = v;
+        if (v) {
+            // Kept in a copy; the argument itself is blanked so that the process list does
+            // not show it for the whole run.
+            net_password = strdup(v);
+            memset(const_cast<char *>(v), 'x', strlen(v));
+        }
     } else if (cmdline_match(c, "--chase-center", &v)) {
         float x, y, z;
         if (!v || sscanf(v, "%f,%f,%f", &x, &y, &z) != 3)
@@ -305,5 +310,9 @@ int cmdline_parse(int argc, char **argv, const char **demo)
         }
         *demo = arg;
     }
+    // The password may come from the environment instead, out of sight of the process list.
+    const char *env = getenv(PASSWORD_VARIABLE);
+    if (!net_password && env && *env)
+        net_password = env;
     return -1;
 }

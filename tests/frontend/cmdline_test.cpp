@@ -1,8 +1,9 @@
 // tests/frontend/cmdline_test.cpp: the option table in both value forms, "--", the errors
 // and their exit codes, and start-up without game data or without tracks.
 #include "frontend/cmdline.h"
+#include "core/game_state.h"
+#include "gfx/view_state.h"
 #include "frontend/frame_loop.h"
-#include "frontend/game_globals.h"
 #include "frontend/menus_race.h"
 #include "frontend/settings.h"
 #include "frontend/startup.h"
@@ -14,10 +15,10 @@
 #include "gfx/texture.h"
 #include "platform/vorn_window.h"
 #include "race/race.h"
-#include "terrain/roost.h"
+#include "track/roost.h"
 #include "terrain/terrain.h"
 #include "track/track.h"
-#include "track/track_hooks.h"
+#include "track/track.h"
 #include "tests/test_env.h"
 #include <cstring>
 #include <functional>
@@ -262,6 +263,27 @@ TEST(startup, data_without_tracks_ends_with_1)
     EXPECT_EQ(code, 1);
     EXPECT_NE(err.find("No tracks found\n"), std::string::npos) << err;
     EXPECT_EQ(game_window, nullptr);
+}
+
+TEST(cmdline, the_password_is_kept_out_of_the_process_list)
+{
+    char program[] = "qorvane", option[] = "--password", secret[] = "sesame";
+    char *argv[] = {program, option, secret, nullptr};
+    const char *demo = nullptr;
+    run_options_default(&run);
+    net_password = nullptr;
+    ASSERT_EQ(cmdline_parse(3, argv, &demo), -1);
+    ASSERT_NE(net_password, nullptr);
+    EXPECT_STREQ(net_password, "sesame");
+    EXPECT_STREQ(secret, "xxxxxx");
+
+    net_password = nullptr;
+    setenv(PASSWORD_VARIABLE, "from-env", 1);
+    char *bare[] = {program, nullptr};
+    ASSERT_EQ(cmdline_parse(1, bare, &demo), -1);
+    EXPECT_STREQ(net_password, "from-env");
+    unsetenv(PASSWORD_VARIABLE);
+    net_password = nullptr;
 }
 
 TEST(startup, a_window_larger_than_the_display_opens_at_the_desktop_size_and_says_so)
