@@ -5,7 +5,7 @@
 #include "editor/editor_gradient.h"
 #include "editor/editor_session.h"
 #include "editor/editor_view.h"
-#include "frontend/game_globals.h"
+#include "gfx/view_state.h"
 #include "gfx/font.h"
 #include "gfx/gl_ext.h"
 #include "gfx/ui.h"

@@ -5,7 +5,7 @@
 #include "editor/editor_gradient.h"
 #include "editor/editor_objects.h"
 #include "editor/editor_session.h"
-#include "frontend/game_globals.h"
+#include "gfx/view_state.h"
 #include "gfx/gl_ext.h"
 #include "gfx/texture.h"
 #include "gfx/ui.h"

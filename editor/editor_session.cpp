@@ -8,7 +8,7 @@
 #include "editor/editor_terrain_tools.h"
 #include "terrain/terrain.h"
 #include "track/billboards.h"
-#include "track/track_hooks.h"
+#include "track/track.h"
 
 terrain *editor_terrain;
 int editor_dirty;

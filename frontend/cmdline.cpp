@@ -1,17 +1,18 @@
 // frontend/cmdline.cpp: the command-line options, tried in a fixed order on every argument.
 #include "frontend/cmdline.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
+#include "gfx/view_state.h"
 #include "frontend/menus_race.h"
 #include "frontend/settings.h"
-#include "ai/personality.h"
-#include "ai/racing_lines.h"
+#include "bike/personality.h"
+#include "track/racing_lines.h"
 #include "bike/roost_emit.h"
 #include "gfx/model_draw.h"
 #include "gfx/texture.h"
-#include "terrain/roost.h"
+#include "track/roost.h"
 #include "terrain/terrain.h"
 #include "track/track.h"
-#include "track/track_hooks.h"
+#include "track/track.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -1,8 +1,9 @@
 // tests/frontend/cmdline_test.cpp: the option table in both value forms, "--", the errors
 // and their exit codes, and start-up without game data or without tracks.
 #include "frontend/cmdline.h"
+#include "core/game_state.h"
+#include "gfx/view_state.h"
 #include "frontend/frame_loop.h"
-#include "frontend/game_globals.h"
 #include "frontend/menus_race.h"
 #include "frontend/settings.h"
 #include "frontend/startup.h"
@@ -14,10 +15,10 @@
 #include "gfx/texture.h"
 #include "platform/vorn_window.h"
 #include "race/race.h"
-#include "terrain/roost.h"
+#include "track/roost.h"
 #include "terrain/terrain.h"
 #include "track/track.h"
-#include "track/track_hooks.h"
+#include "track/track.h"
 #include "tests/test_env.h"
 #include <cstring>
 #include <functional>
