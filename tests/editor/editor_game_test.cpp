@@ -11,6 +11,7 @@
 #include "track/billboards.h"
 #include "track/statues.h"
 #include "track/timing_gates.h"
+#include "gfx/gl_ext.h"
 #include "gfx/texture.h"
 #include <algorithm>
 #include <cmath>
@@ -345,6 +346,7 @@ TEST_F(editor_game, every_key_in_every_mode_keeps_the_game_running)
         frames(1);
         for (float h : heights())
             ASSERT_TRUE(std::isfinite(h)) << mode;
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << mode;  // the mode's markers drew cleanly
     }
     for (uint32_t digit = '1'; digit <= '9'; digit++)
         type(digit);
