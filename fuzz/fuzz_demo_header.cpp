@@ -1,7 +1,7 @@
 // fuzz/fuzz_demo_header.cpp: the text header of a ".qvdemo" file and its riders.
 #include "fuzz/fuzz_env.h"
 #include "race/demo.h"
-#include "race/race_hooks.h"
+#include "race/race.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

@@ -4,8 +4,8 @@
 # < net < frontend < editor; a file includes its own folder and the ones below. frontend calls
 # the editor only through the pointers the editor hands it at start-up; the game's entry
 # (program/) stands on every floor. qv-server (server/) stands on net and below; fuzz
-# harnesses (fuzz/) may reach any reader up to frontend. tests/, bench/ and tools/ are not
-# checked.
+# harnesses (fuzz/) may reach any reader up to frontend, and qv-server's. tests/, bench/ and
+# tools/ are not checked.
 set -u
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 FLOORS="platform core gfx terrain track bike race ai net frontend editor"
@@ -40,6 +40,7 @@ for dir in $FLOORS server fuzz; do
         ri=$(rank "$inc")
         ok=0
         if [ "$inc" = "$dir" ]; then ok=1
+        elif [ "$dir" = fuzz ] && [ "$inc" = server ]; then ok=1
         elif [ "$ri" -ge 0 ] && [ "$ri" -lt "$(rank "$dir")" ] && [ "$dir" != server ] && [ "$dir" != fuzz ]; then ok=1
         elif { [ "$dir" = server ] || [ "$dir" = fuzz ]; } && [ "$ri" -ge 0 ] && [ "$ri" -le "$top" ]; then ok=1
         fi
