@@ -1,5 +1,6 @@
 // race/race_progress.cpp: crossings and laps of each rider, the running order, the finish rule.
 #include "race/race_progress.h"
+#include <climits>
 #include "race/demo.h"
 #include "track/lap_structure.h"
 #include "race/race.h"
@@ -56,9 +57,13 @@ int race_laps_of(int crossings)
     return (crossings - first_lap_gates) / lap_gates + 1;
 }
 
+// A race server may ask for any lap count below 2^31; the crossing of a lap past what an int
+// can number is one that no rider ever reaches.
+static int crossing_clamp(long long c) { return c > INT_MAX ? INT_MAX : c < INT_MIN ? INT_MIN : (int)c; }
+
 int race_lap_end_crossing(int lap)
 {
-    return first_lap_gates - 1 + (lap - 1) * lap_gates;
+    return crossing_clamp(first_lap_gates - 1 + (long long)(lap - 1) * lap_gates);
 }
 
 int bike_lap_and_gate(const bike *b)
@@ -196,9 +201,11 @@ static void update_race_length(int leader_crossings)
     if (race_tick < race_time_limit)
         return;
     if (race_last_lap == RACE_LAP_UNKNOWN) {
-        race_last_lap = race_laps_of(leader_crossings) + 1 + race_laps;
+        race_last_lap = crossing_clamp(race_laps_of(leader_crossings) + 1LL + race_laps);
         return;
     }
+    if (race_last_lap == INT_MAX)
+        return;  // a lap count past any race (see crossing_clamp)
     // A crossing of the lap that decided the length, reported before the time ran out, means
     // the leader was a lap further on when it did.
     int k = race_last_lap - race_laps;

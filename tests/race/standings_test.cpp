@@ -1,6 +1,7 @@
 // tests/race/standings_test.cpp
 #include "race/race_progress.h"
 #include "race_fixture.h"
+#include <climits>
 #include <gtest/gtest.h>
 
 TEST(standings, order_by_crossings_then_newest_crossing_then_slot)
@@ -204,4 +205,25 @@ TEST(standings, nobody_finishes_without_timing_gates)
     race_update_standings();
     EXPECT_EQ(bike_check_finished(b), 0);
     EXPECT_EQ(results_final, 0);
+}
+
+// A server's TRACK may give any lap count below 2^31: the last lap's crossing overflowed an int.
+TEST(standings, a_lap_count_past_any_race_never_finishes_and_never_overflows)
+{
+    for (int timed = 0; timed < 2; timed++) {
+        fixture_four_gate_lap();
+        race_laps = 0x7fffffff;
+        race_time_limit = timed ? secs(60) : 0;
+        race_last_lap = timed ? RACE_LAP_UNKNOWN : race_laps;
+        race_halfway_lap = RACE_LAP_UNKNOWN;
+        bike *b = fixture_rider(0, fixture_even(12, 10, 5));
+        for (int tick : {secs(30), secs(61), secs(62)}) {
+            race_tick = tick;
+            race_update_standings();
+            EXPECT_EQ(bike_check_finished(b), 0) << timed;
+        }
+        EXPECT_EQ(race_lap_end_crossing(0x7fffffff), INT_MAX);
+    }
+    race_laps = 3;
+    race_time_limit = 0;
 }
