@@ -127,7 +127,9 @@ static void firing_begin(engine_sound *es, float rpm, float throttle, float torq
 
 static void synthesise(const bike *b, engine_sound *es, int n)
 {
-    static uint8_t bytes[MAX_SAMPLES];
+    // n stays below the ring's size (the update masks it), while a longer lead makes more than
+    // MAX_SAMPLES in one call.
+    static uint8_t bytes[ENGINE_RING_SAMPLES];
     float rpm = bike_get_rpm(b);
     float throttle = bike_throttle(b);
     float torque = bike_engine_torque(b);
