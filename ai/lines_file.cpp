@@ -2,11 +2,11 @@
 #include "ai/lines_file.h"
 #include "ai/line_graph.h"
 #include "ai/line_stats.h"
-#include "ai/racing_lines.h"
+#include "track/racing_lines.h"
 #include "core/console.h"
 #include "core/mem.h"
 #include "core/stream.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
 #include "platform/vorn_log.h"
 #include "track/track.h"
 #include <cstdio>
@@ -146,9 +146,11 @@ int lines_write_path(const char *path)
 {
     if (!line_table)
         return 0;
-    stream *s = stream_open(path, "wb");
-    if (!s)
+    stream *s = stream_open_replace(path);
+    if (!s) {
+        console_printf("Can't open '%.900s'\n", path);
         return 0;
+    }
     stream_printf(s, "ct03 %d\n", line_table_segments);
     for (int v = 0; v < line_table_segments; v++) {
         const line_slot *slots = line_segment_slots(v);
@@ -170,8 +172,7 @@ int lines_write_path(const char *path)
             }
         }
     }
-    stream_close(s);
-    return 1;
+    return stream_commit(s);
 }
 
 void lines_write(const char *file_name)

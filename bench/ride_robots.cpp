@@ -2,9 +2,9 @@
 // drivers of qv-ride's race mode.
 #include "bench/ride_robots.h"
 #include "ai/lines_file.h"
-#include "ai/personality.h"
+#include "bike/personality.h"
 #include "bike/physics_world.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
 #include "race/gate_driver.h"
 #include "race/race.h"
 #include "race/race_progress.h"

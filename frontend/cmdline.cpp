@@ -1,17 +1,18 @@
 // frontend/cmdline.cpp: the command-line options, tried in a fixed order on every argument.
 #include "frontend/cmdline.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
+#include "gfx/view_state.h"
 #include "frontend/menus_race.h"
 #include "frontend/settings.h"
-#include "ai/personality.h"
-#include "ai/racing_lines.h"
+#include "bike/personality.h"
+#include "track/racing_lines.h"
 #include "bike/roost_emit.h"
 #include "gfx/model_draw.h"
 #include "gfx/texture.h"
-#include "terrain/roost.h"
+#include "track/roost.h"
 #include "terrain/terrain.h"
 #include "track/track.h"
-#include "track/track_hooks.h"
+#include "track/track.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,8 +88,9 @@ static int bad_arg(const char *option)
     return 1;
 }
 
-// Beyond these no tick would ever run, or a frame would sleep for many seconds.
-static const float LOCK_FPS_MIN = 1.0f, LOCK_FPS_MAX = 1000.0f;
+// Beyond these no tick would ever run, or a frame would outlast what the engine sounds can
+// make ahead in one go (their ring holds 0.74 s).
+static const float LOCK_FPS_MIN = 2.0f, LOCK_FPS_MAX = 1000.0f;
 
 static float lock_fps_bounded(float f)
 {

@@ -1,7 +1,7 @@
 // frontend/controls.cpp: bindings to channels, the channels to the bike, the binding watch.
 #include "frontend/controls.h"
 #include "frontend/config_file.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
 #include "frontend/riding_aids.h"
 #include "frontend/settings_records.h"
 #include "bike/bike.h"

@@ -21,6 +21,7 @@ struct frame_loop_state {
     double sim_time;      // simulated seconds the ticks have run
     int mouse_left_held;
     int ticks_run;        // race ticks run since start (for the frame statistics)
+    double last_frame_time;  // simulated seconds of the last frame
     float channels[CONTROL_CHANNELS];
     control_binding rows[CONTROL_ROWS + 1];
     chase_state chase;
@@ -29,6 +30,24 @@ struct frame_loop_state {
 };
 
 extern frame_loop_state game_loop;
+
+// What the frame loop calls in the editor, which stands above the front end and hands these
+// in at start-up (from the program entry); each entry starts as a stand-in that keeps the game
+// going without an editor.
+typedef void (*frontend_editor_draw_fn)(void);
+typedef int (*frontend_editor_event_fn)(uint32_t code, int pressed);  // 1 when the editor took it
+typedef void (*frontend_editor_tick_fn)(void);
+struct frontend_upcalls {
+    frontend_editor_draw_fn editor_draw;
+    frontend_editor_event_fn editor_handle_event;
+    frontend_editor_tick_fn editor_tick;
+};
+// The server's tick to catch up with; 0 offline.
+int frame_net_target_tick(void);
+extern frontend_upcalls frontend_up;
+// The editor's way in; a null entry keeps the stand-in.
+void frontend_set_editor_hooks(frontend_editor_draw_fn draw, frontend_editor_event_fn handle_event,
+                               frontend_editor_tick_fn tick);
 extern double frame_time_min, frame_time_max;  // seconds, of the measured frames
 
 double clock_seconds(void);  // the platform clock as seconds
@@ -50,3 +69,6 @@ double frame_tick_real_time(const frame_loop_state *s);
 void frame_clock_split(double t, int32_t *seconds, int32_t *microseconds);
 void frame_settle_view(frame_loop_state *s);
 void frame_handle_event(frame_loop_state *s, uint32_t code, int pressed);
+// The engine sound of a rider slot, made with its bike at the reset and freed before the next.
+void slot_engine_sound_init(int slot);
+void slot_engine_sound_free(int slot);

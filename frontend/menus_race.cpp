@@ -5,14 +5,14 @@
 #include "frontend/menu_pages.h"
 #include "frontend/race_lists.h"
 #include "frontend/settings.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
 #include "bike/physics_world.h"
 #include "core/console.h"
 #include "core/mem.h"
 #include "gfx/font.h"
 #include "gfx/gl_ext.h"
 #include "race/demo.h"
-#include "race/race_hooks.h"
+#include "race/race.h"
 #include "race/race_reset.h"
 #include <cstdio>
 #include <cstdlib>
@@ -96,7 +96,7 @@ static int is_press(int code)
 
 static void leave_server(void)
 {
-    if (race_hook_online())
+    if (race_online())
         menu_net_disconnect();
 }
 

@@ -9,9 +9,8 @@
 #include "core/mem.h"
 #include "core/stream.h"
 #include "core/string_table.h"
-#include "frontend/game_globals.h"
-#include "frontend/menus_series.h"
-#include "frontend/race_lists.h"
+#include "core/game_state.h"
+#include "track/track_list.h"
 #include "race/race.h"
 #include "race/race_progress.h"
 
@@ -179,7 +178,7 @@ void series_rank_rounds(series *s)
 
 int series_write_standings(const series *s)
 {
-    stream *f = stream_open(s->standings_path, "wb");
+    stream *f = stream_open_replace(s->standings_path);
     if (!f) {
         console_printf("Can't write '%.900s'\n", s->standings_path);
         return 0;
@@ -189,8 +188,7 @@ int series_write_standings(const series *s)
             stream_printf(f, "%d ", s->events[k].positions[i] + 1);
         stream_printf(f, "\n");
     }
-    stream_close(f);
-    return 1;
+    return stream_commit(f);
 }
 
 static int ends_with(const char *name, const char *tail)
@@ -220,7 +218,7 @@ void series_load_all(void)
         series_read_standings(s);
         series_count++;
     }
-    series_rows_fill();
+    race_up.series_loaded();
 }
 
 // The same test as the final classification's cutting penalty: a skipped stretch ridden faster

@@ -1,14 +1,16 @@
 // race/time_trial.cpp: a time trial keeps the fastest lap as a demo that the next lap races.
 #include "race/time_trial.h"
 #include "race/gate_passing.h"
-#include "race/lap_structure.h"
+#include "track/lap_structure.h"
 #include "race/race.h"
-#include "race/race_hooks.h"
+#include "race/demo.h"
+#include "race/race.h"
 #include "race/robot_roster.h"
 #include "race/race_reset.h"
 #include "race/race_progress.h"
 #include "bike/bike.h"
 #include "bike/bike_build.h"
+#include "core/console.h"
 #include "core/stream.h"
 #include "track/track.h"
 #include <string>
@@ -50,36 +52,18 @@ static std::string track_file(const char *name)
     return std::string("@") + (current_track ? current_track : "") + "/" + name;
 }
 
-static int copy_file(const std::string &from, const std::string &to)
-{
-    stream *in = stream_open(from.c_str(), "rb");
-    if (!in)
-        return 0;
-    stream *out = stream_open(to.c_str(), "wb");
-    if (!out) {
-        stream_close(in);
-        return 0;
-    }
-    char block[1024];
-    int n;
-    while ((n = stream_read(in, block, sizeof block)) > 0)
-        stream_write(out, block, n);
-    stream_close(out);
-    stream_close(in);
-    return 1;
-}
 
 // Ghosts of the fast-lap demo take slots 1 on.
 static void make_ghosts(int start_count)
 {
     rider_look look;
-    for (int i = 0; i < MAX_RIDERS - 1 && race_hook_demo_rider(&look); i++) {
+    for (int i = 0; i < MAX_RIDERS - 1 && demo_next_rider(&look); i++) {
         bike *b = bike_create(race_renamed_model(look.model), i + 1, look.number, look.gear_skin,
                               look.helmet_skin, look.bike_skin, look.wheel_skin);
         if (!b)
             continue;
         bike_slots[i + 1] = b;
-        race_hook_engine_sound_init(i + 1);
+        race_up.engine_sound_init(i + 1);
         bike_disable(b);
         bike_set_gate_count(b, start_count);
     }
@@ -97,8 +81,8 @@ void time_trial_lap_end(void)
         return;
     int rider_gates = bike_gate_count(rider);
     int ghost_gates = ghost ? bike_gate_count(ghost) : -1;
-    race_hook_demo_play_close();
-    race_hook_demo_record_stop();
+    demo_play_close();
+    demo_record_stop();
     race_empty_slots_from(1);
     if (timing_gate_count <= 0)
         return;
@@ -110,9 +94,9 @@ void time_trial_lap_end(void)
     last_lap_ticks = time_trial_lap_ticks(rider);
     keep_best(last_lap_ticks);
     if (!have_fast || (rider_gates >= 0 && rider_gates > ghost_gates && last_lap_ticks > 0))
-        copy_file(track_file("lastlap.qvdemo"), fast);
-    race_hook_demo_play_open(fast.c_str());
-    race_hook_demo_record_start();
+        stream_copy_file(track_file("lastlap.qvdemo").c_str(), fast.c_str());
+    demo_play_open(fast.c_str());
+    demo_record_start();
     int start_count = first_lap_gates - 1 > 0 ? first_lap_gates - 1 : 0;
     make_ghosts(start_count);
     bike_set_gate_count(rider, start_count);

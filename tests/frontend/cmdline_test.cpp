@@ -1,8 +1,9 @@
 // tests/frontend/cmdline_test.cpp: the option table in both value forms, "--", the errors
 // and their exit codes, and start-up without game data or without tracks.
 #include "frontend/cmdline.h"
+#include "core/game_state.h"
+#include "gfx/view_state.h"
 #include "frontend/frame_loop.h"
-#include "frontend/game_globals.h"
 #include "frontend/menus_race.h"
 #include "frontend/settings.h"
 #include "frontend/startup.h"
@@ -14,10 +15,10 @@
 #include "gfx/texture.h"
 #include "platform/vorn_window.h"
 #include "race/race.h"
-#include "terrain/roost.h"
+#include "track/roost.h"
 #include "terrain/terrain.h"
 #include "track/track.h"
-#include "track/track_hooks.h"
+#include "track/track.h"
 #include "tests/test_env.h"
 #include <cstring>
 #include <functional>
@@ -164,7 +165,7 @@ TEST(cmdline, a_locked_frame_rate_stays_where_ticks_run_and_frames_end_and_says_
         float want;
         int said;
     } cases[] = {
-        {"1e9", 1000, 1}, {"inf", 1000, 1}, {"0.01", 1, 1}, {"1", 1, 0}, {"1000", 1000, 0},
+        {"1e9", 1000, 1}, {"inf", 1000, 1}, {"0.01", 2, 1}, {"1", 2, 1}, {"2", 2, 0}, {"1000", 1000, 0},
         {"64", 64, 0}, {"0", 0, 0}, {"-5", -5, 0},  // 0 or less: unlocked
     };
     for (auto &c : cases) {

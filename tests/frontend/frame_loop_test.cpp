@@ -7,7 +7,7 @@
 #include "bike/physics_world.h"
 #include "race/race.h"
 #include "track/track.h"
-#include "track/track_hooks.h"
+#include "track/track.h"
 #include <gtest/gtest.h>
 
 static frame_loop_state fresh(void)

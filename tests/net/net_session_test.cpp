@@ -246,7 +246,7 @@ TEST_F(net_session, leaving_sends_one_disconnect_and_resets_the_connection)
     EXPECT_EQ(net_race_id, 0u);
     EXPECT_EQ(net_target_tick, 0);
     EXPECT_EQ(net_reliable.send_queue, nullptr);
-    EXPECT_FALSE(race_hook_online());
+    EXPECT_FALSE(race_online());
 }
 
 TEST_F(net_session, the_race_goes_on_when_the_server_falls_silent)
@@ -312,7 +312,7 @@ TEST_F(net_session, a_dropped_connection_leaves_a_race_that_goes_on_offline)
     tick();
     EXPECT_EQ(net_socket, -1);
     EXPECT_TRUE(console_has("Disconnected"));
-    EXPECT_FALSE(race_hook_online());
+    EXPECT_FALSE(race_online());
     int from = race_tick;
     for (int i = 0; i < 256; i++)
         race_step();
