@@ -1,5 +1,6 @@
 // bike/engine_sound.cpp
 #include "bike/engine_sound.h"
+#include "core/helpers.h"
 #include "bike/bike.h"
 #include "bike/drivetrain.h"
 #include "bike/body_query.h"
@@ -19,7 +20,6 @@ static const int PHASE_ONE = 1 << 24;
 static const int LEAD_SAMPLES = 4410;       // kept ahead of playback: 0.1 s
 static const int MAX_SAMPLES = 8820;        // made per call at most: 0.2 s
 static const int START_WRITE_POSITION = 11025;
-static const float PI = 3.14159265358979f;
 
 static float four_stroke_table[EXCITATION_ENTRIES];
 static float two_stroke_table[EXCITATION_ENTRIES];

@@ -1,5 +1,6 @@
 // race/series.cpp
 #include "race/series.h"
+#include "core/helpers.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -176,7 +177,7 @@ void series_rank_rounds(series *s)
     }
 }
 
-int series_write_standings(const series *s)
+static int series_write_standings(const series *s)
 {
     stream *f = stream_open(s->standings_path, "wb");
     if (!f) {
@@ -192,11 +193,6 @@ int series_write_standings(const series *s)
     return 1;
 }
 
-static int ends_with(const char *name, const char *tail)
-{
-    size_t n = strlen(name), t = strlen(tail);
-    return n >= t && strcmp(name + n - t, tail) == 0;
-}
 
 void series_load_all(void)
 {
