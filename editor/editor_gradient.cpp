@@ -60,7 +60,7 @@ static void remove_point(gradient *g, int i)
     growable_array_remove(&g->segment_types, i);
 }
 
-static float gradient_length(const gradient *g) { return std::hypot(g->end_x - g->start_x, g->end_z - g->start_z); }
+float gradient_length(const gradient *g) { return std::hypot(g->end_x - g->start_x, g->end_z - g->start_z); }
 
 // Rise over run; a run of no length (a damaged file, a zero-length gradient) is flat.
 static float rise(float dh, float dd) { return dd != 0.0f && std::isfinite(dh / dd) ? dh / dd : 0.0f; }

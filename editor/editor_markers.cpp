@@ -109,12 +109,6 @@ static void snap_cell_draw(const float w[2])
     glEnd();
 }
 
-static float gradient_length(const gradient *g)
-{
-    float dx = g->end_x - g->start_x, dz = g->end_z - g->start_z;
-    return sqrtf(dx * dx + dz * dz);
-}
-
 static const gradient_point *point_at(const gradient *g, int i)
 {
     return (const gradient_point *)growable_array_at(&g->points, i);

@@ -172,12 +172,6 @@ static void billboard_rows(panel_pen *p, int shown)
     text_row(p, name ? name : "[none]");
 }
 
-static float gradient_length(const gradient *g)
-{
-    float dx = g->end_x - g->start_x, dz = g->end_z - g->start_z;
-    return sqrtf(dx * dx + dz * dz);
-}
-
 static void placement_rows(panel_pen *p, int shown)
 {
     if (!shown) {

@@ -177,9 +177,9 @@ void series_rank_rounds(series *s)
     }
 }
 
-static int series_write_standings(const series *s)
+int series_write_standings(const series *s)
 {
-    stream *f = stream_open(s->standings_path, "wb");
+    stream *f = stream_open_replace(s->standings_path);
     if (!f) {
         console_printf("Can't write '%.900s'\n", s->standings_path);
         return 0;
@@ -189,8 +189,7 @@ static int series_write_standings(const series *s)
             stream_printf(f, "%d ", s->events[k].positions[i] + 1);
         stream_printf(f, "\n");
     }
-    stream_close(f);
-    return 1;
+    return stream_commit(f);
 }
 
 
