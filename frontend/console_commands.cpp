@@ -29,7 +29,8 @@ static const char *track_long_name(const char *id)
     return id;
 }
 
-int console_trackinfo_save(void)
+// "@" + current_track + ".trackinfo"; 1 when written.
+static int console_trackinfo_save(void)
 {
     if (!current_track)
         return 0;
