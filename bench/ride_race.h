@@ -10,7 +10,13 @@ struct ride_race_options {
     int gates_driver = 0;    // --driver gates
     float pace = 0.5f;       // --pace P, 0..1
     int seconds_given = 0;   // --seconds limits the race as well
+    int grid_first = 0;      // --grid FIRST,STEP: human slot k at grid place FIRST + k x STEP
+    int grid_step = 1;
 };
 
 extern ride_race_options ride_race;
 extern const ride_extension ride_race_extension;  // installed as ride_extension_hook
+
+// After the race reset: the human slots built afresh on their grid places, and every slot,
+// computer riders too, given the same riding aids (--aids) and shifting.
+void ride_race_setup_slots(const ride_options *o);

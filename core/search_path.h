@@ -18,3 +18,6 @@ int path_create_folders(const char *path);
 int file_rename(const char *from, const char *to);
 void user_folder_open(void);          // creates the user folder and opens it in the desktop shell
 int user_folder_create(void);         // creates the user folder and its parents; 0 without one
+// Creates the user folder and names "lastlog.txt" in it as the log (VORN_LOGFILE still
+// wins); before anything else is logged.
+void user_folder_name_log(void);
