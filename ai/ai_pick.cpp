@@ -213,9 +213,10 @@ int ai_pick_line(bike *b)
     line->tick_last_picked = race_tick;
     b->picked_lines[s % 4] = line->line_id;
     b->ai_segment = s + 1;
-    int was_empty = ai_path_length(b) == 0;
-    ai_splice_line(b, line, s == 0);
-    if (was_empty && s != 0) {
+    // A rider put back on the course has crossings; the race's first pick has none.
+    int was_empty = ai_path_length(b) == 0, first = s == 0 && b->gate_count == 0;
+    ai_splice_line(b, line, first);
+    if (was_empty && !first) {
         // A rider put back on the course within the segment: it joins the line where it
         // stands, not back at the line's start.
         b->followed_point = ai_nearest_point_ahead(b, ai_path_length(b) - line->point_count);

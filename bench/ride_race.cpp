@@ -2,6 +2,7 @@
 // --driver gates --pace P).
 #include "bench/ride_race.h"
 #include "bench/ride_robots.h"
+#include "bench/ride_watch.h"
 #include "bike/bike_build.h"
 #include "bike/physics_world.h"
 #include "core/search_path.h"
@@ -41,6 +42,10 @@ static int race_option(int argc, char **argv, int i)
         return ok;
     if (!strcmp(a, "--race")) {
         ride_race.race = 1;
+        return 1;
+    }
+    if (!strcmp(a, "--watch")) {
+        ride_race.watch = 1;
         return 1;
     }
     if (!strcmp(a, "--seconds")) {
@@ -162,6 +167,8 @@ static int race_run(const ride_options *o, bike **ride_bikes, int count)
         values[p][RIDE_CLUTCH] = 1;
     float seconds = ride_race.seconds_given ? o->seconds : RACE_SECONDS_CAP;
     int ticks = (int)(seconds * 128.0f + 0.5f), tick = 0;
+    if (ride_race.watch)
+        ride_watch_start();
     auto start = std::chrono::steady_clock::now();
     for (; tick < ticks && !results_final; tick++) {
         for (int p = 0; p < MAX_RIDERS; p++) {
@@ -173,9 +180,13 @@ static int race_run(const ride_options *o, bike **ride_bikes, int count)
                 ride_apply_input(bike_slots[p], o->input, tick * tick_seconds, values[p]);
         }
         race_step();
+        if (ride_race.watch)
+            ride_watch_tick();
     }
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     print_classification();
+    if (ride_race.watch)
+        ride_watch_print();
     int riders = 0;
     for (int p = 0; p < MAX_RIDERS; p++)
         riders += bike_slots[p] != nullptr;

@@ -12,6 +12,7 @@ struct ride_race_options {
     int seconds_given = 0;   // --seconds limits the race as well
     int grid_first = 0;      // --grid FIRST,STEP: human slot k at grid place FIRST + k x STEP
     int grid_step = 1;
+    int watch = 0;           // --watch: one line on throws, stalls and riders locked together
 };
 
 extern ride_race_options ride_race;

@@ -6,7 +6,6 @@
 #include "race/race_progress.h"
 #include "race/race_reset.h"
 #include "bike/bike.h"
-#include "bike/bike_build.h"
 #include "bike/physics_world.h"
 #include "bike/vec3.h"
 #include "platform/vorn_log.h"
@@ -21,6 +20,9 @@ struct rescue_watch {
     int tick;
 };
 static rescue_watch watch[MAX_RIDERS];
+static int rescues;
+
+int race_rescue_count(void) { return rescues; }
 
 static int place_is_free(const bike *b, float x, float z)
 {
@@ -90,6 +92,7 @@ int race_put_back(bike *b)
     b->ai_segment = race_segments_passed(crossings);  // the segment it is in picks again
     b->ai_progress_tick = race_tick;
     vorn_log("Rider %d put back on the course at crossing %d\n", b->slot, crossings);
+    rescues++;
     return placed;
 }
 

@@ -12,3 +12,4 @@ int race_put_back(bike *b);
 // Called for every rider before its auto pilot: a computer rider that has not finished and
 // has reached no gate for RESCUE_TICKS (counted from the drop of the gates) is put back.
 void race_rescue_check(bike *b);
+int race_rescue_count(void);  // riders put back since the program started
