@@ -1,6 +1,7 @@
 // bench/ride_race.cpp: the race mode of qv-ride (--race --laps L [--minutes M],
 // --driver gates --pace P).
 #include "bench/ride_race.h"
+#include "bench/ride_connect.h"
 #include "bench/ride_robots.h"
 #include "bench/ride_watch.h"
 #include "bike/bike_build.h"
@@ -38,6 +39,8 @@ static int race_option(int argc, char **argv, int i)
     const char *a = argv[i], *v = i + 1 < argc ? argv[i + 1] : nullptr;
     float x;
     int ok = ride_robots_option(argc, argv, i);
+    if (!ok)
+        ok = ride_connect_option(argc, argv, i);
     if (ok)
         return ok;
     if (!strcmp(a, "--race")) {
@@ -88,7 +91,7 @@ static void format_time(int ticks, char *out, int size)
     snprintf(out, size, "%d:%02d.%03d", ms / 60000, ms / 1000 % 60, ms % 1000);
 }
 
-static void print_classification(void)
+void ride_print_classification(void)
 {
     const standings_entry *order = results_final ? final_standings : standings;
     int count = results_final ? final_standings_count : standings_count;
@@ -146,10 +149,15 @@ void ride_race_setup_slots(const ride_options *o)
 
 static int race_run(const ride_options *o, bike **ride_bikes, int count)
 {
-    if (!ride_race.race)
+    if (!ride_race.race && ride_connect.host.empty())
         return -1;
     for (int i = 0; i < count; i++)
         bike_disable(ride_bikes[i]);  // qv-ride's own bikes sit out the race
+    if (!ride_connect.host.empty()) {
+        int code = ride_connect_run(o, ride_race.pace, ride_race.seconds_given ? o->seconds : RACE_SECONDS_CAP);
+        race_empty_slots_from(0);
+        return code;
+    }
     race_chosen_track = o->track.c_str();
     race_player_look = {"1", o->model.c_str(), nullptr, nullptr, nullptr, nullptr};
     int *lineup = (int *)calloc(MAX_RIDERS, sizeof(int));
@@ -184,7 +192,7 @@ static int race_run(const ride_options *o, bike **ride_bikes, int count)
             ride_watch_tick();
     }
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    print_classification();
+    ride_print_classification();
     if (ride_race.watch)
         ride_watch_print();
     int riders = 0;

@@ -21,3 +21,6 @@ extern const ride_extension ride_race_extension;  // installed as ride_extension
 // After the race reset: the human slots built afresh on their grid places, and every slot,
 // computer riders too, given the same riding aids (--aids) and shifting.
 void ride_race_setup_slots(const ride_options *o);
+// One row "pos slot laps total_time best_lap" per rider of the final classification (the running
+// order while the race is not over), after a header row.
+void ride_print_classification(void);

@@ -3,9 +3,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include "core/console.h"
 #include "core/growable_array.h"
 #include "core/mem.h"
 #include "core/stream.h"
+
+// Far more spheres than any part or object needs; a larger count is damage.
+static const int SHAPE_MAX_SPHERES = 65536;
+// Each sphere is seven numbers of at least one byte each.
+static const int SHAPE_SPHERE_MIN_BYTES = 7;
 
 static growable_array shape_cache;  // of const collision_shape *, in load order
 static int shape_cache_ready = 0;
@@ -32,7 +38,9 @@ static collision_shape *shape_read(const char *name)
     if (!s)
         return nullptr;
     int count = 0;
-    if (stream_scanf(s, "%d", &count) != 1 || count < 0) {
+    if (stream_scanf(s, "%d", &count) != 1 || count < 0 || count > SHAPE_MAX_SPHERES ||
+        count > stream_bytes_left_max(s) / SHAPE_SPHERE_MIN_BYTES) {
+        console_printf("Shape '%.900s' is damaged\n", name);
         stream_close(s);
         return nullptr;
     }
@@ -43,6 +51,7 @@ static collision_shape *shape_read(const char *name)
         if (stream_scanf(s, "%f", &p->x) != 1 || stream_scanf(s, "%f", &p->y) != 1 ||
             stream_scanf(s, "%f", &p->z) != 1 ||
             stream_scanf(s, "%f %f %f %f", &p->radius, &p->friction, &p->spring, &p->damper) != 4) {
+            console_printf("Shape '%.900s' is damaged\n", name);
             free(shape);
             stream_close(s);
             return nullptr;

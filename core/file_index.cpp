@@ -1,6 +1,7 @@
 // core/file_index.cpp: every loose file of the search folders and every ".qva" archive member,
 // sorted by name, then by priority; built once per run.
 #include "core/file_index.h"
+#include "core/console.h"
 #include "core/heap_sort.h"
 #include "core/mem.h"
 #include "core/search_path.h"
@@ -38,10 +39,23 @@ int file_index_compare(const void *a, const void *b)
     return (x->priority > y->priority) - (x->priority < y->priority);
 }
 
-static void file_index_add(const char *container, const char *name, int offset, int size, int priority)
+// A name that would lead a path out of its folder is left out of the index, so nothing found
+// or written through it (a track's learned lines, for one) lands outside the data or user folder.
+static int name_refused(const char *name, const char *container)
+{
+    if (path_name_is_safe(name))
+        return 0;
+    console_printf("Data file '%.400s' in '%.400s' left out: its name leaves the folder\n", name,
+                   container);
+    return 1;
+}
+
+// Takes name (a text_copy).
+static void file_index_add(const char *container, char *name, int offset, int size, int priority)
 {
     file_index_entry e = {container, name, offset, size, priority};
-    growable_array_append(&file_index, &e);  // without memory the entry is left out
+    if (!growable_array_append(&file_index, &e))
+        free(name);  // without memory the entry is left out
 }
 
 // path has no trailing "/"; rel is the name of that folder relative to its search folder
@@ -74,7 +88,7 @@ static void file_index_add_folder(const std::string &path, const std::string &re
             continue;
         }
         uintmax_t size = fs::file_size(full, sec);
-        if (sec)
+        if (sec || name_refused(name.c_str(), full.c_str()))
             continue;
         file_index_add(text_copy(full.data(), full.size()), text_copy(name.data(), name.size()), 0,
                        size > (uintmax_t)INT_MAX ? INT_MAX : (int)size, priority);
@@ -109,7 +123,7 @@ static void archive_read(const char *container, int priority)
     if (!f)
         return;
     int first = file_index.count;
-    int64_t header = 0;
+    int64_t header = 0, data_at = 0;  // data_at: where the next member begins behind the header
     int good = 0;
     char line[ARCHIVE_LINE_MAX + 1];
     int length;
@@ -122,7 +136,7 @@ static void archive_read(const char *container, int priority)
             break;
         }
         // A negative or oversized member would read outside the archive.
-        if (size < 0 || size > INT_MAX)
+        if (size < 0 || size > INT_MAX || data_at > INT_MAX)
             break;
         if (*rest)
             rest++;  // exactly one separator
@@ -130,23 +144,30 @@ static void archive_read(const char *container, int priority)
         for (const char *c = rest; *c; c++)
             if (*c != '/' || name.empty() || name.back() != '/')
                 name += *c;
-        file_index_add(container, text_copy(name.data(), name.size()), 0, (int)size, priority);
+        // A refused member still takes its bytes, so the members after it keep their places.
+        if (!name_refused(name.c_str(), container))
+            file_index_add(container, text_copy(name.data(), name.size()), (int)data_at, (int)size,
+                           priority);
+        data_at += size;
     }
     if (good) {
-        int64_t offset = header;
         int64_t file_size = fseek(f, 0, SEEK_END) == 0 ? (int64_t)ftell(f) : -1;
         for (int i = first; i < file_index.count && good; i++) {
             file_index_entry *e = (file_index_entry *)growable_array_at(&file_index, i);
+            int64_t offset = header + e->offset;
             if (offset + e->size > file_size || offset > INT_MAX) {
                 good = 0;
                 break;
             }
             e->offset = (int)offset;
-            offset += e->size;
         }
     }
-    if (!good)
-        file_index.count = first;  // the members appended are the last entries
+    if (!good) {
+        // The members appended are the last entries; their names were copied for them.
+        for (int i = first; i < file_index.count; i++)
+            free((void *)((file_index_entry *)growable_array_at(&file_index, i))->name);
+        file_index.count = first;
+    }
     fclose(f);
 }
 

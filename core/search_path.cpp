@@ -4,6 +4,7 @@
 #include "core/mem.h"
 #include "platform/vorn_log.h"
 #include "platform/vorn_os.h"
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -31,6 +32,21 @@ char *path_join(const char *first, const char *second)
         }
     *w = 0;
     return out;
+}
+
+int path_name_is_safe(const char *name)
+{
+    if (!name || !name[0] || name[0] == '/' || strpbrk(name, "\\:"))
+        return 0;
+    for (const char *part = name; *part;) {
+        size_t n = strcspn(part, "/");
+        if (n == 2 && part[0] == '.' && part[1] == '.')
+            return 0;
+        part += n;
+        while (*part == '/')
+            part++;
+    }
+    return 1;
 }
 
 static void search_path_build(void)
@@ -100,6 +116,21 @@ int file_rename(const char *from, const char *to)
     if (!from || !to || !rename_path(from, from_path) || !rename_path(to, to_path))
         return 0;
     return vorn_os_rename(from_path, to_path);
+}
+
+int file_replace(const char *from, const char *to)
+{
+    char from_path[PATH_MAX_LENGTH + 1], to_path[PATH_MAX_LENGTH + 1];
+    if (!from || !to || !user_path(from, from_path) || !user_path(to, to_path))
+        return 0;
+    return std::rename(from_path, to_path) == 0;
+}
+
+int user_path(const char *path, char out[PATH_MAX_LENGTH + 1])
+{
+    if (!path || !rename_path(path, out))
+        return 0;
+    return out[0] != 0;
 }
 
 int path_create_folders(const char *path)

@@ -8,6 +8,9 @@ extern int search_path_count;  // -1 until the list is built
 // first + second with "\" made "/" and runs of "/" made one; a new text (mem_alloc), null
 // when either part is null.
 char *path_join(const char *first, const char *second);
+// 1 when a relative name from a file or a datagram stays inside the folder it is joined to:
+// not empty, no leading "/", no "\\" or ":" and no ".." component.
+int path_name_is_safe(const char *name);
 const char *search_path_get(int i);  // null outside the list; the first call builds it
 const char *search_path_user_folder(void);  // the user folder (ends in "/"), null when unknown
 // Creates every folder named by a prefix of path that ends before a "/"; 1 when the last
@@ -16,6 +19,12 @@ int path_create_folders(const char *path);
 // "@" paths are the user folder + the rest; fails when the target exists or a path would
 // not fit in PATH_MAX_LENGTH.
 int file_rename(const char *from, const char *to);
+// The same, but an existing target is replaced in one step (saves written under a temporary
+// name first).
+int file_replace(const char *from, const char *to);
+// The file system path of a plain or "@" path, "@" meaning the user folder only (where the
+// game writes); 0 when there is no user folder or the result would not fit.
+int user_path(const char *path, char out[PATH_MAX_LENGTH + 1]);
 void user_folder_open(void);          // creates the user folder and opens it in the desktop shell
 int user_folder_create(void);         // creates the user folder and its parents; 0 without one
 // Creates the user folder and names "lastlog.txt" in it as the log (VORN_LOGFILE still

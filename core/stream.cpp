@@ -220,3 +220,28 @@ int stream_seek(stream *s, int position)
     s->position = position;
     return 1;
 }
+
+// Bytes of the file from the current place up to where the stream's data end.
+static long long file_bytes_left(stream *s, long long data_length)
+{
+    long here = ftell(s->file);
+    if (here < 0 || fseek(s->file, 0, SEEK_END) != 0)
+        return data_length;
+    long end = ftell(s->file);
+    fseek(s->file, here, SEEK_SET);
+    long long left = end > here ? end - here : 0;
+    return left < data_length ? left : data_length;
+}
+
+long long stream_bytes_left_max(stream *s)
+{
+    long long pending = s->pushback >= 0;
+    if (!s->gzip)
+        return pending + file_bytes_left(s, (long long)s->length - s->position);
+    if (s->at_end)
+        return pending + (s->window_end - s->window_read);
+    long long packed = s->inflater.avail_in +
+                       file_bytes_left(s, (long long)s->compressed_length - s->compressed_read);
+    // and what inflation holds back
+    return pending + (s->window_end - s->window_read) + packed * DEFLATE_MAX_RATIO + 65536;
+}

@@ -5,6 +5,7 @@
 
 constexpr int STREAM_INPUT_SIZE = 16384;
 constexpr int STREAM_WINDOW_SIZE = 1024;
+constexpr long long DEFLATE_MAX_RATIO = 1032;  // deflate never packs more bytes into one
 
 struct stream {
     FILE *file;
@@ -35,3 +36,7 @@ int stream_printf(stream *s, const char *format, ...) __attribute__((format(prin
 void stream_flush(stream *s);
 int stream_seek(stream *s, int position);                // plain streams only
 int stream_scanf(stream *s, const char *format, ...);
+// The most bytes that reads could still deliver (for a gzip stream, what its compressed bytes
+// could inflate to), so a reader can refuse a count that its file cannot hold before
+// allocating for it.
+long long stream_bytes_left_max(stream *s);

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 // Without a width a number may be this long.
@@ -88,49 +90,49 @@ static int scan_integer(scan *sc, int conversion, int width, int *value)
     return digits > 0;
 }
 
-// 10 to the power e (e >= 0) from the binary decomposition of e.
-static long double power_of_ten(int e)
+// More significant digits than any rounding to extended precision can depend on; the digits
+// behind them only tell whether anything but zeros was cut off.
+static const int FLOAT_DIGITS_KEPT = 800;
+
+// A decimal number as read: digits times 10 to the exponent.
+struct scan_decimal {
+    char digits[FLOAT_DIGITS_KEPT + 2];  // significant digits, then "1" when nonzero ones were cut
+    int count;
+    int exponent;
+    int negative;
+};
+
+static void decimal_add_digit(scan_decimal *d, int c, int after_point)
 {
-    static const long double big[] = {1e2048L, 1e1024L, 1e512L, 1e256L, 1e128L};
-    static const double middle[] = {1e64, 1e32, 1e16};
-    static const float small[] = {1e8f, 1e4f, 1e2f, 1e1f};
-    long double p = 1;
-    for (; e >= 4096; e -= 4096)
-        p *= 1e4096L;
-    int bit = 2048;
-    for (long double f : big) {
-        if (e & bit)
-            p *= f;
-        bit >>= 1;
+    if (d->count == 0 && c == '0') {
+        d->exponent -= after_point;  // a leading zero only moves the point
+        return;
     }
-    for (double f : middle) {
-        if (e & bit)
-            p *= f;
-        bit >>= 1;
+    if (d->count < FLOAT_DIGITS_KEPT) {
+        d->digits[d->count++] = (char)c;
+        d->exponent -= after_point;
+        return;
     }
-    for (float f : small) {
-        if (e & bit)
-            p *= f;
-        bit >>= 1;
-    }
-    return p;
+    if (!after_point)
+        d->exponent++;  // a cut digit before the point still counts its place
+    if (c != '0' && d->digits[FLOAT_DIGITS_KEPT] == 0)
+        d->digits[FLOAT_DIGITS_KEPT] = '1';  // breaks a tie the way the cut digits would
 }
 
-static int scan_float(scan *sc, int width, long double *value)
+static int scan_float(scan *sc, int width, scan_decimal *d)
 {
-    int used = 0, negative = 0, digits = 0, exponent = 0;
-    long double mantissa = 0;
+    memset(d, 0, sizeof *d);
+    int used = 0, digits = 0;
     int c = scan_peek(sc);
     if (c == '+' || c == '-') {
-        negative = c == '-';
+        d->negative = c == '-';
         scan_take(sc);
         used++;
     }
     for (int point = 0; used < width;) {
         c = scan_peek(sc);
         if (is_digit(c)) {
-            mantissa = mantissa * 10 + (c - '0');
-            exponent -= point;
+            decimal_add_digit(d, c, point);
             digits++;
         } else if (c == '.' && !point) {
             point = 1;
@@ -159,14 +161,12 @@ static int scan_float(scan *sc, int width, long double *value)
             scan_take(sc);
             used++;
         }
-        exponent += sign * e;
+        d->exponent += sign * e;
     }
-    long double v = mantissa;
-    if (mantissa != 0 && exponent > 0)
-        v = mantissa * power_of_ten(exponent);
-    else if (mantissa != 0 && exponent < 0)
-        v = mantissa * (1 / power_of_ten(-exponent));
-    *value = negative ? -v : v;
+    if (d->digits[FLOAT_DIGITS_KEPT]) {
+        d->digits[d->count++] = '1';
+        d->exponent--;
+    }
     return 1;
 }
 
@@ -226,15 +226,20 @@ static int scan_bytes(scan *sc, char *out, int limit, const unsigned char *set)
     return n;
 }
 
-// Rounded to the destination's width: float, double ("l") or extended ("ll", "L", "q").
-static void store_float(va_list *args, int longs, long double value)
+// Correctly rounded to the destination's width: float, double ("l") or extended ("ll", "L",
+// "q"). The runtime's conversion does the rounding; a product of a huge mantissa and a tiny
+// power of ten would give infinity times zero.
+static void store_float(va_list *args, int longs, const scan_decimal *d)
 {
+    char text[FLOAT_DIGITS_KEPT + 32];
+    snprintf(text, sizeof text, "%s%.*se%d", d->negative ? "-" : "", d->count ? d->count : 1,
+             d->count ? d->digits : "0", d->exponent);
     if (longs >= 2)
-        *va_arg(*args, long double *) = value;
+        *va_arg(*args, long double *) = strtold(text, nullptr);
     else if (longs == 1)
-        *va_arg(*args, double *) = (double)value;
+        *va_arg(*args, double *) = strtod(text, nullptr);
     else
-        *va_arg(*args, float *) = (float)value;
+        *va_arg(*args, float *) = strtof(text, nullptr);
 }
 
 int stream_scanf(stream *s, const char *format, ...)
@@ -304,11 +309,11 @@ int stream_scanf(stream *s, const char *format, ...)
         if (scan_peek(&sc) < 0) {
             outcome = FIELD_END;
         } else if (conversion == 'f') {
-            long double value;
+            scan_decimal value;
             if (!scan_float(&sc, limit, &value))
                 outcome = FIELD_NO_MATCH;
             else if (!suppress)
-                store_float(&args, longs, value);
+                store_float(&args, longs, &value);
         } else if (conversion == 's' || conversion == 'c' || conversion == '[') {
             char *out = suppress ? nullptr : va_arg(args, char *);
             if (conversion == 'c') {

@@ -20,12 +20,8 @@ run_options run;
 
 int low_quality = 0;
 float max_detail_distance = 70.0f;
-double net_fake_lag = 0.0;
-int net_fake_loss = 0;
 int draw_render_stats = 0;
 int accurate_skip = 0;
-const char *net_host = nullptr;
-const char *net_password = nullptr;
 
 void run_options_default(run_options *o)
 {

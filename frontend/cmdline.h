@@ -1,6 +1,7 @@
 // frontend/cmdline.h: the command line: the option matcher, this run's switches and the
 // globals the options set.
 #pragma once
+#include "net/net_client.h"  // net_host, net_password, net_fake_lag, net_fake_loss
 
 struct cmdline_cursor {
     int remaining;  // arguments not yet consumed
@@ -27,12 +28,8 @@ extern run_options run;
 
 extern int low_quality;          // "--fugly": flat shading and cheaper drawing
 extern float max_detail_distance;
-extern double net_fake_lag;      // seconds, 0..1
-extern int net_fake_loss;        // percent
 extern int draw_render_stats;
 extern int accurate_skip;
-extern const char *net_host;     // the server to join; null: offline
-extern const char *net_password;
 
 void run_options_default(run_options *o);
 // 1 when the next argument is the option, consuming it (and its value, null when it was the

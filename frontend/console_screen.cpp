@@ -1,5 +1,8 @@
 // frontend/console_screen.cpp
 #include "frontend/console_screen.h"
+#include "net/net_client.h"
+#include "net/net_messages.h"
+#include "net/net_packet.h"
 #include "core/console.h"
 #include "frontend/game_globals.h"
 #include "frontend/menu.h"
@@ -72,15 +75,19 @@ static void history_push(const char *text)
     console_input.caret = 0;
 }
 
-// Without a network client the game is never connected.
-static int chat_send(const char *)
+static int chat_send(const char *text)
 {
     if ((float)game_time <= (float)(chat_last_time + CHAT_INTERVAL)) {
         console_print("No one likes a spammer");
         return 0;
     }
     chat_last_time = game_time;
-    console_print("Not connected to server");
+    if (net_socket == -1) {
+        console_print("Not connected to server");
+        return 1;
+    }
+    int n = (int)strlen(text);
+    net_queue_reliable(NET_MSG_CHAT, text, n < NET_CHAT_MAX ? n : NET_CHAT_MAX);
     return 1;
 }
 

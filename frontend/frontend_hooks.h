@@ -11,7 +11,13 @@ void frontend_hook_menu_draw(void);
 void frontend_hook_menu_handle_key(int code);
 void frontend_hook_menu_hover(void);
 void frontend_hook_playback_rows_fill(void);  // the first page of the Playback list
-// Editor
+// Editor: it stands above the front end and hands over its view, event handler and tick at
+// start-up; without them the editor view draws nothing and takes no event.
+typedef void (*frontend_editor_draw_fn)(void);
+typedef int (*frontend_editor_event_fn)(uint32_t code, int pressed);
+typedef void (*frontend_editor_tick_fn)(void);
+void frontend_set_editor_hooks(frontend_editor_draw_fn draw, frontend_editor_event_fn handle_event,
+                               frontend_editor_tick_fn tick);
 void frontend_hook_editor_draw(void);
 int frontend_hook_editor_handle_event(uint32_t code, int pressed);  // 1 when the editor took it
 void frontend_hook_editor_tick(void);

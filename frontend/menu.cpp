@@ -20,7 +20,7 @@ const ui_rect *const *menu_hover_lists[MENU_PAGES] = {
     menu_main_hover,       menu_new_race_hover, menu_chooser_hover, menu_playback_hover,
     menu_series_list_hover, menu_series_hover,  menu_time_trial_hover, menu_bike_setup_hover,
     menu_suspension_hover, menu_stability_hover, menu_controls_hover, menu_graphics_hover,
-    menu_unbuilt_hover,    nullptr,             nullptr,             nullptr,
+    menu_multiplayer_hover,    nullptr,             nullptr,             nullptr,
     nullptr,               nullptr,
 };
 

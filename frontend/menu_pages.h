@@ -35,12 +35,11 @@ void menu_draw_controls(void);
 void menu_key_controls(int code);
 void menu_draw_graphics(void);
 void menu_key_graphics(int code);
-// Multiplayer is still to come: until the network client exists its page says so.
 void menu_draw_multiplayer(void);
 void menu_key_multiplayer(int code);
 void menu_draw_console(void);
 void console_input_key(int code);
-extern const ui_rect *const menu_unbuilt_hover[];
+extern const ui_rect *const menu_multiplayer_hover[];
 
 // The network client leaves its server before a local race starts.
 void menu_net_disconnect(void);

@@ -13,8 +13,6 @@
 #include <cmath>
 #include <cstdio>
 
-int net_info_changed = 0;
-
 #define BUTTON(text) {text, {-1, -1, -1, -1}}
 
 static menu_button setup_back = BUTTON("Back to Main Menu");
@@ -217,7 +215,7 @@ static void draw_bike_setup(void)
             ui_translate(pen, scale, 0, -MENU_ROW_STEP);
     }
     // Second column: "Bike", "Name", "Number", from 0.875 above the third button.
-    ui_translate(pen, scale, SECOND_COLUMN, 0.875f + 2 * MENU_ROW_STEP);
+    ui_translate(pen, scale, SECOND_COLUMN, 0.875f);
     menu_choice_draw(&cfg_bike, menu_item == 3, pen, scale, HALF_WIDTH, 0, 0.33f);
     ui_translate(pen, scale, 0, -MENU_ROW_STEP);
     menu_text_draw(&cfg_name, menu_item == 4, pen, scale, HALF_WIDTH, 0, 0.33f);

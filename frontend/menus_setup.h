@@ -3,9 +3,8 @@
 #pragma once
 #include "gfx/menu_items.h"
 
-// Set when the rider's name, number, bike or appearance changed; the network client sends
-// the new rider information and clears it.
-extern int net_info_changed;
+// net_info_changed: set when the rider's name, number, bike or appearance changed.
+#include "net/net_client.h"
 
 // One binding row: the caption box, then the key or axis bound (or "<<PRESS A KEY>>").
 void menu_draw_binding_row(menu_binding *row, int selected, float pen[2], const float scale[2], float width,

@@ -215,7 +215,12 @@ void hud_draw_overlay(int slot)
         snprintf(text, sizeof text, "Time - %d:%02d.%d ", tenths / 600, tenths / 10 % 60, tenths % 10);
         line(text);
     }
-    // The ping line needs the network client's ping table; it is drawn once that exists.
+    if (cfg_draw_ping && net_socket != -1 && net_slot < MAX_RIDERS) {
+        snprintf(text, sizeof text, "Ping - %dms (%dms offset)",
+                 (int)(slot_ping[net_slot] * tick_seconds * 1000.0f),
+                 (int)((net_target_tick - race_tick) * tick_seconds * 1000.0f));
+        line(text);
+    }
     if (draw_render_stats)
         draw_render_stat_lines();
     for (int i = console_visible; i >= 1; i--)

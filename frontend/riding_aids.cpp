@@ -71,8 +71,6 @@ menu_number cfg_rider_zspring = settings_number("Rider Forward Spring", 50, 1, 0
 menu_number cfg_rider_zdamping = settings_number("Rider Forward Damping", 50, 1, 0, 100);
 menu_number cfg_rider_mass_distribution = settings_number("Rider Mass Distribution", 0.33, 0.01, 0.33, 0.5);
 
-int net_no_arcade = 0;
-
 int config_apply_stability(int stability)
 {
     float x = (float)(stability * 5 * 0.01);

@@ -35,8 +35,8 @@ extern menu_number cfg_shock_spring_rate_adjustment, cfg_shock_preload_adjustmen
 extern menu_number cfg_rider_yspring, cfg_rider_ydamping, cfg_rider_zspring, cfg_rider_zdamping;
 extern menu_number cfg_rider_mass_distribution;
 
-// Set while the joined server forbids arcade physics (the network client sets it).
-extern int net_no_arcade;
+// net_no_arcade: set while the joined server forbids arcade physics.
+#include "net/net_client.h"
 
 // The twelve riding-aid values blended from the presets for a stability of 0..100; returns
 // the lower preset row used.

@@ -59,37 +59,41 @@ float scene_ghost_fade(float distance, float fade_distance)
     return f < 0.0f ? 0.0f : f > 1.0f ? 1.0f : f;
 }
 
+const float sky_face_uv[4][2] = {{1.0f / 128, 127.0f / 128}, {127.0f / 128, 127.0f / 128},
+                                  {127.0f / 128, 1.0f / 128}, {1.0f / 128, 1.0f / 128}};
+
+// Each face seen from inside, its texture upright, counter-clockwise as the eye sees it:
+// bottom left, bottom right, top right, top left. The data tool renders the pictures with
+// the same corners.
+static_assert(SKY_SIDES == 5, "five sky faces");
+const float sky_face_corners[5][4][3] = {
+    {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}},  // north
+    {{1, -1, -1}, {1, -1, 1}, {1, 1, 1}, {1, 1, -1}},      // east
+    {{1, -1, 1}, {-1, -1, 1}, {-1, 1, 1}, {1, 1, 1}},      // south
+    {{-1, -1, 1}, {-1, -1, -1}, {-1, 1, -1}, {-1, 1, 1}},  // west
+    {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}},      // up
+};
+
 static void sky_face(unsigned texture, const float corners[4][3])
 {
-    static const float uv[4][2] = {{1.0f / 128, 127.0f / 128}, {127.0f / 128, 127.0f / 128},
-                                   {127.0f / 128, 1.0f / 128}, {1.0f / 128, 1.0f / 128}};
     glBindTexture(GL_TEXTURE_2D, texture);
     texture_bind_count++;
     glBegin(GL_QUADS);
     for (int i = 0; i < 4; i++) {
-        glTexCoord2fv(uv[i]);
+        glTexCoord2fv(sky_face_uv[i]);
         glVertex3f(corners[i][0] * SKY_HALF_SIZE, corners[i][1] * SKY_HALF_SIZE, corners[i][2] * SKY_HALF_SIZE);
     }
     glEnd();
 }
 
-// Each face seen from inside, its texture upright, counter-clockwise as the eye sees it:
-// bottom left, bottom right, top right, top left.
 static void sky_draw(void)
 {
-    static const float faces[SKY_SIDES][4][3] = {
-        {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}},  // north
-        {{1, -1, -1}, {1, -1, 1}, {1, 1, 1}, {1, 1, -1}},      // east
-        {{1, -1, 1}, {-1, -1, 1}, {-1, 1, 1}, {1, 1, 1}},      // south
-        {{-1, -1, 1}, {-1, -1, -1}, {-1, 1, -1}, {-1, 1, 1}},  // west
-        {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}},      // up
-    };
     glDisable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
     glColor4f(1, 1, 1, 1);
     for (int i = 0; i < SKY_SIDES; i++)
-        sky_face(sky_textures[i], faces[i]);
+        sky_face(sky_textures[i], sky_face_corners[i]);
 }
 
 static void lights_set(void)

@@ -15,6 +15,11 @@ void loading_frame_present(const char *message);  // one whole frame of the load
 // distance, 1 from the fade distance on (and always with a fade distance of 0).
 float scene_ghost_fade(float distance, float fade_distance);
 
+// The sky box as drawn: the corners of the faces north, east, south, west and up (a unit
+// cube around the eye) and the texture coordinates of those corners.
+extern const float sky_face_corners[5][4][3];
+extern const float sky_face_uv[4][2];
+
 // Parts of the scene in their own files.
 void scene_animate_flaggers(void);
 void scene_draw_billboards(const float position[3], const float orientation[9]);

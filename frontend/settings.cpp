@@ -4,6 +4,7 @@
 #include "core/file_index.h"
 #include "core/mem.h"
 #include "core/string_table.h"
+#include "race/race_hooks.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -180,4 +181,15 @@ const char *settings_skin_file(const menu_choice *choice, const growable_array *
 {
     const char **entry = (const char **)growable_array_at(files, choice->current);
     return entry ? *entry : nullptr;
+}
+
+void settings_player_look(rider_look *out)
+{
+    int bike = cfg_bike.current >= 0 && cfg_bike.current < BIKE_CHOICES ? cfg_bike.current : 0;
+    out->number = cfg_number.text ? cfg_number.text : "";
+    out->model = bike_choice_names[bike];
+    out->gear_skin = settings_skin_file(&cfg_rider_texture, &rider_skin_files);
+    out->helmet_skin = settings_skin_file(&cfg_head_texture, &head_skin_files);
+    out->bike_skin = settings_skin_file(&cfg_bike_texture, &bike_skin_files);
+    out->wheel_skin = settings_skin_file(&cfg_wheel_texture, &wheel_skin_files);
 }

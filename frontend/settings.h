@@ -3,6 +3,8 @@
 #include "core/growable_array.h"
 #include "gfx/menu_items.h"
 
+struct rider_look;
+
 constexpr int GATE_CHOICES = 40;          // one line-up choice per rider slot
 constexpr int BIKE_CHOICES = 17;
 constexpr int SERVER_HISTORY = 16;
@@ -60,3 +62,5 @@ void settings_build_skins(void);
 void settings_refresh_bike_skins(void);
 // The "@" file of an appearance choice's current entry; null for "default".
 const char *settings_skin_file(const menu_choice *choice, const growable_array *files);
+// The player's rider as the Bike Setup page sets it: number, bike and the four looks.
+void settings_player_look(rider_look *out);

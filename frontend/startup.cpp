@@ -9,6 +9,7 @@
 #include "frontend/game_globals.h"
 #include "frontend/menu.h"
 #include "frontend/menus_race.h"
+#include "frontend/net_answers.h"
 #include "frontend/race_lists.h"
 #include "frontend/riding_aids.h"
 #include "frontend/settings.h"
@@ -54,6 +55,7 @@ static void settings_prepare(void)
     config_apply_stability(100);
     settings_build_skins();
     config_read();
+    race_set_player_look_query(settings_player_look);
     current_track = nullptr;
     current_track_name = nullptr;
     for (engine_sound &es : engine_sounds)
@@ -238,6 +240,7 @@ int game_start(int argc, char **argv)
         return code;
     if (net_host)
         current_track = nullptr;
+    net_answers_install();
     if (tracks_discover() == 0) {
         fprintf(stderr, "No tracks found\n");
         return 1;

@@ -9,6 +9,7 @@
 #include "bike/roost_emit.h"
 #include "core/file_index.h"
 #include "core/mem.h"
+#include "core/search_path.h"
 #include "core/stream.h"
 #include "core/string_table.h"
 #include "gfx/texture.h"
@@ -101,7 +102,10 @@ int tracks_discover(void)
         std::string name = list[i];
         if (!ends_with(name, "/terrain.hf") && !ends_with(name, "/terrain.hf.gz"))
             continue;
-        const char *id = string_intern(name.substr(0, name.rfind('/')).c_str());
+        std::string folder = name.substr(0, name.rfind('/'));
+        if (!path_name_is_safe(folder.c_str()))
+            continue;  // the file index has already said so
+        const char *id = string_intern(folder.c_str());
         if (ids.empty() || strcmp(ids.back(), id) != 0)  // a folder with both forms is one track
             ids.push_back(id);
     }

@@ -27,6 +27,16 @@ int image_check_size(int width, int height)
     return 0;
 }
 
+static const long long IMAGE_SHORT_SLACK = 1 << 20;
+
+int image_check_file_holds(long long needed, long long left, int width, int height)
+{
+    if (needed <= left + IMAGE_SHORT_SLACK)
+        return 1;
+    console_printf("Bad image: %d x %d is more than the file holds\n", width, height);
+    return 0;
+}
+
 // Comment lines may come before every number of a header; -1 when the number is missing.
 static int image_read_number(stream *s)
 {
@@ -92,7 +102,8 @@ int ppm_read(const char *magic, stream *s, unsigned char **pixels, int *width, i
     if (!raw && strcmp(magic, "P3") != 0)
         return 0;
     int w, h, maximum;
-    if (!netpbm_read_header(s, &w, &h, &maximum))
+    if (!netpbm_read_header(s, &w, &h, &maximum) ||
+        !image_check_file_holds((long long)w * h * 3, stream_bytes_left_max(s), w, h))
         return 0;
     size_t bytes = image_chain_pixels(w, h) * 3;
     unsigned char *data = (unsigned char *)mem_alloc(bytes);
@@ -114,7 +125,8 @@ int pgm_read(stream *s, unsigned char **pixels, int *width, int *height)
     if (!raw && strcmp(magic, "P2") != 0)
         return 0;
     int w, h, maximum;
-    if (!netpbm_read_header(s, &w, &h, &maximum))
+    if (!netpbm_read_header(s, &w, &h, &maximum) ||
+        !image_check_file_holds((long long)w * h, stream_bytes_left_max(s), w, h))
         return 0;
     size_t bytes = (size_t)w * h;
     unsigned char *data = (unsigned char *)mem_alloc(bytes);
@@ -151,7 +163,8 @@ int pred_image_read(const char *magic, stream *s, unsigned char **pixels, int *w
         return 0;
     int w = image_read_number(s);
     int h = image_read_number(s);
-    if (w < 0 || h < 0 || !image_check_size(w, h))
+    if (w < 0 || h < 0 || !image_check_size(w, h) ||
+        !image_check_file_holds((long long)w * h * channels, stream_bytes_left_max(s), w, h))
         return 0;
     stream_getc(s);  // the one white space after the height
 

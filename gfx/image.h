@@ -21,6 +21,11 @@ constexpr int IMAGE_MAX_ALPHA = 1;  // image_reduce flag: a level's alpha is the
 size_t image_chain_pixels(int width, int height);
 // 1 when both sides are 1..IMAGE_MAX_SIDE; otherwise 0 after a console line.
 int image_check_size(int width, int height);
+// 1 when a picture whose data take needed bytes can come from a file with left bytes still to
+// read; a file may end early (the rest stays as allocated), but never by much more than a
+// mebibyte, so a tiny header cannot make a reader allocate and clear a gigabyte. Otherwise 0
+// after a console line.
+int image_check_file_holds(long long needed, long long left, int width, int height);
 
 // The magic token ("P6", "P3") was read by the caller. RGB with its chain.
 int ppm_read(const char *magic, stream *s, unsigned char **pixels, int *width, int *height);

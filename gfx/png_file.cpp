@@ -123,7 +123,12 @@ static int png_job_header(png_job *job, int *bit_depth, int *colour_type)
     }
     job->width = (int)w;
     job->height = (int)h;
-    return image_check_size(job->width, job->height);
+    if (!image_check_size(job->width, job->height))
+        return 0;
+    // Each row of the file's samples, with its filter byte, comes out of the compressed data.
+    long long raw = ((long long)png_get_rowbytes(job->png, job->info) + 1) * h;
+    return image_check_file_holds(raw, stream_bytes_left_max(job->s) * DEFLATE_MAX_RATIO, job->width,
+                                  job->height);
 }
 
 // Reads the rows into job->pixels at row_stride, then the chunks after the picture.

@@ -79,8 +79,12 @@ int ui_rect_under_mouse(const ui_rect *const *rects)
     return -1;
 }
 
+// Callers give the corners in either order, so the quad's winding varies: a culled back
+// face would leave the menu backdrop and the console cover undrawn.
 void ui_fill_rect(float r, float g, float b, float a, float x0, float y0, float x1, float y1)
 {
+    GLboolean culling = glIsEnabled(GL_CULL_FACE);
+    glDisable(GL_CULL_FACE);
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -92,6 +96,8 @@ void ui_fill_rect(float r, float g, float b, float a, float x0, float y0, float 
     glVertex2f(x1, y0);
     glEnd();
     glDisable(GL_BLEND);
+    if (culling)
+        glEnable(GL_CULL_FACE);
 }
 
 static void fill(ui_colour c, float x0, float y0, float x1, float y1)

@@ -232,11 +232,6 @@ static void split_rider(char *line, demo_rider_info *info)
 }
 
 // The track id names a folder: a path would reach outside the search folders.
-static int track_id_sound(const char *id)
-{
-    return id[0] && id[0] != '.' && !strpbrk(id, "/\\:");
-}
-
 int demo_play_open(const char *given)
 {
     demo_play_close();
@@ -263,7 +258,7 @@ int demo_play_open(const char *given)
         return refuse(name, "absurd race values");
     if (!read_line(line))
         return refuse(name, "no track line");
-    if (!track_id_sound(line))
+    if (!path_name_is_safe(line))  // the track id becomes part of paths
         return refuse(name, "bad track name");
     demo_track = string_intern(line);
     for (int i = 0; i < riders; i++) {

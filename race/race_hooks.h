@@ -15,7 +15,16 @@ struct rider_look {
     const char *wheel_skin;
 };
 
-// Network client
+// Network client: its answers, handed over by net_init at start-up (offline until then).
+struct race_net_queries {
+    int (*online)(void);
+    int (*local_slot)(void);
+    int (*start_position)(void);
+    int (*start_delay)(int *ticks);
+    const char *(*track)(void);
+    int (*rider)(int slot, rider_look *out);
+};
+void race_set_net_queries(const race_net_queries *q);
 int race_hook_online(void);                  // 1 while the network socket is open
 int race_hook_local_slot(void);              // the local client's slot; 40 or more: none
 int race_hook_has_start_position(void);      // the local client has a starting position
@@ -59,3 +68,7 @@ int race_hook_practice(void);                // the game runs with "--practice"
 
 // What the player's settings give until the front end provides them (qv-ride sets it).
 extern rider_look race_player_look;
+// The front end answers with the player's Bike Setup choices (start-up hands it
+// settings_player_look); without it the human slot takes race_player_look.
+typedef void (*race_player_look_query)(rider_look *out);
+void race_set_player_look_query(race_player_look_query q);

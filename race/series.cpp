@@ -77,7 +77,7 @@ static int read_items(stream *s, const char *name, series *out, char *text)
         console_printf("series %.900s (%.900s)\n", name, out->title);
     if (stream_scanf(s, " %d %1023s", &out->opponents, text) != 2)
         return 0;
-    if (out->opponents < 0 || out->opponents + 1 > SERIES_MAX_RIDERS)
+    if (out->opponents < 0 || out->opponents > SERIES_MAX_RIDERS - 1)  // no sum that could wrap
         return 0;
     out->skill = strcmp(text, "Novice") == 0 ? 0 : strcmp(text, "Amateur") == 0 ? 1 : 2;
     for (int i = 0; i < out->opponents; i++)
@@ -266,9 +266,12 @@ void series_record_result(void)
         if (!race_slot_valid(slot) || !bike_slots[slot])
             continue;
         const bike *b = bike_slots[slot];
-        if (slot_control[slot] == CONTROL_LOCAL &&
-            (results_final || (b->finished && !took_cutting_penalty(b))))
-            e->positions[n] = r++;
+        if (slot_control[slot] == CONTROL_LOCAL) {
+            // The player's own number may be an opponent's too: the player's place only.
+            if (results_final || (b->finished && !took_cutting_penalty(b)))
+                e->positions[n] = r++;
+            continue;
+        }
         char number[16];
         for (int i = 0; i < n; i++) {
             snprintf(number, sizeof number, "%d", s->opponent_numbers[i]);

@@ -83,7 +83,7 @@ static int write_header(const terrain *t, const char *folder)
 
 static int write_shading(const terrain *t, const char *folder, const char *file, int doubled)
 {
-    stream *s = stream_open(folder_file(folder, file).c_str(), "wb");
+    stream *s = stream_open((folder_file(folder, file) + ".tmp").c_str(), "wb");
     if (!s)
         return cant_open(file);
     stream_printf(s, "P6\n%d %d\n255\n", t->side, t->side);
@@ -98,12 +98,23 @@ static int write_shading(const terrain *t, const char *folder, const char *file,
         stream_write(s, t->shading, (int)bytes);
     }
     stream_close(s);
-    return 1;
+    return replace_file(folder, file) ? 1 : cant_open(file);
+}
+
+static int write_tilemap(const terrain *t, const char *folder)
+{
+    stream *s = stream_open(folder_file(folder, "tilemap.tmp").c_str(), "wb");
+    if (!s)
+        return cant_open("tilemap");
+    int tiles = 1 << t->level_count;
+    stream_write(s, t->tile_map, tiles * tiles);
+    stream_close(s);
+    return replace_file(folder, "tilemap") ? 1 : cant_open("tilemap");
 }
 
 static int write_decals(const terrain *t, const char *folder)
 {
-    stream *s = stream_open(folder_file(folder, "decals").c_str(), "wb");
+    stream *s = stream_open(folder_file(folder, "decals.tmp").c_str(), "wb");
     if (!s)
         return cant_open("decals");
     for (int i = 0; i < t->decals.count; i++) {
@@ -113,7 +124,7 @@ static int write_decals(const terrain *t, const char *folder)
             stream_printf(s, "[%f %f] %f %f %f %s\n", d->x, d->z, d->angle, d->size, d->factor, name);
     }
     stream_close(s);
-    return 1;
+    return replace_file(folder, "decals") ? 1 : cant_open("decals");
 }
 
 int terrain_save_to(terrain *t, const char *where)
@@ -153,12 +164,8 @@ int terrain_save_to(terrain *t, const char *where)
         return cant_open("terrain.hf");
     if (!write_shading(t, folder, "shading.ppm", 1) || !write_shading(t, folder, "shadingx2.ppm", 0))
         return 0;
-    stream *s = stream_open(folder_file(folder, "tilemap").c_str(), "wb");
-    if (!s)
-        return cant_open("tilemap");
-    int tiles = 1 << t->level_count;
-    stream_write(s, t->tile_map, tiles * tiles);
-    stream_close(s);
+    if (!write_tilemap(t, folder))
+        return 0;
     if (t->decals.data && !write_decals(t, folder))
         return 0;
     return 1;

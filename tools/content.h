@@ -1,6 +1,7 @@
 // tools/content.h: the kinds of content the data tool makes, one module each.
 #pragma once
 #include "tools/data_set.h"
+#include <string>
 
 struct content_module {
     const char *name;
@@ -13,6 +14,10 @@ void content_make_all(data_set *set);          // every module in table order, t
 void content_base_write(data_set *set);
 void content_ground_write(data_set *set);
 void content_sky_write(data_set *set);
+// Towards the sun that the sky pictures show (not unit length); rabbithill is lit from it.
+extern const float SKY_SUN[3];
+// The "lighting" lines of the sun's lens flares, ending with its "flare_vector".
+std::string content_sky_sun_flares(void);
 void content_startgate_write(data_set *set);
 void content_roost_write(data_set *set);
 void content_objects_write(data_set *set);

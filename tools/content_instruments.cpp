@@ -7,7 +7,7 @@
 #include <cmath>
 
 static const int TACH_SIZE = 256;
-static const int SHIFTER_CELL = 64;
+static const int SHIFTER_SIZE = 256;  // a texture's sides are powers of two; the cells are thirds
 static const int PITBOARD_SIZE = 256;
 static const double PI = 3.14159265358979323846;
 
@@ -59,11 +59,11 @@ static tool_image tach_image(void)
 // Cell g (row-major, 3 x 3) shows gear g + 1; the cells past sixth stay clear.
 static tool_image shifter_image(void)
 {
-    tool_image image = image_make(3 * SHIFTER_CELL, 3 * SHIFTER_CELL, 4);
-    int scale = 6;
+    tool_image image = image_make(SHIFTER_SIZE, SHIFTER_SIZE, 4);
+    int scale = 6, cell = SHIFTER_SIZE / 3;
     for (int g = 0; g < 6; g++) {
-        int left = (g % 3) * SHIFTER_CELL + (SHIFTER_CELL - FONT_GLYPH_COLUMNS * scale) / 2;
-        int top = (g / 3) * SHIFTER_CELL + (SHIFTER_CELL - 7 * scale) / 2;
+        int left = (g % 3) * SHIFTER_SIZE / 3 + (cell - FONT_GLYPH_COLUMNS * scale) / 2;
+        int top = (g / 3) * SHIFTER_SIZE / 3 + (cell - 7 * scale) / 2;
         draw_glyph(&image, '1' + g, left, top, scale, 255, 210, 40);
     }
     return image;

@@ -1,5 +1,6 @@
 // tools/content_track_rabbithill.cpp: "rabbithill", the default track.
 #include "tools/content.h"
+#include "tools/ground_paint.h"
 #include "tools/image_write.h"
 #include "tools/noise.h"
 #include "tools/rabbithill_layout.h"
@@ -86,6 +87,17 @@ static std::vector<tool_tile_type> tile_types(void)
     for (tool_tile_type &t : types)
         for (std::string &r : t.roost)
             r = "texture=@roost-clump.w7 " + r;
+    // The transition tiles the editor fits between grounds (ground/A-B-cccc.ppm, every pair,
+    // every mixed corner set); each rides as the ground that holds most of its corners.
+    static const char *const WORDS[4] = {"dirt", "hardpack", "grass", "sand"};
+    for (int a = 0; a < 4; a++)
+        for (int b = a + 1; b < 4; b++)
+            for (int mask = 1; mask < 15; mask++) {
+                int corners_b = __builtin_popcount((unsigned)mask);
+                tool_tile_type t = types[corners_b > 2 ? b : a];
+                t.texture = "@ground/" + ground_transition_name(WORDS[a], WORDS[b], mask) + ".ppm";
+                types.push_back(t);
+            }
     return types;
 }
 
@@ -258,7 +270,8 @@ void content_track_rabbithill_write(data_set *set)
     float field = field_size(&track.field);
     track.tile_map = tile_map(&layout, &track.field);
     track.tile_types = tile_types();
-    track.lighting.sun[0] = 0.6f, track.lighting.sun[1] = 0.42f, track.lighting.sun[2] = 0.45f;
+    std::copy(SKY_SUN, SKY_SUN + 3, track.lighting.sun);  // the sun the sky shows, with its flares
+    track.lighting.flares = content_sky_sun_flares();
     const float sun[3] = {0.95f, 0.9f, 0.8f}, ambient[3] = {0.42f, 0.45f, 0.52f}, fog[4] = {0.72f, 0.8f, 0.88f, 0.0006f};
     std::copy(sun, sun + 3, track.lighting.sun_colour);
     std::copy(ambient, ambient + 3, track.lighting.ambient);

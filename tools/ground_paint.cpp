@@ -48,3 +48,35 @@ tool_image ground_paint(const ground_style *style, int size)
         }
     return image;
 }
+
+tool_image ground_transition_paint(const tool_image *a, const tool_image *b, int mask)
+{
+    int size = a->width, period = size * 7 / 8, inset = size / 16;
+    tool_image image = image_make(size, size, 3);
+    auto corner = [mask](int bit) { return (float)((mask >> bit) & 1); };
+    for (int y = 0; y < size; y++)
+        for (int x = 0; x < size; x++) {
+            // Where the drawn part of the tile is, 0..1 from its -x and -z edges.
+            float u = std::clamp((x + 0.5f - inset) / period, 0.0f, 1.0f);
+            float v = std::clamp((y + 0.5f - inset) / period, 0.0f, 1.0f);
+            float top = corner(3) + (corner(2) - corner(3)) * u, bottom = corner(1) + (corner(0) - corner(1)) * u;
+            float w = top + (bottom - top) * v;
+            // A ragged border inside the tile, none on its edges.
+            float edge = std::min(std::min(u, 1 - u), std::min(v, 1 - v)) * 4;
+            w += (noise_fbm(5150 + mask, u * 6, v * 6, 3) - 0.5f) * 0.5f * std::min(edge, 1.0f);
+            float t = noise_smoothstep(0.4f, 0.6f, w);
+            const uint8_t *pa = &a->pixels[((size_t)y * size + x) * 3], *pb = &b->pixels[((size_t)y * size + x) * 3];
+            uint8_t *p = image_pixel(&image, x, y);
+            for (int c = 0; c < 3; c++)
+                p[c] = (uint8_t)std::lround(pa[c] + (pb[c] - pa[c]) * t);
+        }
+    return image;
+}
+
+std::string ground_transition_name(const char *a, const char *b, int mask)
+{
+    std::string name = std::string(a) + "-" + b + "-";
+    for (int bit = 3; bit >= 0; bit--)
+        name += (mask >> bit) & 1 ? '1' : '0';
+    return name;
+}

@@ -32,6 +32,7 @@ std::string lighting_text(tool_lighting *lighting)
                                           {"sky_u", "@sky-u.ppm"}, {"sky_env", "@sky-env.ppm"}};
     for (const auto &sky : SKY)
         text += std::string(sky[0]) + " " + sky[1] + "\n";
+    text += lighting->flares;
     if (lighting->fog[3] > 0)
         text += data_format("fog [ %f %f %f ] %f\n", lighting->fog[0], lighting->fog[1], lighting->fog[2],
                             lighting->fog[3]);

@@ -11,6 +11,7 @@ struct tool_lighting {
     float ambient[3] = {0.5f, 0.5f, 0.5f};
     float global_ambient[3] = {0.2f, 0.2f, 0.2f};
     float fog[4] = {0, 0, 0, 0};  // colour and density; density 0 writes no fog line
+    std::string flares;           // "flare_element" lines, each flare ended by its point or vector
 };
 
 // The "lighting" file: no blank lines, no trailing blanks, every line ended by "\n".

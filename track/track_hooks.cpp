@@ -4,8 +4,5 @@
 
 int editor_enabled = 0;
 
-void editor_begin(window *, terrain *) {}
-
-void editor_end(void) {}
 
 const char *track_choice_label(const char *id) { return track_name_of(id); }

@@ -5,7 +5,9 @@
 #include <vector>
 #include "ai/racing_lines.h"
 #include "core/collision_shape.h"
+#include "core/console.h"
 #include "core/ripemd160.h"
+#include "core/search_path.h"
 #include "core/stream.h"
 #include "frontend/game_globals.h"
 #include "gfx/texture.h"
@@ -39,6 +41,15 @@ void track_hash_add_shapes(ripemd160_state *digest)
         fed.push_back(name);
         track_digest_file(digest, name.c_str());
     }
+}
+
+static track_editor_begin_fn editor_begin_hook;
+static track_editor_end_fn editor_end_hook;
+
+void track_set_editor_hooks(track_editor_begin_fn begin, track_editor_end_fn end)
+{
+    editor_begin_hook = begin;
+    editor_end_hook = end;
 }
 
 static void progress_frame(const char *message) { loading_frame_present(message); }
@@ -78,6 +89,13 @@ int track_load(void)
 {
     if (!current_track)
         return 0;
+    // The id names the folder of the track's files and of the lines and demos written for it.
+    if (!path_name_is_safe(current_track)) {
+        console_printf("Track '%.400s' refused: its name leaves the data folder\n", current_track);
+        current_track = nullptr;
+        current_track_name = nullptr;
+        return 0;
+    }
     const char *label = track_choice_label(current_track);
     current_track_name = label ? label : current_track;
     ripemd160_state digest;
@@ -109,8 +127,8 @@ int track_load(void)
     lighting_read((folder + "/lighting").c_str());
     track_map_texture = map_texture(folder + "/map.png");
     object_grid_rebuild();
-    if (editor_enabled)
-        editor_begin(game_window, track_terrain);
+    if (editor_enabled && editor_begin_hook)
+        editor_begin_hook(game_window, track_terrain);
     track_hash_add_shapes(&digest);
     ripemd160_final(&digest);
     memcpy(track_hash, digest.digest, sizeof track_hash);
@@ -120,8 +138,8 @@ int track_load(void)
 void track_unload(void)
 {
     vorn_log("Deallocating track\n");
-    if (editor_enabled)
-        editor_end();
+    if (editor_end_hook)
+        editor_end_hook();
     timing_gates_free();
     lines_table_free();
     object_grid_free();

@@ -36,6 +36,9 @@ TEST(collision_shape, edge_counts_and_radii)
         {"", 0, 0, 0},
         {"two 0 0 0 1 1 1 1", 0, 0, 0},
         {"2 0 0 0 1 1 1 1", 0, 0, 0},      // one sphere short
+        {"2000000000", 0, 0, 0},           // 56 GB of spheres that no file of 10 bytes holds
+        {"2147483647 0 0 0 1 1 1 1", 0, 0, 0},
+        {"65537 0 0 0 1 1 1 1", 0, 0, 0},
     };
     int n = 0;
     for (auto &c : cases) {
@@ -93,4 +96,13 @@ TEST(collision_shape, two_spellings_of_one_file_load_twice)
     ASSERT_NE(by_path, nullptr);
     EXPECT_NE(by_at, by_path);
     EXPECT_STREQ(by_at->name, "@shapes/box.shp");
+}
+
+TEST(collision_shape, a_count_past_what_the_file_holds_fails_with_a_message)
+{
+    std::string path = test_path("huge.shp");
+    test_write_file(path, "2000000000");
+    EXPECT_EQ(collision_shape_instance(path.c_str()), nullptr);
+    std::string log = test_read_file(test_path("log.txt"));
+    EXPECT_NE(log.find("Shape '" + path + "' is damaged"), std::string::npos) << log;
 }

@@ -239,3 +239,36 @@ TEST(file_index, a_folder_link_back_to_a_parent_is_entered_once)
     EXPECT_TRUE(is_listed("loop/file"));
     EXPECT_LE(names.size(), 3u);
 }
+
+TEST(search_path, a_name_is_safe_only_while_it_stays_inside_its_folder)
+{
+    struct { const char *name; int safe; } cases[] = {
+        {"rabbithill", 1}, {"pack/hill/terrain.hf", 1}, {"a//b", 1}, {"..x/y..", 1}, {"a/.../b", 1},
+        {"./here", 1}, {"", 0}, {"..", 0}, {"../up", 0}, {"pack/../../escaped", 0}, {"a/..", 0},
+        {"a//..//b", 0}, {"/etc/passwd", 0}, {"a\\b", 0}, {"..\\up", 0}, {"c:", 0}, {"C:/x", 0},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(path_name_is_safe(c.name), c.safe) << c.name;
+    EXPECT_EQ(path_name_is_safe(nullptr), 0);
+}
+
+// An archive member named to climb out of the data folder became a track whose learned lines
+// were written beside the user folder.
+TEST(file_index, names_that_leave_their_folder_are_left_out_and_the_rest_keep_their_places)
+{
+    test_write_file(home_file("pack.qva"), fixture_archive({{"pack/../../escaped/terrain.hf", "HF"},
+                                                           {"/abs", "A"},
+                                                           {"win\\name", "W"},
+                                                           {"drive:name", "D"},
+                                                           {"pack/ok", "OK"}}));
+    test_write_file(home_file("odd:loose"), "L");
+    auto names = listed();
+    EXPECT_EQ(names, (std::vector<std::string>{"pack.qva", "pack/ok"}));
+    EXPECT_EQ(read_path("@pack/ok"), "OK") << "the refused members still take their bytes";
+    std::string log = test_read_file(test_path("log.txt"));
+    EXPECT_NE(log.find("Data file 'pack/../../escaped/terrain.hf' in '" + home_file("pack.qva") +
+                       "' left out: its name leaves the folder"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Data file 'odd:loose'"), std::string::npos) << log;
+}

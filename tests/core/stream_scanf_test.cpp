@@ -165,6 +165,43 @@ TEST(stream_scanf, reads_floats_to_the_destination_width)
     stream_close(s);
 }
 
+// A 5000-digit mantissa overflowed the extended accumulator, and "e-5000" then made infinity
+// times zero.
+TEST(stream_scanf, long_mantissas_round_correctly_and_never_give_nan)
+{
+    const std::string half_up = "1.00000000000000011102230246251565404236316680908203125";  // 1 + 2^-53
+    struct {
+        std::string data;
+        double value;
+    } cases[] = {
+        {"1" + std::string(4999, '0') + "e-5000", 0.1},
+        {std::string(5000, '3') + "e-5000", 1.0 / 3},
+        {"-" + std::string(5000, '9') + "e-5000", -1.0},
+        {"0." + std::string(5000, '0') + "25e5001", 2.5},
+        {std::string(5000, '7') + "e-9000", 0.0},
+        {half_up, 1.0},                                            // a tie rounds to even
+        {half_up + std::string(900, '0') + "1", 1.0000000000000002},  // a digit far behind breaks it
+    };
+    for (auto &c : cases) {
+        stream *s = open_text(c.data.c_str());
+        ASSERT_NE(s, nullptr);
+        double value = -7;
+        EXPECT_EQ(stream_scanf(s, "%lf", &value), 1) << c.data.substr(0, 40);
+        EXPECT_EQ(value, c.value) << c.data.substr(0, 40);
+        stream_close(s);
+        s = open_text(c.data.c_str());
+        float f = -7;
+        EXPECT_EQ(stream_scanf(s, "%f", &f), 1);
+        EXPECT_EQ(f, (float)c.value) << c.data.substr(0, 40);
+        stream_close(s);
+    }
+    stream *s = open_text((std::string(5000, '9') + " 1e99999").c_str());
+    float huge = 0, inf = 0;
+    EXPECT_EQ(stream_scanf(s, "%f %f", &huge, &inf), 2);
+    EXPECT_TRUE(std::isinf(huge) && std::isinf(inf)) << "too large for any width, not NaN";
+    stream_close(s);
+}
+
 TEST(stream_scanf, reads_words_characters_and_scan_sets)
 {
     std::string word(3000, 'w');

@@ -14,6 +14,10 @@
 #include "tests/test_env.h"
 #include "track/timing_gates.h"
 #include "track/track.h"
+#include "net/net_client.h"
+#include "net/net_messages.h"
+#include "net/net_packet.h"
+#include "platform/udp.h"
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -233,4 +237,26 @@ TEST_F(console_page, the_page_darkens_the_view_and_places_the_input_line_at_the_
     EXPECT_GT(console_input.rect.y0, GL_TEST_SIZE * 3 / 4);  // below the fifty lines
     EXPECT_GT(console_input.rect.x1, console_input.rect.x0);
     vorn_gl_close(gl_window);
+}
+
+TEST_F(console_page, chat_while_connected_goes_out_as_a_reliable_message)
+{
+    int server = udp_open_bound(0);
+    ASSERT_GE(server, 0);
+    static char host[64];
+    snprintf(host, sizeof host, "127.0.0.1:%d", udp_local_port(server));
+    net_host = host;
+    net_tick();  // opens the socket and says hello
+    ASSERT_GE(net_socket, 0);
+    chat_last_time = 0;
+    send("hello all");
+    EXPECT_NE(last(), "Not connected to server");
+    net_message *m = net_reliable.send_queue;
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->packet[0], PKT_RELIABLE);
+    EXPECT_EQ(m->packet[13], NET_MSG_CHAT);
+    EXPECT_EQ(std::string((const char *)m->packet + 14, (size_t)(m->length - 14)), "hello all");
+    EXPECT_STREQ(console_history[1], "hello all");
+    net_drop();
+    udp_close(server);
 }

@@ -1,5 +1,6 @@
 // tests/frontend/game_frames_test.cpp: the game started on testfield draws the world: the
 // frames read back show sky above and ground below, from every camera.
+#include "frontend/cameras.h"
 #include "frontend/frame_loop.h"
 #include "frontend/frontend_hooks.h"
 #include "frontend/game_globals.h"
@@ -12,8 +13,11 @@
 #include "gfx/png_file.h"
 #include "platform/vorn_window.h"
 #include "race/race.h"
+#include "track/lighting.h"
 #include "track/track.h"
+#include "tests/frontend/game_view_read.h"
 #include "tests/test_env.h"
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -25,27 +29,6 @@ struct frame_counts {
     int ground;  // not bluish and not black
     int black;
 };
-
-// The drawn frame, read back before the swap, top row first; raw keeps the bottom-up rows.
-static std::vector<unsigned char> view_read(int *w, int *h, std::vector<unsigned char> *raw, int with_menu = 0)
-{
-    frame_info *f = vorn_gl_begin_frame(game_window);
-    if (!f)
-        return {};
-    screen_width = *w = f->width;
-    screen_height = *h = f->height;
-    scene_set_projection((float)*w, (float)*h);
-    frame_view_draw(&game_loop);
-    if (with_menu)
-        frontend_hook_menu_draw();
-    std::vector<unsigned char> rows((size_t)*w * *h * 3), flipped(rows.size());
-    glReadPixels(0, 0, *w, *h, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
-    vorn_gl_end_frame(game_window);
-    *raw = rows;
-    for (int y = 0; y < *h; y++)
-        memcpy(&flipped[(size_t)y * *w * 3], &rows[(size_t)(*h - 1 - y) * *w * 3], (size_t)*w * 3);
-    return flipped;
-}
 
 static frame_counts count_rows(const std::vector<unsigned char> &px, int w, int y0, int y1)
 {
@@ -80,7 +63,7 @@ TEST(game_frames, testfield_shows_sky_above_and_ground_below_from_each_camera)
     for (int view : {VIEW_CHASE, VIEW_FIRST_PERSON}) {
         game_loop.view = view;
         int w = 0, h = 0;
-        std::vector<unsigned char> raw, px = view_read(&w, &h, &raw);
+        std::vector<unsigned char> raw, px = game_view_read(&w, &h, &raw);
         ASSERT_EQ(w, 320);
         ASSERT_EQ(h, 240);
         if (shot_dir)
@@ -117,7 +100,7 @@ TEST(game_frames, rabbithill_runs_behind_the_main_menu)
         ASSERT_EQ(frame_once(&game_loop), 1);
     EXPECT_EQ(race_tick, tick + 60);  // the menu does not hold a robot's race
     int w = 0, h = 0;
-    std::vector<unsigned char> raw, px = view_read(&w, &h, &raw, 1);
+    std::vector<unsigned char> raw, px = game_view_read(&w, &h, &raw, 1);
     shot("rabbithill_menu.png", raw, w, h);
     frame_counts all = count_rows(px, w, 0, h);
     EXPECT_GT(all.sky + all.ground, w * h / 2);
@@ -135,10 +118,120 @@ TEST(game_frames, without_a_track_the_title_screen_shows)
     ASSERT_EQ(frame_once(&game_loop), 1);
     EXPECT_EQ(game_loop.view, VIEW_NO_TRACK);
     int w = 0, h = 0;
-    std::vector<unsigned char> raw, px = view_read(&w, &h, &raw);
+    std::vector<unsigned char> raw, px = game_view_read(&w, &h, &raw);
     shot("no_track.png", raw, w, h);
     frame_counts middle = count_rows(px, w, h / 2 - 10, h / 2 + 10), top = count_rows(px, w, 0, 10);
     EXPECT_LT(middle.black, w * 20 * 3 / 4);  // the title picture in the middle
     EXPECT_EQ(top.black, w * 10);             // black around it
+    game_stop();
+}
+
+TEST(game_frames, a_view_from_beyond_the_field_leaves_nothing_of_the_frame_before)
+{
+    test_use_game_data();
+    cfg_video_mode.current = 1;
+    const char *args[] = {"qorvane", "--track", "testfield", "--nosound", "--width", "160", "--height", "120"};
+    ASSERT_EQ(game_start(8, const_cast<char **>(args)), -1);
+    menu_screen = MENU_NONE;
+    game_loop.view = VIEW_FREE;
+    free_camera_position[0] = -20000;  // far outside the field, looking straight down
+    free_camera_position[1] = 500;
+    free_camera_position[2] = -20000;
+    free_camera_pitch = -1.5f;
+    frame_info *f = vorn_gl_begin_frame(game_window);
+    ASSERT_NE(f, nullptr);
+    screen_width = f->width;
+    screen_height = f->height;
+    GLfloat clear[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    glClearColor(1, 0, 1, 1);  // what an old frame left
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(clear[0], clear[1], clear[2], clear[3]);
+    scene_set_projection((float)f->width, (float)f->height);
+    frame_view_draw(&game_loop);
+    std::vector<unsigned char> px((size_t)f->width * f->height * 3);
+    glReadPixels(0, 0, f->width, f->height, GL_RGB, GL_UNSIGNED_BYTE, px.data());
+    vorn_gl_end_frame(game_window);
+    int stale = 0;
+    for (size_t i = 0; i < px.size(); i += 3)
+        stale += px[i] > 240 && px[i + 1] < 16 && px[i + 2] > 240;
+    EXPECT_EQ(stale, 0);
+    game_stop();
+}
+
+static void unit(float v[3])
+{
+    float l = sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    for (int k = 0; k < 3; k++)
+        v[k] /= l;
+}
+
+// Row-by-row orientation whose camera looks along forward, upright.
+static void look_along(const float forward[3], float m[9])
+{
+    float back[3] = {-forward[0], -forward[1], -forward[2]}, right[3] = {-back[2], 0, back[0]};
+    unit(back);
+    unit(right);
+    float up[3] = {back[1] * right[2] - back[2] * right[1], back[2] * right[0] - back[0] * right[2],
+                   back[0] * right[1] - back[1] * right[0]};
+    for (int r = 0; r < 3; r++) {
+        m[r * 3 + 0] = right[r];
+        m[r * 3 + 1] = up[r];
+        m[r * 3 + 2] = back[r];
+    }
+}
+
+static std::vector<unsigned char> scene_read(const float position[3], const float orientation[9], int w, int h)
+{
+    frame_info *f = vorn_gl_begin_frame(game_window);
+    if (!f)
+        return {};
+    screen_width = w;
+    screen_height = h;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    scene_draw(position, orientation, -1);
+    std::vector<unsigned char> px((size_t)w * h * 3);
+    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, px.data());
+    vorn_gl_end_frame(game_window);
+    return px;
+}
+
+TEST(game_frames, rabbithills_sun_shows_its_lens_flare_when_the_setting_allows)
+{
+    test_use_game_data();
+    cfg_video_mode.current = 1;
+    const char *args[] = {"qorvane", "--track", "rabbithill", "--nosound", "--width", "320", "--height", "240"};
+    ASSERT_EQ(game_start(8, const_cast<char **>(args)), -1);
+    ASSERT_EQ(lens_flares.count, 1);
+    lens_flare *flare = (lens_flare *)lens_flares.data;
+    EXPECT_EQ(flare->at_infinity, 1);
+    EXPECT_GE(flare->element_count, 2);
+    // A little beside the sun, high over the hill, so that the flare's mirror lands in the sky.
+    float sun[3] = {flare->position[0], flare->position[1], flare->position[2]}, forward[3], m[9];
+    unit(sun);
+    look_along(sun, m);
+    for (int k = 0; k < 3; k++)
+        forward[k] = sun[k] - 0.3f * m[k * 3] - 0.2f * m[k * 3 + 1];
+    look_along(forward, m);
+    const float eye[3] = {0, 600, 0};
+    cfg_lens_flare.current = 0;
+    std::vector<unsigned char> without = scene_read(eye, m, 320, 240);
+    EXPECT_EQ(flare->visibility, 0.0f);
+    cfg_lens_flare.current = 1;
+    std::vector<unsigned char> with = scene_read(eye, m, 320, 240);
+    ASSERT_EQ(with.size(), without.size());
+    EXPECT_GT(flare->visibility, 0.5f);
+    float sx = flare->screen_position[0], sy = flare->screen_position[1];
+    EXPECT_GT(sx, 0.1f);
+    EXPECT_GT(sy, 0.1f);
+    // The flare only adds light, and enough of it to see.
+    long added = 0;
+    int darker = 0;
+    for (size_t i = 0; i < with.size(); i++) {
+        added += with[i] - without[i];
+        darker += with[i] + 2 < without[i];
+    }
+    EXPECT_EQ(darker, 0);
+    EXPECT_GT(added, 100000L);
     game_stop();
 }

@@ -210,6 +210,28 @@ TEST_F(setup_menus, every_item_of_every_page_is_drawn_where_the_mouse_can_point_
     controls_watch_end();
 }
 
+TEST_F(setup_menus, no_two_items_of_a_page_overlap_and_the_bike_column_starts_beside_the_third_button)
+{
+    const int pages[] = {MENU_BIKE_SETUP, MENU_SUSPENSION, MENU_STABILITY, MENU_CONTROLS, MENU_GRAPHICS};
+    for (int page : pages) {
+        at(page, 0);
+        menu_draw();
+        const ui_rect *const *rects = menu_hover_lists[page];
+        for (int i = 0; rects[i]; i++)
+            for (int j = i + 1; rects[j]; j++) {
+                const ui_rect *a = rects[i], *b = rects[j];
+                int apart = a->x1 <= b->x0 || b->x1 <= a->x0 || a->y1 <= b->y0 || b->y1 <= a->y0;
+                EXPECT_TRUE(apart) << "page " << page << " items " << i << " and " << j;
+            }
+    }
+    at(MENU_BIKE_SETUP, 0);
+    menu_draw();
+    float unit = (float)screen_height / 32;  // the page is 32 units high
+    const ui_rect *third_button = menu_hover_lists[MENU_BIKE_SETUP][2];
+    EXPECT_EQ(menu_hover_lists[MENU_BIKE_SETUP][3], &cfg_bike.rect);
+    EXPECT_NEAR(third_button->y0 - cfg_bike.rect.y0, 0.875f * unit, 1.5f);
+}
+
 // The display request the switch button leaves in the SDL queue: code and packed size.
 static int requested_mode(int *size)
 {

@@ -140,6 +140,11 @@ TEST(image, bad_headers_are_refused_without_pixels)
         {"P6 99999999999 1 255\n", "Bad image size 1215752191 x 1\n"},  // wraps in 32 bits
         {"P6 0 4 255\n", "Bad image size 0 x 4\n"},
         {"W6 20000 20000\n", "Bad image size 20000 x 20000\n"},
+        // A header of a few bytes made the reader allocate and clear about a gigabyte.
+        {"P6 16384 16384 255\n", "Bad image: 16384 x 16384 is more than the file holds\n"},
+        {"P3 16384 16384 255\n1 2 3\n", "Bad image: 16384 x 16384 is more than the file holds\n"},
+        {"W7 16384 16384\n", "Bad image: 16384 x 16384 is more than the file holds\n"},
+        {"W6 1000 1000\n\1\2\3", "Bad image: 1000 x 1000 is more than the file holds\n"},
         {"P6 -3 2 255\n", nullptr},
         {"P6 3 2 -1\n", nullptr},
         {"P6 3\n", nullptr},
@@ -164,6 +169,9 @@ TEST(image, bad_headers_are_refused_without_pixels)
     console_print("-");
     EXPECT_EQ(read_bytes("P5 2 2 0\n", [&](stream *s) { return pgm_read(s, &p, &w, &h); }), 0);
     EXPECT_EQ(last_console_line(), "Bad image: maximum value 0\n");
+    EXPECT_EQ(read_bytes("P5 16384 16384 255\n", [&](stream *s) { return pgm_read(s, &p, &w, &h); }), 0);
+    EXPECT_EQ(last_console_line(), "Bad image: 16384 x 16384 is more than the file holds\n");
+    EXPECT_EQ(p, nullptr);
 }
 
 TEST(image, a_short_file_keeps_what_it_has)

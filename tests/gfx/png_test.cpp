@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <vector>
+#include <zlib.h>
 
 struct png_picture {
     unsigned char *pixels = nullptr;
@@ -211,6 +212,36 @@ TEST(png, a_file_that_ends_early_is_refused_with_a_message)
         EXPECT_EQ(png_read_grey16(path.c_str(), &s, &w, &h), 0) << cut;
         EXPECT_EQ(s, nullptr) << cut;
     }
+}
+
+static std::string png_chunk(const char *type, const std::string &data)
+{
+    std::string body = std::string(type, 4) + data;
+    uint32_t crc = (uint32_t)crc32(0, (const Bytef *)body.data(), (uInt)body.size());
+    std::string out;
+    for (uint32_t v : {(uint32_t)data.size()})
+        for (int i = 3; i >= 0; i--)
+            out += (char)(v >> (8 * i) & 255);
+    out += body;
+    for (int i = 3; i >= 0; i--)
+        out += (char)(crc >> (8 * i) & 255);
+    return out;
+}
+
+// A 16384 x 16384 RGBA header in a file of a hundred bytes: its few compressed bytes can never
+// fill the gigabyte that the picture and its chain would take.
+TEST(png, a_picture_larger_than_its_data_can_fill_is_refused_before_allocating)
+{
+    std::string ihdr = {0, 0, 0x40, 0, 0, 0, 0x40, 0, 8, 6, 0, 0, 0};
+    std::string idat = {0x78, (char)0x9c, 0x63, 0, 0, 0, 1, 0, 1};
+    std::string bytes = std::string("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", ihdr) + png_chunk("IDAT", idat) +
+                        png_chunk("IEND", "");
+    std::string path = picture_file("vast.png", bytes);
+    png_picture p;
+    console_print("-");
+    EXPECT_EQ(read_png(path, &p), 0);
+    EXPECT_EQ(p.pixels, nullptr);
+    EXPECT_EQ(last_console_line(), "Bad image: 16384 x 16384 is more than the file holds\n");
 }
 
 TEST(png, bad_files_are_refused)

@@ -219,3 +219,20 @@ TEST(menu_text, the_caret_block_sits_after_the_text_before_it)
     }
     EXPECT_EQ(item.rect.x1, 40);
 }
+
+TEST(ui_fill_rect, fills_whatever_order_the_corners_come_in_with_back_faces_culled)
+{
+    GL_TEST_WINDOW();
+    struct { float x0, y0, x1, y1; } cases[] = {
+        {8, 8, 56, 56}, {8, 56, 56, 8}, {56, 8, 8, 56}, {56, 56, 8, 8},
+    };
+    for (const auto &c : cases) {
+        pixel_projection(GL_TEST_SIZE, 1);
+        glEnable(GL_CULL_FACE);
+        ui_fill_rect(0, 0, 0, 0.75f, c.x0, c.y0, c.x1, c.y1);
+        EXPECT_TRUE(pixel_near(gl_pixel(32, 32), {64, 64, 64}, 4)) << c.x0 << "," << c.y0;
+        EXPECT_TRUE(pixel_near(gl_pixel(4, 4), {255, 255, 255}, 4));
+        EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));  // the 3-D scene still culls afterwards
+    }
+    glDisable(GL_CULL_FACE);
+}

@@ -52,6 +52,8 @@ TEST(series_file, good_files_load_and_bad_ones_are_left_out)
     test_write_file(user_file("d_track.series"), series_text("Away", "1 Expert 20", {{"moonbase", 1}}));
     test_write_file(user_file("e_full.series"), series_text("Big", "40 Expert", {{"rabbithill", 1}}));
     test_write_file(user_file("f_case.SERIES"), series_text("Case", "1 Expert 20", {{"rabbithill", 1}}));
+    // The check "opponents + 1 > 40" wrapped for this count and let 2^31 numbers in.
+    test_write_file(user_file("g_huge.series"), series_text("Huge", "2147483647 Expert 1 2 3", {{"rabbithill", 1}}));
     series_load_all();
     ASSERT_EQ(series_count, 2);
     EXPECT_EQ(series_selected, 0);

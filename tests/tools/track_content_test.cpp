@@ -198,7 +198,22 @@ TEST(track_content, rabbithill_has_every_ground_with_its_own_grip_roll_and_roost
             block.clear();
         }
     }
-    ASSERT_EQ(types.size(), 4u);
+    // Four grounds, then the transitions between every pair of them, each of whose texture
+    // names decodes to two of the four grounds.
+    ASSERT_EQ(types.size(), 4u + 6 * 14);
+    std::set<std::string> transitions;
+    for (size_t k = 4; k < types.size(); k++) {
+        std::string name = types[k].substr(0, types[k].find('\n'));
+        transitions.insert(name);
+        EXPECT_EQ(name.rfind("texture @ground/", 0), 0u) << name;
+        EXPECT_EQ(name.find(".ppm"), name.size() - 4) << name;
+        std::string corners = name.substr(name.size() - 8, 4);
+        EXPECT_EQ(corners.find_first_not_of("01"), std::string::npos) << name;
+        EXPECT_NE(corners, "0000");
+        EXPECT_NE(corners, "1111");
+    }
+    EXPECT_EQ(transitions.size(), 6u * 14);
+    types.resize(4);
     std::set<std::string> distinct;
     for (const std::string &t : types) {
         EXPECT_NE(t.find("friction "), std::string::npos);
@@ -466,4 +481,42 @@ TEST(track_content, shading_is_the_lighting_formula_over_the_heights)
     for (int i = 0; i < w * h; i += 97)
         levels.insert((uint8_t)rh[at + (size_t)i * 3]);
     EXPECT_GT(levels.size(), 20u);
+}
+
+// Width and height of a picture the game reads; 0 when the bytes are no picture.
+static int picture_size(const std::string &bytes, int *w, int *h)
+{
+    if (bytes.size() > 24 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n", 8) == 0) {
+        const uint8_t *p = (const uint8_t *)bytes.data() + 16;
+        *w = (int)((uint32_t)p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3]);
+        *h = (int)((uint32_t)p[4] << 24 | p[5] << 16 | p[6] << 8 | p[7]);
+        return 1;
+    }
+    char m[4] = {};
+    return sscanf(bytes.c_str(), "%2s %d %d", m, w, h) == 3 && strchr("PW", m[0]) && strchr("23567", m[1]);
+}
+
+TEST(track_content, every_picture_that_becomes_a_texture_has_power_of_two_sides)
+{
+    // Read as data, never uploaded: shading and shadows by the terrain, the plate digits by
+    // the number plates, which are textures of their own.
+    auto not_a_texture = [](const std::string &name) {
+        for (const char *tail : {"/shading.ppm", "/shadingx2.ppm", "/shadows.pgm"})
+            if (name.size() > strlen(tail) && name.compare(name.size() - strlen(tail), std::string::npos, tail) == 0)
+                return true;
+        return name == "numbers.png" || name == "numbers-condensed.png";
+    };
+    int pictures = 0;
+    for (const data_file &f : content().files) {
+        std::string name = f.name, bytes;
+        if (name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0)
+            name.resize(name.size() - 3);
+        ASSERT_TRUE(member(name, &bytes)) << name;
+        int w = 0, h = 0;
+        if (!picture_size(bytes, &w, &h) || not_a_texture(name))
+            continue;
+        pictures++;
+        EXPECT_TRUE(w > 0 && (w & (w - 1)) == 0 && h > 0 && (h & (h - 1)) == 0) << name << " " << w << "x" << h;
+    }
+    EXPECT_GT(pictures, 60);
 }

@@ -282,3 +282,21 @@ TEST(track_load, a_terrain_that_fails_fails_the_load)
     track_unload();  // nothing is freed twice
     expect_all_freed();
 }
+
+// The id names the folder of the lines and demos written after a race, so one that climbs out of
+// the data folder is refused even when a whole track lies there.
+TEST(track_load, a_track_id_that_leaves_the_data_folder_is_refused)
+{
+    fixture_open_gl();
+    test_use_game_data();
+    copy_track("testfield", "../escaped", 0);
+    for (const char *id : {"../escaped", "/etc", "a\\..\\..\\escaped", "c:escaped"}) {
+        console_mark mark;
+        EXPECT_EQ(load(id), 0) << id;
+        EXPECT_EQ(current_track, nullptr) << id;
+        ASSERT_FALSE(mark.lines().empty()) << id;
+        EXPECT_EQ(mark.lines()[0], std::string("Track '") + id + "' refused: its name leaves the data folder\n");
+        track_unload();
+        expect_all_freed();
+    }
+}

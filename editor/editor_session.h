@@ -1,0 +1,92 @@
+// editor/editor_session.h: the editor's state for the loaded track, from its load to its
+// unload: the reference heights the tools measure from, the undo ring, the selections, the
+// status line, and the save of every file the editor changes.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include "core/growable_array.h"
+
+struct window;
+struct terrain;
+
+enum editor_mode_number {
+    EDITOR_MODE_RAISE,
+    EDITOR_MODE_LOWER,
+    EDITOR_MODE_SMOOTH,
+    EDITOR_MODE_SMUDGE,
+    EDITOR_MODE_SNAP,
+    EDITOR_MODE_GRADIENT_LINEAR_PAINT,
+    EDITOR_MODE_GRADIENT_LINEAR_ADD,
+    EDITOR_MODE_GRADIENT_RADIAL_PAINT,
+    EDITOR_MODE_GRADIENT_RADIAL_ADD,
+    EDITOR_MODE_GRADIENT_PLACEMENT,
+    EDITOR_MODE_GRADIENT_EDIT,
+    EDITOR_MODE_TIMING_GATE,
+    EDITOR_MODE_BILLBOARDS,
+    EDITOR_MODE_STATUES,
+    EDITOR_MODE_TILEMAP_EDIT,
+    EDITOR_MODE_DECALS,
+    EDITOR_MODE_COUNT
+};
+
+// editor_left_state: a press on panel control c keeps c + EDITOR_LEFT_CONTROL until the release.
+constexpr int EDITOR_LEFT_UP = 0;
+constexpr int EDITOR_LEFT_STROKE = 1;
+constexpr int EDITOR_LEFT_CONTROL = 65536;
+
+constexpr int EDITOR_UNDO_SLOTS = 8;
+// What the snapshots may take together: a field of 12 levels (4097 x 4097 vertices, 117 MB a
+// snapshot) keeps three, so the editor stays well inside 1 GB; smaller fields keep all eight.
+constexpr size_t EDITOR_UNDO_BUDGET = (size_t)384 << 20;
+
+struct editor_ring {
+    uint8_t *shading[EDITOR_UNDO_SLOTS];  // side x side x 3 each
+    float *heights[EDITOR_UNDO_SLOTS];    // side x side each
+    int slots;   // snapshot pairs allocated, 2..8; the newest is in (next + slots - 1) % slots
+    int next;    // the slot the next checkpoint writes
+    int levels;  // slots holding snapshots, 0..slots
+};
+
+extern terrain *editor_terrain;      // null outside editor_begin .. editor_end
+extern float *editor_saved_heights;  // side x side: the heights at the last checkpoint
+extern int editor_dirty;             // the heights changed since the last checkpoint
+extern editor_ring editor_undo_ring;
+extern float editor_view_centre[2];  // world x, z at the centre of the view
+extern int editor_mode;              // editor_mode_number
+extern int editor_left_state;        // EDITOR_LEFT_UP, EDITOR_LEFT_STROKE or a control + EDITOR_LEFT_CONTROL
+extern int editor_right_held;
+extern float editor_pan_anchor[2];   // cursor pixels at the last pan step
+extern int editor_tick_counter;      // ticks since the left button went down
+extern int editor_drag;              // 0 nothing, 1 a point or object, 2 a handle
+extern float editor_smudge_anchor[2];
+extern growable_array editor_gradients;  // of gradient (editor/editor_gradient.h)
+extern int editor_selected_gradient;     // -1 = none
+extern int editor_selected_point;        // -1 = none
+extern int editor_selected_gate;         // -1 = none
+extern int editor_selected_billboard;
+extern int editor_trail_billboard;       // the copy a drag placed last, -1 = none
+extern int editor_selected_statue;
+extern int editor_selected_decal;
+extern int editor_hover_control;         // -1 = none
+extern int editor_hover_mouse[2];
+extern const char *editor_status;        // the panel's status line
+extern char editor_message[112];         // the status texts of pressed keys
+
+// The track load's hooks: begin after a load with the editor enabled, end at every unload
+// (a second end, or one after a failed load, does nothing).
+void editor_begin(window *w, terrain *t);
+void editor_end(void);
+// Hands the track load editor_begin and editor_end; once at start-up.
+void editor_install(void);
+
+void editor_checkpoint(void);
+void editor_undo(void);
+// Every file the editor changes, each written under a temporary name and then put in place.
+// 1 with status "Saved!"; 0 with a status naming the first file that failed.
+int editor_save_all(void);
+void editor_set_mode(int mode);  // a checkpoint first when the mode changes
+
+// The view's scales at the current Zoom: world feet per screen pixel, and the marker size m
+// (one hundredth of the world height shown).
+float editor_world_per_pixel(int screen_height);
+float editor_marker_size(void);

@@ -1,0 +1,303 @@
+// editor/editor_terrain_tools.cpp: the height brushes, Snap and tile painting. Every height
+// tool moves a vertex from its saved height toward a target and never back within a stroke.
+#include "editor/editor_terrain_tools.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include "editor/editor_controls.h"
+#include "editor/editor_gradient.h"
+#include "editor/editor_session.h"
+#include "terrain/terrain.h"
+#include "terrain/terrain_shade.h"
+
+static const int SMOOTH_MAX_RADIUS = 1024;
+
+static int clamp_index(int v, int side) { return std::clamp(v, 0, side - 1); }
+
+static float saved_at(const terrain *t, int i, int j)
+{
+    return editor_saved_heights[clamp_index(j, t->side) * t->side + clamp_index(i, t->side)];
+}
+
+// (gx, gz) in grid units on the surface of blocks b cells wide, split like the terrain's cells.
+static float saved_block_height(const terrain *t, int b, float gx, float gz)
+{
+    if (!(gx >= 0))  // also NaN
+        gx = 0;
+    if (!(gz >= 0))
+        gz = 0;
+    gx = std::min(gx, (float)(t->side - 1));
+    gz = std::min(gz, (float)(t->side - 1));
+    int x0 = (int)std::floor(gx) & ~(b - 1), z0 = (int)std::floor(gz) & ~(b - 1);
+    int x1 = x0 + b, z1 = z0 + b;
+    float u = (gx - (float)x0) / (float)b, v = (gz - (float)z0) / (float)b;
+    float h00 = saved_at(t, x0, z0), h10 = saved_at(t, x1, z0), h01 = saved_at(t, x0, z1), h11 = saved_at(t, x1, z1);
+    if ((((x0 / b) ^ (z0 / b)) & 1) == 0) {  // diagonal from (x0, z0) to (x1, z1)
+        if (v <= u)
+            return h00 + u * (h10 - h00) + v * (h11 - h10);
+        return h00 + v * (h01 - h00) + u * (h11 - h01);
+    }
+    if (u + v <= 1)
+        return h00 + u * (h10 - h00) + v * (h01 - h00);
+    return h11 + (1 - u) * (h01 - h11) + (1 - v) * (h10 - h11);
+}
+
+static int block_cells(const terrain *t, int level)
+{
+    int shift = std::clamp(t->level_count - level, 0, 30);
+    return 1 << shift;
+}
+
+float editor_saved_height(const terrain *t, int level, int i, int j)
+{
+    return saved_block_height(t, block_cells(t, level), (float)i, (float)j);
+}
+
+float editor_saved_height_world(const terrain *t, int level, float x, float z)
+{
+    return saved_block_height(t, block_cells(t, level), x / t->cell_size, z / t->cell_size);
+}
+
+static void write_height(terrain *t, int i, int j, float v)
+{
+    if (t->locked)
+        return;
+    t->heights[j * t->side + i] = v;
+    t->changed = 1;
+    t->max_height = std::max(t->max_height, v);
+    t->min_height = std::min(t->min_height, v);
+}
+
+static void edited(terrain *t, int i0, int j0, int i1, int j1)
+{
+    editor_dirty = 1;
+    editor_status = "Update needed!";
+    terrain_shade_rect(t, i0, j0, i1, j1);
+    t->change_counter++;
+}
+
+// The mean of the saved heights over a disc of r vertices around (i, j). Along a row the sum
+// of the previous vertex is carried: one column leaves the disc and one enters it.
+struct disc_sum {
+    int half_width[SMOOTH_MAX_RADIUS];
+    int radius;
+    int last_i, last_j;
+    double sum;
+    int samples;
+};
+
+static void disc_begin(disc_sum *d, int r)
+{
+    d->radius = r;
+    for (int k = 0; k < r; k++)
+        d->half_width[k] = (int)std::sqrt((double)r * r - (double)k * k);
+    d->last_i = d->last_j = -1000000;
+}
+
+static float disc_mean(disc_sum *d, const terrain *t, int i, int j)
+{
+    int r = d->radius;
+    if (d->last_j == j && d->last_i == i - 1) {
+        for (int k = -r + 1; k < r; k++) {
+            int q = d->half_width[std::abs(k)];
+            d->sum += (double)saved_at(t, i + q, j + k) - (double)saved_at(t, i - 1 - q, j + k);
+        }
+    } else {
+        d->sum = 0;
+        d->samples = 0;
+        for (int k = -r + 1; k < r; k++) {
+            int q = d->half_width[std::abs(k)];
+            for (int c = i - q; c <= i + q; c++)
+                d->sum += saved_at(t, c, j + k);
+            d->samples += 2 * q + 1;
+        }
+    }
+    d->last_i = i;
+    d->last_j = j;
+    return (float)(d->sum / d->samples);
+}
+
+static int is_gradient_mode(int mode)
+{
+    return mode >= EDITOR_MODE_GRADIENT_LINEAR_PAINT && mode <= EDITOR_MODE_GRADIENT_RADIAL_ADD;
+}
+
+void editor_height_brush(terrain *t, int mode, float x, float z, float k)
+{
+    if (!t || !t->heights || !editor_saved_heights)
+        return;
+    float s = (float)editor_strength.value, cell = t->cell_size;
+    float R = (float)editor_radius.value * k, Ri = (float)(editor_radius.value * editor_focus.value) * k;
+    float ux = 0, uz = 0;
+    if (mode == EDITOR_MODE_SMUDGE) {
+        float ax = editor_smudge_anchor[0] - x, az = editor_smudge_anchor[1] - z, len = std::hypot(ax, az);
+        if (len < 1)
+            return;
+        ux = ax / len;
+        uz = az / len;
+        editor_smudge_anchor[0] = x + ux;
+        editor_smudge_anchor[1] = z + uz;
+    }
+    int i0 = clamp_index((int)std::floor((x - R) / cell), t->side), i1 = clamp_index((int)std::ceil((x + R) / cell), t->side);
+    int j0 = clamp_index((int)std::floor((z - R) / cell), t->side), j1 = clamp_index((int)std::ceil((z + R) / cell), t->side);
+    static disc_sum disc;
+    if (mode == EDITOR_MODE_SMOOTH)
+        disc_begin(&disc, std::clamp((int)s, 1, SMOOTH_MAX_RADIUS));
+    float p = std::clamp(s, 0.0f, 1.0f);
+    int submode = editor_submode.current;
+    for (int j = j0; j <= j1; j++)
+        for (int i = i0; i <= i1; i++) {
+            float vx = (float)i * cell, vz = (float)j * cell;
+            float d = std::hypot(vx - x, vz - z);
+            if (!(d < R))
+                continue;
+            float f = 1;
+            if (d >= Ri) {
+                float u = (d - Ri) / (R - Ri);
+                f = 1 - 3 * u * u + 2 * u * u * u;
+            }
+            float h0 = editor_saved_heights[j * t->side + i], target = h0;
+            switch (mode) {
+            case EDITOR_MODE_RAISE: target = h0 + s; break;
+            case EDITOR_MODE_LOWER: target = h0 - s; break;
+            case EDITOR_MODE_SMOOTH: target = disc_mean(&disc, t, i, j); break;
+            case EDITOR_MODE_SMUDGE: {
+                double sum = 0;
+                int n = 0;
+                for (float e = 0; e < s * cell; e += cell / 2, n++)
+                    sum += editor_saved_height_world(t, t->level_count, vx + ux * e, vz + uz * e);
+                target = n ? (float)(sum / n) : h0;
+                break;
+            }
+            case EDITOR_MODE_GRADIENT_LINEAR_PAINT: target = gradient_linear_at(vx, vz); break;
+            case EDITOR_MODE_GRADIENT_LINEAR_ADD: target = gradient_linear_at(vx, vz) + h0; break;
+            case EDITOR_MODE_GRADIENT_RADIAL_PAINT: target = gradient_radial_at(vx, vz); break;
+            case EDITOR_MODE_GRADIENT_RADIAL_ADD: target = gradient_radial_at(vx, vz) + h0; break;
+            default: return;
+            }
+            float v = (target - h0) * f + h0, hc = t->heights[j * t->side + i];
+            if (!(std::fabs(hc - h0) < std::fabs(v - h0)))
+                continue;
+            if (is_gradient_mode(mode)) {
+                float step = p * (v - h0);
+                v = step >= 0 ? std::min(v, hc + step) : std::max(v, hc + step);
+            }
+            if (submode == EDITOR_SUBMODE_RAISE_ONLY)
+                v = std::max(v, h0);
+            else if (submode == EDITOR_SUBMODE_LOWER_ONLY)
+                v = std::min(v, h0);
+            write_height(t, i, j, v);
+        }
+    edited(t, i0, j0, i1, j1);
+}
+
+void editor_snap(terrain *t, float x, float z)
+{
+    if (!t || !t->heights || !editor_saved_heights)
+        return;
+    float s = (float)editor_strength.value, cell = t->cell_size;
+    int e = 0;
+    while (e < t->level_count && cell * std::exp2((float)e) < s)
+        e++;
+    int b = 1 << e;
+    int i0 = (int)std::floor(x / cell) & ~(b - 1), j0 = (int)std::floor(z / cell) & ~(b - 1);
+    int i1 = clamp_index(i0 + b, t->side), j1 = clamp_index(j0 + b, t->side);
+    i0 = clamp_index(i0, t->side);
+    j0 = clamp_index(j0, t->side);
+    for (int j = j0; j <= j1; j++)
+        for (int i = i0; i <= i1; i++)
+            write_height(t, i, j, editor_saved_height(t, t->level_count - e, i, j));
+    edited(t, i0 - 1, j0 - 1, i1 + 1, j1 + 1);
+}
+
+int editor_plain_tile_count(const terrain *t)
+{
+    int k = 0;
+    while (k < t->tile_type_count && t->tile_code[k] == ((k << 16) | (k << 8)))
+        k++;
+    return k;
+}
+
+// The ground type of each corner of a tile code (bit k set: B, else A); 0 for a code that
+// names no types.
+static int corner_types(int code, int out[4])
+{
+    if (code < 0)
+        return 0;
+    int a = (code >> 16) & 0xff, b = (code >> 8) & 0xff;
+    for (int k = 0; k < 4; k++)
+        out[k] = (code >> k) & 1 ? b : a;
+    return 1;
+}
+
+static int tiles_per_side(const terrain *t) { return 1 << t->level_count; }
+
+void editor_fix_tile_corner(terrain *t, int tile_x, int tile_z, int ground_type, int corner_mask)
+{
+    int n = tiles_per_side(t);
+    int cx = std::clamp(tile_x, 0, n - 1), cz = std::clamp(tile_z, 0, n - 1);
+    int current[4];
+    if (!corner_types(t->tile_code[t->tile_map[cz * n + cx]], current))
+        return;
+    int wanted[4], same = 1;
+    for (int k = 0; k < 4; k++) {
+        int named = (corner_mask >> k) & 1;
+        same &= !named || current[k] == ground_type;
+        wanted[k] = named ? ground_type : current[k];
+    }
+    if (same)
+        return;
+    for (int type = 0; type < t->tile_type_count; type++) {
+        int corners[4];
+        if (!corner_types(t->tile_code[type], corners))
+            continue;
+        if (corners[0] != wanted[0] || corners[1] != wanted[1] || corners[2] != wanted[2] || corners[3] != wanted[3])
+            continue;
+        if (tile_x == cx && tile_z == cz && !t->locked) {
+            t->tile_map[cz * n + cx] = (uint8_t)type;
+            t->changed = 1;
+        }
+        return;
+    }
+}
+
+static int painted_type(const terrain *t, int type)
+{
+    int candidates = 0;
+    for (int k = 0; k < t->tile_type_count; k++)
+        candidates += t->tile_code[k] == t->tile_code[type];
+    if (candidates <= 1)
+        return type;
+    int pick = rand() % candidates;
+    for (int k = 0; k < t->tile_type_count; k++)
+        if (t->tile_code[k] == t->tile_code[type] && pick-- == 0)
+            return k;
+    return type;
+}
+
+void editor_paint_tiles(terrain *t, float x, float z, float k)
+{
+    if (!t || !t->tile_map || t->tile_type_count <= 0)
+        return;
+    static const int FITS[8][3] = {{-1, -1, 1}, {0, -1, 3}, {1, -1, 2}, {-1, 0, 5},
+                                   {1, 0, 10},  {-1, 1, 4}, {0, 1, 12}, {1, 1, 8}};
+    float R = (float)editor_radius.value * k, cell = t->cell_size;
+    int last = t->side - 2;
+    int i0 = std::clamp((int)std::floor((x - R) / cell), 0, last), i1 = std::clamp((int)std::ceil((x + R) / cell), 0, last);
+    int j0 = std::clamp((int)std::floor((z - R) / cell), 0, last), j1 = std::clamp((int)std::ceil((z + R) / cell), 0, last);
+    terrain_shade_rect(t, i0, j0, i1, j1);
+    int type = std::clamp((int)editor_tile.value, 0, t->tile_type_count - 1), n = tiles_per_side(t);
+    for (int j = j0 | 1; j < j1; j += 2)
+        for (int i = i0 | 1; i < i1; i += 2) {
+            if (!(std::hypot((float)i * cell - x, (float)j * cell - z) <= R))
+                continue;
+            int a = i / 2, b = j / 2;
+            int paint = painted_type(t, type);
+            if (a < n && b < n && !t->locked) {
+                t->tile_map[b * n + a] = (uint8_t)paint;
+                t->changed = 1;
+            }
+            for (const int *f : FITS)
+                editor_fix_tile_corner(t, a + f[0], b + f[1], type, f[2]);
+        }
+}

@@ -1,0 +1,18 @@
+// editor/editor_terrain_tools.h: the height brushes, Snap and tile painting, applied per tick
+// while a stroke runs, and the samplers of the saved heights they measure from.
+#pragma once
+
+struct terrain;
+
+// The saved heights as the triangle surface of a coarser level (level_count: full resolution).
+float editor_saved_height(const terrain *t, int level, int i, int j);
+float editor_saved_height_world(const terrain *t, int level, float x, float z);
+
+// One application at the cursor's world point (x, z); k is world feet per screen pixel.
+// mode is one of the height brush modes (Raise .. Smudge, the four gradient paints).
+void editor_height_brush(terrain *t, int mode, float x, float z, float k);
+void editor_snap(terrain *t, float x, float z);
+void editor_paint_tiles(terrain *t, float x, float z, float k);
+void editor_fix_tile_corner(terrain *t, int tile_x, int tile_z, int ground_type, int corner_mask);
+// The tile types whose codes are plain (A = B = the type) from type 0 on.
+int editor_plain_tile_count(const terrain *t);

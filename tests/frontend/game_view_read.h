@@ -1,0 +1,32 @@
+// tests/frontend/game_view_read.h: the frame of the game loop's current view, drawn as the
+// loop draws it and read back before the swap.
+#pragma once
+#include "frontend/frame_loop.h"
+#include "frontend/frontend_hooks.h"
+#include "frontend/game_globals.h"
+#include "frontend/scene.h"
+#include "gfx/gl_ext.h"
+#include "platform/vorn_window.h"
+#include <cstring>
+#include <vector>
+
+// Top row first; raw keeps the bottom-up rows. Empty when the window gives no frame.
+inline std::vector<unsigned char> game_view_read(int *w, int *h, std::vector<unsigned char> *raw, int with_menu = 0)
+{
+    frame_info *f = vorn_gl_begin_frame(game_window);
+    if (!f)
+        return {};
+    screen_width = *w = f->width;
+    screen_height = *h = f->height;
+    scene_set_projection((float)*w, (float)*h);
+    frame_view_draw(&game_loop);
+    if (with_menu)
+        frontend_hook_menu_draw();
+    std::vector<unsigned char> rows((size_t)*w * *h * 3), flipped(rows.size());
+    glReadPixels(0, 0, *w, *h, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+    vorn_gl_end_frame(game_window);
+    *raw = rows;
+    for (int y = 0; y < *h; y++)
+        memcpy(&flipped[(size_t)y * *w * 3], &rows[(size_t)(*h - 1 - y) * *w * 3], (size_t)*w * 3);
+    return flipped;
+}

@@ -1,0 +1,195 @@
+// tests/server/server_fixture.h: qv-server's core on a loopback port inside the test, clients
+// made of plain UDP sockets that send hand-made datagrams, and a clock the test moves.
+#pragma once
+#include <gtest/gtest.h>
+#include <cstring>
+#include <deque>
+#include <initializer_list>
+#include <string>
+#include <vector>
+#include "net/net_packet.h"
+#include "platform/udp.h"
+#include "server/server.h"
+#include "tests/test_env.h"
+
+typedef std::vector<uint8_t> wire;
+
+// kind, then each number as a u32, then the text's bytes.
+inline wire packet(int kind, std::initializer_list<uint32_t> fields = {}, const std::string &text = "")
+{
+    wire w(1, (uint8_t)kind);
+    for (uint32_t v : fields)
+        for (int i = 0; i < 4; i++)
+            w.push_back((uint8_t)(v >> (8 * i)));
+    w.insert(w.end(), text.begin(), text.end());
+    return w;
+}
+
+inline uint32_t field(const wire &w, int at) { return net_get_u32(w.data() + at); }
+
+struct test_client {
+    int socket = -1;
+    udp_address server = {};
+    uint32_t slot = 0, challenge = 0, race = 0, position = 40;
+    std::vector<wire> got;  // datagrams not yet looked at
+
+    void open(int port)
+    {
+        socket = udp_open();
+        ASSERT_GE(socket, 0);
+        ASSERT_EQ(udp_resolve(&server, ("127.0.0.1:" + std::to_string(port)).c_str(), 0), 1);
+    }
+    void close_socket()
+    {
+        if (socket >= 0)
+            udp_close(socket);
+        socket = -1;
+    }
+    void send(const wire &w) { udp_send_to(socket, w.data(), (int)w.size(), &server); }
+    void receive()
+    {
+        uint8_t b[2048];
+        udp_address from;
+        int n;
+        while ((n = udp_receive_from(socket, b, sizeof b, &from)) >= 0)
+            if (udp_address_equal(&from, &server))
+                got.push_back(wire(b, b + (n < (int)sizeof b ? n : (int)sizeof b)));
+    }
+    // The datagrams of a kind received so far (taken out of got).
+    std::vector<wire> take(int kind)
+    {
+        receive();
+        std::vector<wire> out, rest;
+        for (wire &w : got)
+            (!w.empty() && w[0] == kind ? out : rest).push_back(w);
+        got = rest;
+        return out;
+    }
+    void clear()
+    {
+        receive();
+        got.clear();
+    }
+    // 13-byte packets after byte 0: slot, challenge, and one more number.
+    wire own(int kind, uint32_t third) { return packet(kind, {slot, challenge, third}); }
+};
+
+struct server_test : testing::Test {
+    double now = 1000.0;
+    server_settings settings = {};
+    std::deque<test_client> clients;  // references stay valid as clients are added
+
+    void SetUp() override
+    {
+        test_use_game_data();
+        settings.track = "testfield";
+        settings.port = 0;
+        settings.laps = 2;
+        settings.time_limit = 0;
+        settings.start_delay = 10 * 128;
+        settings.max_clients = 40;
+    }
+    void start()
+    {
+        ASSERT_EQ(server_open(&settings), 1);
+    }
+    void TearDown() override
+    {
+        server_close();
+        for (test_client &c : clients)
+            c.close_socket();
+    }
+    // Moves the clock and lets the server answer.
+    void step(double seconds = 0.0)
+    {
+        now += seconds;
+        server_step(now);
+    }
+    test_client &add_client()
+    {
+        clients.emplace_back();
+        clients.back().open(server_port());
+        return clients.back();
+    }
+    // HELLO to WELCOME: 1 when welcomed.
+    int hello(test_client &c, int with_password = 0)
+    {
+        c.send(packet(PKT_HELLO, {(uint32_t)with_password, 0, 8}));
+        step();
+        std::vector<wire> w = c.take(PKT_WELCOME);
+        if (w.empty() || w[0].size() < 13)
+            return 0;
+        c.slot = field(w[0], 1);
+        c.challenge = field(w[0], 5);
+        return 1;
+    }
+    wire client_info(test_client &c, const std::string &name, uint32_t proof = 0)
+    {
+        wire w = packet(PKT_CLIENT_INFO, {c.slot, c.challenge, proof});
+        w.resize(NET_CLIENT_INFO_HEAD_BYTES, 0);
+        std::string text = "crf250(2009)||||\n7\n" + name;
+        w.insert(w.end(), text.begin(), text.end());
+        return w;
+    }
+    // The handshake from HELLO to the first CLOCK; returns the slots announced to it.
+    std::vector<uint32_t> join(test_client &c, const std::string &name)
+    {
+        std::vector<uint32_t> riders;
+        EXPECT_EQ(hello(c), 1);
+        c.send(client_info(c, name));
+        step();
+        std::vector<wire> t = c.take(PKT_TRACK);
+        EXPECT_EQ(t.size(), 1u);
+        if (t.empty())
+            return riders;
+        c.race = field(t[0], 1);
+        return handshake(c, riders);
+    }
+    // From TRACK_ACK to READY and the first clock.
+    std::vector<uint32_t> handshake(test_client &c, std::vector<uint32_t> &riders)
+    {
+        c.send(c.own(PKT_TRACK_ACK, c.race));
+        for (int guard = 0; guard < 41; guard++) {
+            step();
+            std::vector<wire> info = c.take(PKT_RIDER_INFO);
+            if (!info.empty()) {
+                uint32_t s = field(info[0], 5);
+                riders.push_back(s);
+                c.send(packet(PKT_BIKE_ACK, {c.slot, c.challenge, c.race, s}));
+                continue;
+            }
+            std::vector<wire> confirm = c.take(PKT_RIDER_CONFIRM);
+            if (!confirm.empty()) {
+                c.position = field(confirm[0], 5);
+                break;
+            }
+        }
+        c.send(c.own(PKT_READY, c.race));
+        step(1.0 / 128);
+        return riders;
+    }
+    // Clients told of a restart go through it, until all race the same race.
+    void settle()
+    {
+        for (int round = 0; round < 4; round++) {
+            step();
+            for (test_client &c : clients) {
+                std::vector<wire> r = c.take(PKT_RESTART);
+                if (r.empty())
+                    continue;
+                c.race = field(r.back(), 1);
+                c.send(c.own(PKT_RESTART_ACK, c.race));
+                step();
+                c.take(PKT_TRACK);
+                std::vector<uint32_t> riders;
+                handshake(c, riders);
+            }
+        }
+    }
+    wire state(test_client &c, uint32_t tick, uint8_t fill = 1)
+    {
+        wire w = packet(PKT_RIDER_STATE, {c.slot, c.challenge, c.race, 0, tick});
+        w.resize(NET_RIDER_STATE_BYTES, fill);
+        return w;
+    }
+};

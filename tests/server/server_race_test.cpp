@@ -1,0 +1,150 @@
+// tests/server/server_race_test.cpp: qv-server and two qv-ride clients on loopback race to the
+// finish: each sees the other move, crossings and chat reach the other, both classify the race
+// alike, and a restart request starts a new race. The same holds over a lossy, slow line.
+#include "tests/test_env.h"
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <regex>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+pid_t run(const std::vector<std::string> &args, const std::string &out, const std::string &home)
+{
+    std::vector<std::string> env_text;
+    for (char **e = environ; *e; e++)
+        if (strncmp(*e, "XDG_DATA_HOME=", 14) && strncmp(*e, "VORN_LOGFILE=", 13))
+            env_text.push_back(*e);
+    env_text.push_back("XDG_DATA_HOME=" + home);
+    env_text.push_back("VORN_LOGFILE=" + home + "/log.txt");
+    std::vector<char *> argv, envp;
+    for (const std::string &a : args)
+        argv.push_back((char *)a.c_str());
+    argv.push_back(nullptr);
+    for (std::string &e : env_text)
+        envp.push_back((char *)e.c_str());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&files, 2, (out + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    test_write_file(home + "/.keep", "");
+    if (posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data()) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&files);
+    return pid;
+}
+
+// The exit code, or -1 after killing it when it takes longer than the seconds.
+int finish(pid_t pid, double seconds)
+{
+    for (int i = 0; i < (int)(seconds * 10); i++) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+std::string block_after(const std::string &text, const std::string &head)
+{
+    size_t at = text.find(head);
+    if (at == std::string::npos)
+        return "";
+    size_t end = text.find("\nslot ", at);
+    return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+int number_after(const std::string &text, const std::string &pattern)
+{
+    std::smatch m;
+    if (!std::regex_search(text, m, std::regex(pattern + " (\\d+)")))
+        return -1;
+    return std::stoi(m[1]);
+}
+
+struct rider_run {
+    std::string name, out;
+    pid_t pid;
+    int code;
+    int slot, race;
+};
+
+void race_two_clients(const std::vector<std::string> &extra)
+{
+    test_use_game_data();
+    std::string bin = QV_TEST_DATA_DIR;
+    std::string server_out = test_path("server.txt");
+    pid_t server = run({bin + "/qv-server", "--port", "0", "--track", "testfield", "--laps", "1", "--start-delay",
+                        "3", "--seconds", "100"},
+                       server_out, test_path("server"));
+    ASSERT_GT(server, 0);
+    int port = -1;
+    for (int i = 0; i < 100 && port < 0; i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        port = number_after(test_read_file(server_out), "on UDP port");
+    }
+    ASSERT_GT(port, 0) << test_read_file(server_out);
+    std::vector<rider_run> riders = {{"Ann", "", -1, -1, -1, -1}, {"Ben", "", -1, -1, -1, -1}};
+    for (rider_run &r : riders) {
+        std::vector<std::string> args = {bin + "/qv-ride", "--connect", "127.0.0.1:" + std::to_string(port),
+                                         "--name", r.name, "--chat", "hello from " + r.name, "--restart",
+                                         "--driver", "gates", "--pace", "0.9", "--seconds", "85"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        r.pid = run(args, test_path((r.name + ".txt").c_str()), test_path(r.name.c_str()));
+        ASSERT_GT(r.pid, 0);
+    }
+    for (rider_run &r : riders) {
+        r.code = finish(r.pid, 95);
+        r.out = test_read_file(test_path((r.name + ".txt").c_str()));
+        r.slot = number_after(r.out, "racing race \\d+ slot");
+        r.race = number_after(r.out, "racing race");
+    }
+    kill(server, SIGTERM);
+    finish(server, 5);
+    std::string log = test_read_file(server_out);
+    for (size_t i = 0; i < riders.size(); i++) {
+        const rider_run &r = riders[i], &o = riders[1 - i];
+        SCOPED_TRACE(r.name + "'s view:\n" + r.out + "\nserver:\n" + log);
+        ASSERT_EQ(r.code, 0);
+        EXPECT_NE(r.out.find("saw slot " + std::to_string(o.slot) + " move"), std::string::npos);
+        EXPECT_NE(r.out.find("console: " + o.name + ": hello from " + o.name), std::string::npos);
+        // The other's crossings as it counted them itself.
+        std::string theirs = "slot " + std::to_string(o.slot) + " crossings";
+        EXPECT_GT(number_after(r.out, theirs), 0);
+        EXPECT_EQ(number_after(r.out, theirs), number_after(o.out, theirs));
+        EXPECT_GT(number_after(r.out, "restarted race"), r.race);
+    }
+    std::string a = block_after(riders[0].out, "pos slot laps"), b = block_after(riders[1].out, "pos slot laps");
+    EXPECT_FALSE(a.empty());
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(std::count(a.begin(), a.end(), '\n'), 2) << "a header and both riders";
+}
+
+}  // namespace
+
+TEST(server_race, two_clients_race_to_the_finish_and_restart)
+{
+    race_two_clients({});
+}
+
+TEST(server_race, the_race_completes_alike_with_loss_and_lag)
+{
+    race_two_clients({"--fake-loss", "20", "--fake-lag", "150"});
+}

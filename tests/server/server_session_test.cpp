@@ -1,0 +1,309 @@
+// tests/server/server_session_test.cpp: what a client relies on from qv-server, told through
+// real datagrams on loopback.
+#include "tests/server/server_fixture.h"
+#include "core/ripemd160.h"
+
+TEST_F(server_test, welcomes_with_protocol_4_a_free_slot_and_answers_a_repeated_hello_alike)
+{
+    start();
+    test_client &a = add_client();
+    test_client &b = add_client();
+    ASSERT_EQ(hello(a), 1);
+    ASSERT_EQ(hello(b), 1);
+    EXPECT_NE(a.slot, b.slot);
+    EXPECT_LT(a.slot, 40u);
+    a.send(packet(PKT_HELLO, {0, 0, 8}));
+    step();
+    std::vector<wire> again = a.take(PKT_WELCOME);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(field(again[0], 1), a.slot);
+    EXPECT_EQ(field(again[0], 5), a.challenge);
+    EXPECT_EQ(field(again[0], 9), (uint32_t)NET_PROTOCOL);
+}
+
+TEST_F(server_test, a_full_server_says_so_and_a_freed_slot_is_given_again)
+{
+    settings.max_clients = 1;
+    start();
+    test_client &a = add_client();
+    test_client &b = add_client();
+    ASSERT_EQ(hello(a), 1);
+    EXPECT_EQ(hello(b), 0);
+    EXPECT_EQ(b.take(PKT_SERVER_FULL).size(), 1u);
+    a.send(packet(PKT_DISCONNECT, {a.slot, a.challenge}));
+    step();
+    EXPECT_EQ(a.take(PKT_DISCONNECT).size(), 1u);
+    EXPECT_EQ(hello(b), 1);
+}
+
+TEST_F(server_test, track_names_the_race_its_length_the_gate_drop_and_the_hash)
+{
+    settings.laps = 4;
+    settings.time_limit = 5 * 60 * 128;
+    start();
+    test_client &a = add_client();
+    ASSERT_EQ(hello(a), 1);
+    a.send(client_info(a, "Ann"));
+    step();
+    std::vector<wire> t = a.take(PKT_TRACK);
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_NE(field(t[0], 1), 0u);
+    EXPECT_EQ(field(t[0], 5), (uint32_t)settings.time_limit);
+    EXPECT_EQ(field(t[0], 9), 4u);
+    EXPECT_EQ(field(t[0], 13), 1u + settings.start_delay);
+    EXPECT_EQ(memcmp(t[0].data() + 17, server_track_hash, 20), 0);
+    EXPECT_EQ(std::string(t[0].begin() + 37, t[0].end()), "testfield");
+    // A lost TRACK: the repeated CLIENT_INFO gets it again.
+    a.send(client_info(a, "Ann"));
+    step();
+    EXPECT_EQ(a.take(PKT_TRACK).size(), 1u);
+}
+
+TEST_F(server_test, riders_are_announced_in_slot_order_then_confirmed_with_positions)
+{
+    start();
+    test_client &a = add_client(), &b = add_client(), &c = add_client();
+    join(a, "Ann");
+    join(b, "Ben");
+    std::vector<uint32_t> seen = join(c, "Cy");
+    // a and b were told of the newcomers by a restart of the same race.
+    EXPECT_EQ(seen, (std::vector<uint32_t>{a.slot, b.slot}));
+    EXPECT_EQ(c.position, 2u);
+    step();
+    for (test_client *x : {&a, &b}) {
+        std::vector<wire> r = x->take(PKT_RESTART);
+        ASSERT_FALSE(r.empty());
+        EXPECT_GT(field(r.back(), 1), x->race);
+        x->race = field(r.back(), 1);
+        x->send(x->own(PKT_RESTART_ACK, x->race));
+        step();
+        std::vector<wire> t = x->take(PKT_TRACK);
+        ASSERT_EQ(t.size(), 1u);
+        EXPECT_EQ(field(t[0], 1), x->race);
+        std::vector<uint32_t> riders;
+        handshake(*x, riders);
+        EXPECT_EQ(riders.size(), 2u);
+    }
+    EXPECT_NE(a.position, b.position);
+    // Everyone now races the same race: no further restarts.
+    c.clear();
+    step(0.1);
+    EXPECT_TRUE(c.take(PKT_RESTART).empty());
+    EXPECT_EQ(a.race, b.race);
+}
+
+TEST_F(server_test, clock_every_tick_and_states_relayed_with_ticks_split_when_many)
+{
+    start();
+    const int N = 23;  // 22 others: more records than one datagram holds
+    for (int i = 0; i < N; i++) {
+        add_client();
+        ASSERT_EQ(hello(clients[i]), 1);
+        clients[i].send(client_info(clients[i], "R" + std::to_string(i)));
+    }
+    step();
+    for (test_client &c : clients) {
+        std::vector<wire> t = c.take(PKT_TRACK);
+        ASSERT_EQ(t.size(), 1u);
+        c.race = field(t[0], 1);
+    }
+    for (test_client &c : clients) {
+        std::vector<uint32_t> riders;
+        handshake(c, riders);
+        EXPECT_EQ(riders.size(), (size_t)N - 1);
+    }
+    step(0.1);
+    for (test_client &c : clients)
+        c.clear();
+    for (test_client &c : clients)
+        c.send(state(c, 400, (uint8_t)(c.slot + 1)));
+    step(1.0 / 128);
+    test_client &a = clients[0];
+    std::vector<wire> w = a.take(PKT_WORLD_STATE);
+    ASSERT_EQ(w.size(), 2u);
+    int records = 0;
+    for (const wire &d : w) {
+        uint32_t count = field(d, 13);
+        EXPECT_EQ(d.size(), 17u + 47u * count);
+        EXPECT_EQ(field(d, 9), w[0] == d ? 400u : 0u) << "the echo goes once";
+        for (uint32_t k = 0; k < count; k++) {
+            int at = 17 + 47 * (int)k;
+            uint32_t slot = field(d, at) & 63;
+            EXPECT_NE(slot, a.slot);
+            EXPECT_EQ(field(d, at + 4), 400u);
+            EXPECT_EQ(d[at + 8], (uint8_t)(slot + 1));
+            records++;
+        }
+    }
+    EXPECT_EQ(records, N - 1);
+    // Nothing new: a bare clock at the next tick, with a larger server tick.
+    step(1.0 / 128);
+    std::vector<wire> clock = a.take(PKT_CLOCK);
+    ASSERT_EQ(clock.size(), 1u);
+    EXPECT_GT(field(clock[0], 5), field(w[0], 5));
+    EXPECT_TRUE(a.take(PKT_WORLD_STATE).empty());
+    // An older state than the newest is not passed on.
+    clients[1].send(state(clients[1], 396));
+    step(1.0 / 128);
+    EXPECT_TRUE(a.take(PKT_WORLD_STATE).empty());
+}
+
+TEST_F(server_test, reliable_messages_are_acknowledged_handled_once_and_relayed)
+{
+    start();
+    test_client &a = add_client(), &b = add_client();
+    join(a, "Ann");
+    join(b, "Ben");
+    settle();
+    a.clear();
+    b.clear();
+    auto reliable = [&](test_client &c, uint32_t seq, int kind, const wire &payload) {
+        wire w = packet(PKT_RELIABLE, {c.slot, c.challenge, seq});
+        w.push_back((uint8_t)kind);
+        w.insert(w.end(), payload.begin(), payload.end());
+        return w;
+    };
+    // Crossings 1 then 0 sent as sequences 1, 0, and a repeat of 1.
+    auto numbers = [](std::initializer_list<uint32_t> v) {
+        wire w = packet(0, v);
+        return wire(w.begin() + 1, w.end());
+    };
+    wire gates1 = reliable(a, 1, NET_MSG_GATES, numbers({a.race, 1, 900}));
+    wire gates0 = reliable(a, 0, NET_MSG_GATES, numbers({a.race, 0, 700}));
+    a.send(gates1);
+    a.send(gates0);
+    a.send(gates1);
+    std::string hello = "hello";
+    a.send(reliable(a, 2, NET_MSG_CHAT, wire(hello.begin(), hello.end())));
+    step();
+    std::vector<wire> acks = a.take(PKT_ACK);
+    ASSERT_EQ(acks.size(), 4u);
+    EXPECT_EQ(field(acks[0], 1), 1u);
+    EXPECT_EQ(field(acks[1], 1), 0u);
+    // b gets its server messages one at a time: acknowledge each as it comes.
+    std::vector<std::pair<uint32_t, uint32_t>> crossings;
+    std::vector<std::string> chat;
+    for (int round = 0; round < 10; round++) {
+        for (const wire &m : b.take(PKT_RELIABLE)) {
+            uint32_t seq = field(m, 1);
+            b.send(b.own(PKT_ACK, seq));
+            if (m[5] == NET_MSG_GATES) {
+                EXPECT_EQ(field(m, 6), b.race);
+                for (uint32_t k = 0; k < field(m, 10); k++) {
+                    EXPECT_EQ(field(m, 14 + 12 * k), a.slot);
+                    crossings.push_back({field(m, 18 + 12 * k), field(m, 22 + 12 * k)});
+                }
+            } else if (m[5] == NET_MSG_CHAT) {
+                chat.push_back(std::string(m.begin() + 6, m.end()));
+            }
+        }
+        step(0.6);
+        a.clear();
+    }
+    EXPECT_EQ(crossings, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 700}, {1, 900}}));
+    EXPECT_EQ(chat, (std::vector<std::string>{"Ann: hello"}));
+}
+
+TEST_F(server_test, password_proof_is_checked_and_a_wrong_one_frees_the_slot)
+{
+    settings.password = "sesame";
+    start();
+    test_client &a = add_client(), &b = add_client(), &c = add_client();
+    // No password at all: told at once.
+    a.send(packet(PKT_HELLO, {0, 0, 8}));
+    step();
+    std::vector<wire> m = a.take(PKT_SERVER_MESSAGE);
+    ASSERT_EQ(m.size(), 1u);
+    ASSERT_EQ(hello(b, 1), 1);
+    b.send(client_info(b, "Ben", net_password_proof("open", b.challenge)));
+    step();
+    EXPECT_TRUE(b.take(PKT_TRACK).empty());
+    EXPECT_EQ(b.take(PKT_SERVER_MESSAGE).size(), 1u);
+    EXPECT_EQ(server_clients[b.slot].state, SERVER_CLIENT_FREE);
+    ASSERT_EQ(hello(c, 1), 1);
+    c.send(client_info(c, "Cy", net_password_proof("sesame", c.challenge)));
+    step();
+    EXPECT_EQ(c.take(PKT_TRACK).size(), 1u);
+}
+
+TEST_F(server_test, a_silent_client_is_dropped_after_10_s_and_the_race_goes_on)
+{
+    start();
+    test_client &a = add_client(), &b = add_client();
+    join(a, "Ann");
+    join(b, "Ben");
+    settle();
+    for (int i = 0; i < 20; i++) {  // b keeps talking, a is silent
+        b.send(state(b, 1000 + 4 * (uint32_t)i));
+        step(0.5);
+    }
+    step(0.6);
+    EXPECT_EQ(server_clients[a.slot].state, SERVER_CLIENT_FREE);
+    EXPECT_NE(server_clients[b.slot].state, SERVER_CLIENT_FREE);
+    b.clear();
+    step(1.0 / 128);
+    EXPECT_EQ(b.take(PKT_CLOCK).size() + b.take(PKT_WORLD_STATE).size(), 1u);
+}
+
+TEST_F(server_test, restart_on_request_after_the_drop_gives_a_larger_race_on_a_fresh_clock)
+{
+    settings.start_delay = 128;
+    start();
+    test_client &a = add_client();
+    join(a, "Ann");
+    uint32_t first = a.race;
+    // Before the drop a request changes nothing.
+    a.send(a.own(PKT_RESTART_REQUEST, 1));
+    step();
+    EXPECT_TRUE(a.take(PKT_RESTART).empty());
+    for (int i = 0; i < 20; i++) {
+        a.send(state(a, 10 + 4 * (uint32_t)i));
+        step(0.25);
+    }
+    a.clear();
+    a.send(a.own(PKT_RESTART_REQUEST, 1));
+    step();
+    std::vector<wire> r = a.take(PKT_RESTART);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_GT(field(r[0], 1), first);
+    // Not answered: repeated a second later.
+    step(1.01);
+    EXPECT_FALSE(a.take(PKT_RESTART).empty());
+    a.race = field(r[0], 1);
+    a.send(a.own(PKT_RESTART_ACK, a.race));
+    step();
+    std::vector<wire> t = a.take(PKT_TRACK);
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(field(t[0], 1), a.race);
+    std::vector<uint32_t> riders;
+    handshake(a, riders);
+    std::vector<wire> clock = a.take(PKT_CLOCK);
+    ASSERT_FALSE(clock.empty());
+    EXPECT_LT(field(clock[0], 5), 300u) << "a fresh clock, not the old one at about 640";
+}
+
+TEST_F(server_test, a_join_that_moves_the_gate_drop_restarts_everyone_told_the_old_one)
+{
+    settings.start_delay = 3 * 128;  // shorter than the time a joiner is given
+    start();
+    test_client &a = add_client(), &b = add_client();
+    join(a, "Ann");
+    uint32_t first_race = a.race;
+    step(1.0);
+    ASSERT_EQ(hello(b), 1);
+    b.send(client_info(b, "Ben"));
+    step();
+    std::vector<wire> tb = b.take(PKT_TRACK);
+    ASSERT_EQ(tb.size(), 1u);
+    EXPECT_GT(field(tb[0], 1), first_race);
+    uint32_t drop = field(tb[0], 13);
+    EXPECT_GE(drop, 128u + SERVER_JOIN_MARGIN);
+    std::vector<wire> r = a.take(PKT_RESTART);
+    ASSERT_EQ(r.size(), 1u);
+    a.send(a.own(PKT_RESTART_ACK, field(r[0], 1)));
+    step();
+    std::vector<wire> ta = a.take(PKT_TRACK);
+    ASSERT_EQ(ta.size(), 1u);
+    EXPECT_EQ(field(ta[0], 1), field(tb[0], 1));
+    EXPECT_EQ(field(ta[0], 13), drop);
+}
