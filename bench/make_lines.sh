@@ -21,10 +21,10 @@ learn() {
     mkdir -p "$home/Qorvane/$track"
     # A lines file of no segments: the shipped lines are not read, the table starts empty.
     echo "ct03 0" >"$home/Qorvane/$track/lines_$skill"
-    # Sixteen races, then more (up to 64 in all) while a segment holds fewer than 12 lines:
+    # Sixteen races, then more (up to 96 in all) while a segment holds fewer than 12 lines:
     # a jump whose landing touches the swingarm down voids many rides of its segment.
     race=0
-    while [ $race -lt 64 ]; do
+    while [ $race -lt 96 ]; do
         if [ $race -ge 16 ]; then
             fewest=$(python3 "$root/bench/line_counts.py" "$home/Qorvane/$track/lines_$skill" | awk '{print $5}')
             [ "${fewest:-0}" -ge 12 ] && break
