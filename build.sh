@@ -38,6 +38,8 @@ case "${1:-}" in
     test)
         install_packages
         build
+        # Every #include stands on a lower floor (README, Layout).
+        tools/check_floors.sh
         cd build
         # Every test runs on a virtual X server of its own with Mesa (tests/with_display.sh);
         # sound tests use SDL's dummy driver.

@@ -2,7 +2,7 @@
 #include "ai/ai_drive.h"
 #include "ai/ai_helpers.h"
 #include "ai/line_stats.h"
-#include "ai/racing_lines.h"
+#include "track/racing_lines.h"
 #include "bike/bike.h"
 #include "bike/drivetrain.h"
 #include "bike/dynamics.h"

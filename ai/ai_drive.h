@@ -1,6 +1,6 @@
 // ai/ai_drive.h: the auto pilot's controller for one tick of normal racing.
 #pragma once
-#include "bike/vec3.h"
+#include "core/vec3.h"
 
 struct bike;
 

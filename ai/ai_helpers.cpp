@@ -1,6 +1,6 @@
 // ai/ai_helpers.cpp: geometry and speed routines shared by the auto pilot's driving.
 #include "ai/ai_helpers.h"
-#include "ai/racing_lines.h"
+#include "track/racing_lines.h"
 #include "bike/bike.h"
 #include "bike/physics_world.h"
 #include "race/race.h"

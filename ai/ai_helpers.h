@@ -1,7 +1,7 @@
 // ai/ai_helpers.h: the auto pilot's small routines: progress along the path, pursuit radius,
 // footprints, following speed, speed control and the launch.
 #pragma once
-#include "bike/vec3.h"
+#include "bike/body_query.h"
 
 struct bike;
 struct line_point;

@@ -2,7 +2,7 @@
 #include "ai/line_graph.h"
 #include "ai/line_stats.h"
 #include "core/mem.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
 #include "platform/vorn_log.h"
 #include "track/timing_gates.h"
 #include <cmath>

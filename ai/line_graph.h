@@ -1,6 +1,6 @@
 // ai/line_graph.h: which lines of consecutive segments join up, and the cheapest chains.
 #pragma once
-#include "ai/racing_lines.h"
+#include "track/racing_lines.h"
 
 constexpr int LINE_CHAIN_NONE = 100000000;  // cost of a chain that does not exist
 constexpr int LINE_CHOICE_NONE = LINE_SLOTS;

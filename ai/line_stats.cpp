@@ -1,6 +1,6 @@
 // ai/line_stats.cpp: expected times and costs of racing lines, giving up and pruning slots.
 #include "ai/line_stats.h"
-#include "ai/racing_lines.h"
+#include "track/racing_lines.h"
 #include "track/timing_gates.h"
 #include <cmath>
 

@@ -2,11 +2,11 @@
 #include "ai/lines_file.h"
 #include "ai/line_graph.h"
 #include "ai/line_stats.h"
-#include "ai/racing_lines.h"
+#include "track/racing_lines.h"
 #include "core/console.h"
 #include "core/mem.h"
 #include "core/stream.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
 #include "platform/vorn_log.h"
 #include "track/track.h"
 #include <cstdio>

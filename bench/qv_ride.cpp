@@ -1,6 +1,8 @@
 // bench/qv_ride.cpp: builds N bikes of a model on a track, feeds each the scripted input, runs
 // the fixed ticks in the race step's order and prints telemetry.
 #include "bench/ride.h"
+#include "frontend/frontend_connect.h"
+#include "ai/ai_connect.h"
 #include "bike/bike_build.h"
 #include "bike/bike_ride.h"
 #include "bike/dynamics.h"
@@ -28,6 +30,8 @@ static void print_rows(bike **bikes, int count, int tick)
 int main(int argc, char **argv)
 {
     ride_options o;
+    ai_connect();  // as the game's start-up: computer riders, line learning, the player's side
+    frontend_connect();
     if (!ride_parse_options(argc, argv, &o))
         return 2;
     std::stable_sort(o.input.begin(), o.input.end(),

@@ -11,6 +11,7 @@
 #include "net/net_client.h"
 #include "net/net_frontend.h"
 #include "net/net_messages.h"
+#include "bike/bike_ride.h"
 #include "race/race.h"
 #include "race/race_progress.h"
 #include "track/track.h"
@@ -146,7 +147,7 @@ int ride_connect_run(const ride_options *o, float pace, float seconds)
     w.console_seen = console_next;
     int phase = PHASE_RACE, chat_sent = 0;
     uint32_t race_seen = 0, finished_race = 0;
-    double sim = 0, target = 0, last = wall_seconds(), drained_at = 0, asked_at = -10;
+    double sim = 0, target = 0, last = wall_seconds(), drained_at = 0, asked_at = -10, last_status = 0;
     while (phase != PHASE_DONE && wall_seconds() < seconds) {
         double now = wall_seconds();
         double frame = now - last < 0.125 ? now - last : 0.125;
@@ -157,7 +158,9 @@ int ride_connect_run(const ride_options *o, float pace, float seconds)
         for (; sim < target; sim += tick_seconds) {
             int racing = net_socket >= 0 && net_state == NET_STATE_RACING && net_target_tick > 0 && current_track;
             if (racing && net_start_position < MAX_RIDERS && net_slot < MAX_RIDERS && bike_slots[net_slot])
-                ride_robots_drive(bike_slots[net_slot], pace);
+                // With --lanes, even starting positions ride left of the gate centres, odd right.
+                ride_robots_drive_in_lane(bike_slots[net_slot], pace,
+                                          net_start_position % 2 ? ride_robots.lanes : -ride_robots.lanes);
             net_tick();
             if (!net_host) {
                 printf("connection lost\n");
@@ -182,6 +185,13 @@ int ride_connect_run(const ride_options *o, float pace, float seconds)
             }
         }
         watch_riders(&w);
+        if (now - last_status >= 5.0) {
+            last_status = now;
+            bike *own = net_slot < MAX_RIDERS ? bike_slots[net_slot] : nullptr;
+            if (own)
+                printf("tick %d crossings %d speed %.1f crash %d\n", race_tick, bike_gate_count(own),
+                       bike_forward_speed(own), own->crash_timer);
+        }
         if (phase == PHASE_RACE && results_final && net_race_id == race_seen) {
             finished_race = race_seen;
             printf("race %u over\n", finished_race);

@@ -9,7 +9,7 @@
 #include "core/search_path.h"
 #include "race/gate_driver.h"
 #include "race/race.h"
-#include "race/race_hooks.h"
+#include "race/race.h"
 #include "race/race_progress.h"
 #include "race/race_reset.h"
 #include <chrono>

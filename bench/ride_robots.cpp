@@ -3,10 +3,11 @@
 #include "bench/ride_robots.h"
 #include "ai/ai_helpers.h"
 #include "ai/lines_file.h"
-#include "ai/personality.h"
+#include "bike/personality.h"
 #include "bike/physics_world.h"
-#include "bike/vec3.h"
-#include "frontend/game_globals.h"
+#include "bike/body_query.h"
+#include "core/vec3.h"
+#include "core/game_state.h"
 #include "race/gate_driver.h"
 #include "race/race.h"
 #include "race/race_progress.h"
@@ -130,9 +131,10 @@ static void shift_gates(float lane, float sign)
     }
 }
 
-void ride_robots_drive(bike *b, float pace)
+void ride_robots_drive(bike *b, float pace) { ride_robots_drive_in_lane(b, pace, lane_of(b->slot)); }
+
+void ride_robots_drive_in_lane(bike *b, float pace, float lane)
 {
-    float lane = lane_of(b->slot);
     if (lane == 0.0f || !timing_gates) {
         gate_driver_tick(b, pace);
         return;

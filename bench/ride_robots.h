@@ -21,5 +21,6 @@ void ride_robots_lineup(int *lineup, const ride_options *o);
 void ride_robots_assign_lanes(void);
 // The gate driver in the bike's lane.
 void ride_robots_drive(bike *b, float pace);
+void ride_robots_drive_in_lane(bike *b, float pace, float lane);  // ft to the right of the gates' centres
 // After the race: every rider's laps, and the learned lines stored as the game's shutdown does.
 void ride_robots_finish(void);

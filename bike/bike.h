@@ -145,6 +145,10 @@ void bike_set_rider_springs(bike *b, float vertical, float forward);
 void bike_set_rider_damping(bike *b, float vertical, float forward);
 void bike_set_rider_mass_distribution(bike *b, float x);
 void bike_set_personality(bike *b, const char *name);
+// The dab asks whether the rider has finished the race; the race reset hands in its answer
+// (bike_check_finished). Until then a bike has finished when its flag says so.
+typedef int (*bike_finished_query)(bike *b);
+void bike_set_finished_query(bike_finished_query q);
 
 // Riding aids
 void bike_set_roll_damping(bike *b, float x);

@@ -2,7 +2,7 @@
 #include "bike/bike_build.h"
 #include "bike/bike_skin.h"
 #include "bike/physics_world.h"
-#include "bike/vec3.h"
+#include "bike/body_query.h"
 #include "core/mem.h"
 #include "core/collision_shape.h"
 #include "gfx/texture.h"

@@ -1,13 +1,13 @@
 // bike/bike_draw.cpp: the bike's parts on their bodies, the skinned rider, the head and the
 // plates, then the additive pass of their reflective objects.
 #include "bike/bike_draw.h"
-#include "ai/racing_lines.h"
+#include "track/racing_lines.h"
 #include "bike/rider_pose.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
 #include "gfx/gl_ext.h"
 #include "gfx/model_draw.h"
 #include "gfx/shader.h"
-#include "track/lighting.h"
+#include "terrain/lighting.h"
 
 enum part_kind { PART_RIGID, PART_SKINNED, PART_HEAD };
 enum part_group { GROUP_BIKE, GROUP_WHEELS, GROUP_RIDER, GROUP_HEAD, GROUP_PLATES, GROUPS };

@@ -2,13 +2,13 @@
 // and the GL helpers of those passes.
 #pragma once
 #include "bike/bike.h"
+#include "gfx/view_state.h"
 
 // Draw modes: the viewed rider's own bike in the first-person view leaves parts out.
 constexpr int BIKE_DRAW_OUTSIDE = 0;
 constexpr int BIKE_DRAW_FIRST_PERSON_HIDDEN = 1;  // "hide_rider" set
 constexpr int BIKE_DRAW_FIRST_PERSON = 2;
 
-extern float draw_alpha;  // opacity of bikes and track objects; the scene fades riders with it
 
 void bike_draw(bike *b, int mode, const float eye[3]);
 

@@ -4,7 +4,6 @@
 #include "gfx/shader.h"
 
 // Weak while the statue drawing defines it too: one definition wins, whichever is linked.
-float draw_alpha = 1.0f;
 
 static int units_usable(void) { return gl_has_fragment_shader && p_glActiveTextureARB; }
 

@@ -1,7 +1,7 @@
 // bike/bike_pose.cpp: reset, placement and the other operations on all seven bodies.
 #include "bike/bike_build.h"
 #include "bike/physics_world.h"
-#include "bike/vec3.h"
+#include "bike/body_query.h"
 #include "terrain/terrain.h"
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #include "bike/dynamics.h"
 #include "bike/physics_world.h"
 #include "core/heap_sort.h"
-#include "race/race.h"
+#include "core/game_state.h"
 #include "terrain/terrain.h"
 
 static void bike_turn(bike *b, const dMatrix3 r)

@@ -1,11 +1,11 @@
 // bike/bike_setters.cpp: controls, setup, riding aids and queries of a bike.
 #include "bike/bike.h"
-#include "ai/personality.h"
+#include "bike/personality.h"
 #include "gfx/texture.h"
 #include "platform/vorn_log.h"
 #include <cstring>
 
-#include "bike/vec3.h"
+#include "bike/body_query.h"
 static float maxf(float a, float b) { return a > b ? a : b; }
 
 void bike_set_throttle(bike *b, float x) { b->throttle = b->crash_timer > 0 ? 0.0f : clampf(x, 0, 1); }

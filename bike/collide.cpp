@@ -3,7 +3,7 @@
 #include "bike/contacts.h"
 #include "bike/dynamics.h"
 #include "bike/rider_pose.h"
-#include "race/race.h"
+#include "core/game_state.h"
 #include "terrain/terrain.h"
 #include "track/object_grid.h"
 #include "track/statues.h"

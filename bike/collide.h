@@ -2,7 +2,7 @@
 // that throws the rider.
 #pragma once
 #include "bike/bike.h"
-#include "bike/vec3.h"
+#include "bike/body_query.h"
 
 constexpr int PART_FRAME = 1;
 constexpr int PART_FRONT_WHEEL = 2;

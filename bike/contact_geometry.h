@@ -1,6 +1,6 @@
 // bike/contact_geometry.h: how deep a wheel's tyre or a sphere reaches into one triangle.
 #pragma once
-#include "bike/vec3.h"
+#include "bike/body_query.h"
 
 // A triangle's vertices in the order that makes (t1 - t0) x (t2 - t0) point out of the ground.
 struct triangle {

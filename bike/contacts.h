@@ -2,7 +2,7 @@
 // with each other and with wheels, handed to the physics world as contact joints.
 #pragma once
 #include "bike/bike.h"
-#include "bike/vec3.h"
+#include "bike/body_query.h"
 
 struct terrain;
 struct shape_sphere;

@@ -3,7 +3,7 @@
 #include "bike/contacts.h"
 #include "bike/dynamics.h"
 #include "bike/physics_world.h"
-#include "race/race_progress.h"
+#include "track/lap_structure.h"
 #include "terrain/terrain.h"
 
 static const float PI_F = 3.1415927f;
@@ -26,13 +26,18 @@ float bike_lean_allowance(const bike *b, float d, int power)
     return lim + clampf((d - base2) / (md2 - base2), 0.0f, 1.0f) * (TWO_PI - lim);
 }
 
+static int finished_flag(bike *b) { return b->finished; }
+static bike_finished_query finished_query = finished_flag;
+
+void bike_set_finished_query(bike_finished_query q) { finished_query = q ? q : finished_flag; }
+
 static int touches(const wheel *w) { return w->contact_depth > 0.0f; }
 
 // Lifts the stopped bike on the foot and turns it towards where the rider goes next.
 // 1 when the pivot took the whole tick.
 static int dab_pivot(bike *b)
 {
-    if (bike_check_finished(b)) {
+    if (finished_query(b)) {
         b->finished = 1;
         return 0;
     }

@@ -1,7 +1,7 @@
 // bike/dab.h: the rider's foot at walking pace, and the thrown rider's feet.
 #pragma once
 #include "bike/bike.h"
-#include "bike/vec3.h"
+#include "bike/body_query.h"
 
 void bike_dab_stabilise(bike *b);
 // The point a pivoting dab turns towards: the learned line ahead, else the next timing gate.

@@ -1,7 +1,7 @@
 // bike/dab_target.cpp: where a pivoting dab aims: the learned racing line, else the next gate.
-#include "ai/racing_lines.h"
+#include "track/racing_lines.h"
 #include "bike/dab.h"
-#include "race/race_progress.h"
+#include "track/lap_structure.h"
 #include "track/timing_gates.h"
 
 int dab_course_has_gates(void) { return timing_gate_count > 0 && lap_gate_sequence; }

@@ -1,8 +1,8 @@
 // bike/drivetrain.cpp
 #include "bike/drivetrain.h"
 #include "bike/physics_world.h"
-#include "bike/vec3.h"
-#include "race/race.h"
+#include "bike/body_query.h"
+#include "core/game_state.h"
 
 static const float TWO_PI = 6.2831855f;
 static const float PI_F = 3.1415927f;

@@ -7,7 +7,7 @@
 #include "bike/drivetrain.h"
 #include "bike/physics_world.h"
 #include "bike/rider_pose.h"
-#include "race/race.h"
+#include "core/game_state.h"
 #include <cstring>
 
 static const int SOFT_MODE = dContactSoftERP | dContactSoftCFM;

@@ -1,7 +1,7 @@
 // bike/dynamics.h: one bike's controls, aids and setup turned into forces for the next step.
 #pragma once
 #include "bike/bike.h"
-#include "bike/vec3.h"
+#include "bike/body_query.h"
 
 // With simulated 0 (a rider posed from outside) only the force accumulators are cleared.
 void bike_dynamics_tick(bike *b, int simulated);

@@ -2,9 +2,10 @@
 #include "bike/engine_sound.h"
 #include "bike/bike.h"
 #include "bike/drivetrain.h"
-#include "bike/vec3.h"
+#include "bike/body_query.h"
 #include "core/stream.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
+#include "gfx/view_state.h"
 #include "platform/vorn_audio.h"
 #include <cmath>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // volume and pan follow the listener (the camera).
 #pragma once
 #include "bike/pipe_info.h"
-#include "race/race.h"
+#include "core/game_state.h"
 
 struct bike;
 struct sound;

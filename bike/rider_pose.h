@@ -2,7 +2,7 @@
 // and torso, the head's aim, the two-bone limb solver and the lean back at the bars.
 #pragma once
 #include "bike/bike.h"
-#include "bike/vec3.h"
+#include "bike/body_query.h"
 
 constexpr int RIDER_BONES = 9;  // forearms, upper arms, shins, thighs (left, right), torso
 

@@ -2,10 +2,10 @@
 #include "bike/roost_emit.h"
 #include "bike/contacts.h"
 #include "bike/physics_world.h"
-#include "bike/vec3.h"
+#include "bike/body_query.h"
 #include "core/random.h"
-#include "race/race.h"
-#include "terrain/roost.h"
+#include "core/game_state.h"
+#include "track/roost.h"
 
 int roost_frequency = 250;
 

@@ -1,6 +1,6 @@
 // core/console.cpp
 #include "core/console.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
 #include "platform/vorn_log.h"
 #include <cstdarg>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // core/mem.cpp
 #include "core/mem.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
 #include "platform/vorn_audio.h"
 #include "platform/vorn_window.h"
 #include <cstdlib>

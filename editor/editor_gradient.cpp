@@ -1,6 +1,7 @@
 // editor/editor_gradient.cpp: height profiles along a line (gradients), their evaluation and
 // the operations of the panel, Gradient Placement and Gradient Edit.
 #include "editor/editor_gradient.h"
+#include <algorithm>
 #include <cmath>
 #include "editor/editor_controls.h"
 #include "editor/editor_session.h"
@@ -59,7 +60,7 @@ static void remove_point(gradient *g, int i)
     growable_array_remove(&g->segment_types, i);
 }
 
-static float gradient_length(const gradient *g) { return std::hypot(g->end_x - g->start_x, g->end_z - g->start_z); }
+float gradient_length(const gradient *g) { return std::hypot(g->end_x - g->start_x, g->end_z - g->start_z); }
 
 // Rise over run; a run of no length (a damaged file, a zero-length gradient) is flat.
 static float rise(float dh, float dd) { return dd != 0.0f && std::isfinite(dh / dd) ? dh / dd : 0.0f; }
@@ -220,9 +221,12 @@ void gradient_set_from_terrain(void)
         return editor_saved_height_world(t, t->level_count, g->start_x + (g->end_x - g->start_x) * f,
                                          g->start_z + (g->end_z - g->start_z) * f);
     };
+    // A gradient from a damaged "edinfo" may be far longer than the field: beyond a few
+    // lengths of the field the samples only repeat its edge, so their count is bounded.
+    float step = std::max(cell, L / (float)(4 * t->side));
     if (L > 0)
-        for (int k = 0; (float)k * cell < L; k++)
-            append_point(g, (float)k * cell, saved((float)k * cell), GRADIENT_SEGMENT_LINE);
+        for (int k = 0; (float)k * step < L; k++)
+            append_point(g, (float)k * step, saved((float)k * step), GRADIENT_SEGMENT_LINE);
     // A gradient of no length keeps its single point at the start.
     if (L > 0 || g->points.count == 0)
         append_point(g, L, saved(L), GRADIENT_SEGMENT_LINE);

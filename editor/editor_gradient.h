@@ -24,6 +24,7 @@ gradient *gradient_at(int i);
 // Appends a gradient with an empty profile and selects it; null when the array could not grow.
 gradient *gradient_append(float start_x, float start_z, float end_x, float end_z);
 void gradient_free_all(void);  // every gradient's arrays, then the array
+float gradient_length(const gradient *g);  // from start to end
 
 float gradient_profile_at(float distance);
 float gradient_linear_at(float x, float z);  // 0 without a selected gradient or profile

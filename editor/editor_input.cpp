@@ -9,8 +9,8 @@
 #include "editor/editor_session.h"
 #include "editor/editor_stroke.h"
 #include "editor/editor_view.h"
-#include "frontend/frontend_hooks.h"
-#include "frontend/game_globals.h"
+#include "frontend/frame_loop.h"
+#include "gfx/view_state.h"
 #include "terrain/terrain.h"
 #include <cctype>
 #include <cmath>

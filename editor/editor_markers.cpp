@@ -5,7 +5,7 @@
 #include "editor/editor_gradient.h"
 #include "editor/editor_session.h"
 #include "editor/editor_view.h"
-#include "frontend/game_globals.h"
+#include "gfx/view_state.h"
 #include "gfx/font.h"
 #include "gfx/gl_ext.h"
 #include "gfx/ui.h"
@@ -107,12 +107,6 @@ static void snap_cell_draw(const float w[2])
     glVertex3f(x0 + b, 0.0f, z0 + b);
     glVertex3f(x0, 0.0f, z0 + b);
     glEnd();
-}
-
-static float gradient_length(const gradient *g)
-{
-    float dx = g->end_x - g->start_x, dz = g->end_z - g->start_z;
-    return sqrtf(dx * dx + dz * dz);
 }
 
 static const gradient_point *point_at(const gradient *g, int i)

@@ -5,7 +5,7 @@
 #include "editor/editor_gradient.h"
 #include "editor/editor_objects.h"
 #include "editor/editor_session.h"
-#include "frontend/game_globals.h"
+#include "gfx/view_state.h"
 #include "gfx/gl_ext.h"
 #include "gfx/texture.h"
 #include "gfx/ui.h"
@@ -170,12 +170,6 @@ static void billboard_rows(panel_pen *p, int shown)
                                                                            : nullptr;
     const char *name = b && b->texture ? texture_name((int)b->texture) : nullptr;
     text_row(p, name ? name : "[none]");
-}
-
-static float gradient_length(const gradient *g)
-{
-    float dx = g->end_x - g->start_x, dz = g->end_z - g->start_z;
-    return sqrtf(dx * dx + dz * dz);
 }
 
 static void placement_rows(panel_pen *p, int shown)

@@ -1,24 +1,17 @@
-// editor/editor_session.cpp: the editor's state from a track load to its unload, the
-// checkpoints and the undo ring.
+// editor/editor_session.cpp: the editor's state from a track load to its unload.
 #include "editor/editor_session.h"
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include "core/mem.h"
 #include "editor/editor_controls.h"
 #include "editor/editor_files.h"
 #include "editor/editor_gradient.h"
 #include "editor/editor_terrain_tools.h"
-#include "terrain/low_detail.h"
 #include "terrain/terrain.h"
 #include "track/billboards.h"
-#include "track/track_hooks.h"
+#include "track/track.h"
 
 terrain *editor_terrain;
-float *editor_saved_heights;
 int editor_dirty;
-editor_ring editor_undo_ring;
 float editor_view_centre[2];
 int editor_mode;
 int editor_left_state;
@@ -40,24 +33,6 @@ int editor_hover_mouse[2];
 const char *editor_status = "OK";
 char editor_message[112];
 
-static size_t vertex_count(const terrain *t) { return (size_t)t->side * t->side; }
-
-// Eight snapshots where they fit the budget, never fewer than two (one undo step).
-static int ring_slots(const terrain *t)
-{
-    size_t bytes = vertex_count(t) * (sizeof(float) + 3);
-    size_t fit = EDITOR_UNDO_BUDGET / bytes;
-    return (int)std::clamp(fit, (size_t)2, (size_t)EDITOR_UNDO_SLOTS);
-}
-
-static void snapshot_store(int slot)
-{
-    size_t n = vertex_count(editor_terrain);
-    memcpy(editor_undo_ring.heights[slot], editor_terrain->heights, n * sizeof(float));
-    if (editor_terrain->shading)
-        memcpy(editor_undo_ring.shading[slot], editor_terrain->shading, n * 3);
-}
-
 void editor_begin(window *, terrain *t)
 {
     editor_end();
@@ -77,18 +52,7 @@ void editor_begin(window *, terrain *t)
     editor_view_centre[0] = editor_view_centre[1] = t->field_size / 2;
     growable_array_create(&editor_gradients, sizeof(gradient));
 
-    size_t n = vertex_count(t);
-    editor_undo_ring.slots = ring_slots(t);
-    for (int k = 0; k < editor_undo_ring.slots; k++) {
-        editor_undo_ring.heights[k] = (float *)mem_alloc(n * sizeof(float));
-        editor_undo_ring.shading[k] = (uint8_t *)mem_alloc(n * 3);
-        memset(editor_undo_ring.shading[k], 0, n * 3);
-    }
-    editor_saved_heights = (float *)mem_alloc(n * sizeof(float));
-    memcpy(editor_saved_heights, t->heights, n * sizeof(float));
-    snapshot_store(0);
-    editor_undo_ring.next = 1;
-    editor_undo_ring.levels = 1;
+    editor_undo_begin(t);
     editor_dirty = 0;
 
     // The Tile control keeps its value from track to track; this track may have fewer types.
@@ -102,15 +66,7 @@ void editor_begin(window *, terrain *t)
 
 void editor_end(void)
 {
-    free(editor_saved_heights);
-    editor_saved_heights = nullptr;
-    for (int k = 0; k < EDITOR_UNDO_SLOTS; k++) {
-        free(editor_undo_ring.heights[k]);
-        free(editor_undo_ring.shading[k]);
-        editor_undo_ring.heights[k] = nullptr;
-        editor_undo_ring.shading[k] = nullptr;
-    }
-    editor_undo_ring.slots = editor_undo_ring.next = editor_undo_ring.levels = 0;
+    editor_undo_end();
     gradient_free_all();
     editor_selected_gradient = editor_selected_point = -1;
     editor_left_state = EDITOR_LEFT_UP;
@@ -118,43 +74,6 @@ void editor_end(void)
 }
 
 void editor_install(void) { track_set_editor_hooks(editor_begin, editor_end); }
-
-void editor_checkpoint(void)
-{
-    editor_status = "OK";
-    if (!editor_terrain || !editor_dirty)
-        return;
-    editor_dirty = 0;
-    memcpy(editor_saved_heights, editor_terrain->heights, vertex_count(editor_terrain) * sizeof(float));
-    snapshot_store(editor_undo_ring.next);
-    editor_undo_ring.next = (editor_undo_ring.next + 1) % editor_undo_ring.slots;
-    editor_undo_ring.levels = std::min(editor_undo_ring.levels + 1, editor_undo_ring.slots);
-}
-
-void editor_undo(void)
-{
-    if (!editor_terrain)
-        return;
-    editor_checkpoint();
-    if (editor_undo_ring.levels < 2) {
-        editor_status = "No more undo levels!";
-        return;
-    }
-    editor_ring *r = &editor_undo_ring;
-    r->levels--;
-    r->next = (r->next + r->slots - 1) % r->slots;
-    int slot = (r->next + r->slots - 1) % r->slots;
-    terrain *t = editor_terrain;
-    size_t n = vertex_count(t);
-    memcpy(editor_saved_heights, r->heights[slot], n * sizeof(float));
-    memcpy(t->heights, r->heights[slot], n * sizeof(float));
-    if (t->shading)
-        memcpy(t->shading, r->shading[slot], n * 3);
-    editor_dirty = 0;
-    t->change_counter++;
-    low_detail_mark_dirty(t, 0, 0, t->side, t->side);
-    editor_status = "Undo!";
-}
 
 void editor_set_mode(int mode)
 {

@@ -34,21 +34,23 @@ constexpr int EDITOR_LEFT_UP = 0;
 constexpr int EDITOR_LEFT_STROKE = 1;
 constexpr int EDITOR_LEFT_CONTROL = 65536;
 
-constexpr int EDITOR_UNDO_SLOTS = 8;
-// What the snapshots may take together: a field of 12 levels (4097 x 4097 vertices, 117 MB a
-// snapshot) keeps three, so the editor stays well inside 1 GB; smaller fields keep all eight.
-constexpr size_t EDITOR_UNDO_BUDGET = (size_t)384 << 20;
+constexpr int EDITOR_UNDO_SLOTS = 8;  // snapshots: the state now and up to seven undo steps
+// The ring keeps, for each step, the heights and shading it changed, in square blocks of
+// EDITOR_UNDO_BLOCK vertices, and the reference heights are the live heights outside the
+// blocks the stroke under way has changed. Steps and the stroke under way share the budget:
+// the oldest steps go first, and a stroke larger than the whole budget cannot be undone. A
+// field of 12 levels (8193 x 8193 vertices, 470 MB a whole snapshot) so stays within 1 GB.
+constexpr int EDITOR_UNDO_BLOCK = 64;
+constexpr size_t EDITOR_UNDO_BUDGET = (size_t)256 << 20;
+extern size_t editor_undo_budget;  // EDITOR_UNDO_BUDGET; tests set less
 
 struct editor_ring {
-    uint8_t *shading[EDITOR_UNDO_SLOTS];  // side x side x 3 each
-    float *heights[EDITOR_UNDO_SLOTS];    // side x side each
-    int slots;   // snapshot pairs allocated, 2..8; the newest is in (next + slots - 1) % slots
-    int next;    // the slot the next checkpoint writes
-    int levels;  // slots holding snapshots, 0..slots
+    int slots;     // EDITOR_UNDO_SLOTS while a track is being edited
+    int levels;    // snapshots held, 0..slots: 1 + the undo steps
+    size_t bytes;  // held by the steps and the stroke under way
 };
 
 extern terrain *editor_terrain;      // null outside editor_begin .. editor_end
-extern float *editor_saved_heights;  // side x side: the heights at the last checkpoint
 extern int editor_dirty;             // the heights changed since the last checkpoint
 extern editor_ring editor_undo_ring;
 extern float editor_view_centre[2];  // world x, z at the centre of the view
@@ -79,7 +81,17 @@ void editor_end(void);
 // Hands the track load editor_begin and editor_end; once at start-up.
 void editor_install(void);
 
+// The ring's own part of editor_begin and editor_end.
+void editor_undo_begin(const terrain *t);
+void editor_undo_end(void);
+
 void editor_checkpoint(void);
+// The reference height of vertex (i, j) (clamped to the field): its height at the last
+// checkpoint.
+float editor_saved_at(int i, int j);
+// Before a tool changes heights or shading in the vertex rectangle (inclusive, clamped):
+// keeps what the rectangle held at the last checkpoint.
+void editor_touch_rect(int i0, int j0, int i1, int j1);
 void editor_undo(void);
 // Every file the editor changes, each written under a temporary name and then put in place.
 // 1 with status "Saved!"; 0 with a status naming the first file that failed.

@@ -14,10 +14,7 @@ static const int SMOOTH_MAX_RADIUS = 1024;
 
 static int clamp_index(int v, int side) { return std::clamp(v, 0, side - 1); }
 
-static float saved_at(const terrain *t, int i, int j)
-{
-    return editor_saved_heights[clamp_index(j, t->side) * t->side + clamp_index(i, t->side)];
-}
+static float saved_at(const terrain *, int i, int j) { return editor_saved_at(i, j); }
 
 // (gx, gz) in grid units on the surface of blocks b cells wide, split like the terrain's cells.
 static float saved_block_height(const terrain *t, int b, float gx, float gz)
@@ -124,7 +121,7 @@ static int is_gradient_mode(int mode)
 
 void editor_height_brush(terrain *t, int mode, float x, float z, float k)
 {
-    if (!t || !t->heights || !editor_saved_heights)
+    if (!t || !t->heights || t != editor_terrain)
         return;
     float s = (float)editor_strength.value, cell = t->cell_size;
     float R = (float)editor_radius.value * k, Ri = (float)(editor_radius.value * editor_focus.value) * k;
@@ -140,6 +137,7 @@ void editor_height_brush(terrain *t, int mode, float x, float z, float k)
     }
     int i0 = clamp_index((int)std::floor((x - R) / cell), t->side), i1 = clamp_index((int)std::ceil((x + R) / cell), t->side);
     int j0 = clamp_index((int)std::floor((z - R) / cell), t->side), j1 = clamp_index((int)std::ceil((z + R) / cell), t->side);
+    editor_touch_rect(i0, j0, i1, j1);
     static disc_sum disc;
     if (mode == EDITOR_MODE_SMOOTH)
         disc_begin(&disc, std::clamp((int)s, 1, SMOOTH_MAX_RADIUS));
@@ -156,7 +154,7 @@ void editor_height_brush(terrain *t, int mode, float x, float z, float k)
                 float u = (d - Ri) / (R - Ri);
                 f = 1 - 3 * u * u + 2 * u * u * u;
             }
-            float h0 = editor_saved_heights[j * t->side + i], target = h0;
+            float h0 = editor_saved_at(i, j), target = h0;
             switch (mode) {
             case EDITOR_MODE_RAISE: target = h0 + s; break;
             case EDITOR_MODE_LOWER: target = h0 - s; break;
@@ -193,7 +191,7 @@ void editor_height_brush(terrain *t, int mode, float x, float z, float k)
 
 void editor_snap(terrain *t, float x, float z)
 {
-    if (!t || !t->heights || !editor_saved_heights)
+    if (!t || !t->heights || t != editor_terrain)
         return;
     float s = (float)editor_strength.value, cell = t->cell_size;
     int e = 0;
@@ -204,6 +202,7 @@ void editor_snap(terrain *t, float x, float z)
     int i1 = clamp_index(i0 + b, t->side), j1 = clamp_index(j0 + b, t->side);
     i0 = clamp_index(i0, t->side);
     j0 = clamp_index(j0, t->side);
+    editor_touch_rect(i0 - 1, j0 - 1, i1 + 1, j1 + 1);
     for (int j = j0; j <= j1; j++)
         for (int i = i0; i <= i1; i++)
             write_height(t, i, j, editor_saved_height(t, t->level_count - e, i, j));
@@ -285,6 +284,7 @@ void editor_paint_tiles(terrain *t, float x, float z, float k)
     int last = t->side - 2;
     int i0 = std::clamp((int)std::floor((x - R) / cell), 0, last), i1 = std::clamp((int)std::ceil((x + R) / cell), 0, last);
     int j0 = std::clamp((int)std::floor((z - R) / cell), 0, last), j1 = std::clamp((int)std::ceil((z + R) / cell), 0, last);
+    editor_touch_rect(i0, j0, i1, j1);
     terrain_shade_rect(t, i0, j0, i1, j1);
     int type = std::clamp((int)editor_tile.value, 0, t->tile_type_count - 1), n = tiles_per_side(t);
     for (int j = j0 | 1; j < j1; j += 2)

@@ -6,7 +6,7 @@
 #include "editor/editor_markers.h"
 #include "editor/editor_panel.h"
 #include "editor/editor_session.h"
-#include "frontend/game_globals.h"
+#include "gfx/view_state.h"
 #include "gfx/gl_ext.h"
 #include "gfx/model.h"
 #include "gfx/model_draw.h"
@@ -14,7 +14,7 @@
 #include "terrain/clipmap.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_draw.h"
-#include "track/lighting.h"
+#include "terrain/lighting.h"
 #include "track/statue_draw.h"
 #include "track/statues.h"
 #include <cmath>

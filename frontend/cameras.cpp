@@ -2,12 +2,12 @@
 // cameras of a rider who is not the player's.
 #include "frontend/cameras.h"
 #include "frontend/controls.h"
-#include "frontend/game_globals.h"
+#include "gfx/view_state.h"
 #include "frontend/scene.h"
 #include "frontend/settings.h"
 #include "bike/bike.h"
 #include "bike/physics_world.h"
-#include "race/race_hooks.h"
+#include "race/race.h"
 #include "terrain/terrain.h"
 #include <cmath>
 
@@ -274,7 +274,7 @@ void camera_free_control(const float *channels, const bike *viewed, int paused)
     }
 }
 
-void race_hook_free_camera_above(bike *b)
+void free_camera_above(bike *b)
 {
     const dReal *p = dBodyGetPosition(bike_get_frame_body(b));
     free_camera_position[0] = (float)p[0];

@@ -20,6 +20,7 @@ extern float free_camera_pitch_rate;
 extern float free_camera_speed;       // ft/s, -100..100
 
 void chase_state_default(chase_state *c);
+void free_camera_above(bike *b);  // the free camera 5 ft over the bike (the race reset)
 
 // Placements: eye and orientation (row by row, columns right, up and backward).
 void camera_first_person_place(dBodyID rider_body, float eye[3], float orientation[9]);

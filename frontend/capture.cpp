@@ -2,7 +2,7 @@
 #include "frontend/capture.h"
 #include "core/console.h"
 #include "core/file_index.h"
-#include "frontend/game_globals.h"
+#include "gfx/view_state.h"
 #include <GL/gl.h>
 #include "gfx/png_file.h"
 #include <cstdlib>

@@ -1,17 +1,18 @@
 // frontend/cmdline.cpp: the command-line options, tried in a fixed order on every argument.
 #include "frontend/cmdline.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
+#include "gfx/view_state.h"
 #include "frontend/menus_race.h"
 #include "frontend/settings.h"
-#include "ai/personality.h"
-#include "ai/racing_lines.h"
+#include "bike/personality.h"
+#include "track/racing_lines.h"
 #include "bike/roost_emit.h"
 #include "gfx/model_draw.h"
 #include "gfx/texture.h"
-#include "terrain/roost.h"
+#include "track/roost.h"
 #include "terrain/terrain.h"
 #include "track/track.h"
-#include "track/track_hooks.h"
+#include "track/track.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,6 +88,34 @@ static int bad_arg(const char *option)
     return 1;
 }
 
+// Beyond these no tick would ever run, or a frame would sleep for many seconds.
+static const float LOCK_FPS_MIN = 1.0f, LOCK_FPS_MAX = 1000.0f;
+
+static float lock_fps_bounded(float f)
+{
+    if (f <= 0)
+        return f;  // unlocked
+    float bounded = clamp_float(f, LOCK_FPS_MIN, LOCK_FPS_MAX);
+    if (bounded != f)
+        fprintf(stderr, "--lock-fps %g is out of range: using %g\n", f, bounded);
+    return bounded;
+}
+
+// A window side: the mode request carries 16 bits of it.
+static const int WINDOW_SIDE_MAX = 65535;
+
+// 1 after the message of a value out of range; a non-numeric value leaves the target alone.
+static int window_side(const char *option, const char *v, int *target)
+{
+    int i;
+    if (!scan_int(v, &i))
+        return 0;
+    if (i < 1 || i > WINDOW_SIDE_MAX)
+        return bad_arg(option);
+    *target = i;
+    return 0;
+}
+
 static const char *const FLAG_NAMES[] = {
     "--fugly", "--nosound", "--novertexarrays", "--nolearn", "--debug", "--super-debug", "--practice",
     "--warp",
@@ -146,9 +175,9 @@ static int numeric_options(cmdline_cursor *c)
             return bad_arg("--lod-bias");
         lod_bias = f;
     } else if (cmdline_match(c, "--lock-fps", &v)) {
-        if (!scan_float(v, &f))
+        if (!scan_float(v, &f) || f != f)
             return bad_arg("--lock-fps");
-        run.lock_fps = f;
+        run.lock_fps = lock_fps_bounded(f);
     } else if (cmdline_match(c, "--fake-lag", &v)) {
         if (!scan_float(v, &f))
             return bad_arg("--fake-lag");
@@ -190,11 +219,16 @@ static int other_options(cmdline_cursor *c)
     } else if (cmdline_match(c, "--bikes", &v)) {
         fprintf(stderr, "--bikes doesn't do anything anymore\n");
     } else if (cmdline_match(c, "--width", &v)) {
-        scan_int(v, &cfg_xres);
+        return window_side("--width", v, &cfg_xres);
     } else if (cmdline_match(c, "--height", &v)) {
-        scan_int(v, &cfg_yres);
+        return window_side("--height", v, &cfg_yres);
     } else if (cmdline_match(c, "--depth", &v)) {
-        set_int_or_zero(v, &run.window_depth);
+        // The depth is the low byte of the window's flags: more would ask for other things.
+        int depth = run.window_depth;
+        set_int_or_zero(v, &depth);
+        if (depth < 0 || depth > 255)
+            return bad_arg("--depth");
+        run.window_depth = depth;
     } else if (cmdline_match(c, "--draw-fps", &v)) {
         set_int_or_zero(v, &cfg_draw_fps);
     } else if (cmdline_match(c, "--draw-time", &v)) {
@@ -212,8 +246,12 @@ static int other_options(cmdline_cursor *c)
         if (v)
             net_host = strncmp(v, "qorvane:", 8) == 0 ? v + 8 : v;
     } else if (cmdline_match(c, "--password", &v)) {
-        if (v)
-            net_password = v;
+        if (v) {
+            // Kept in a copy; the argument itself is blanked so that the process list does
+            // not show it for the whole run.
+            net_password = strdup(v);
+            memset(const_cast<char *>(v), 'x', strlen(v));
+        }
     } else if (cmdline_match(c, "--chase-center", &v)) {
         float x, y, z;
         if (!v || sscanf(v, "%f,%f,%f", &x, &y, &z) != 3)
@@ -271,5 +309,9 @@ int cmdline_parse(int argc, char **argv, const char **demo)
         }
         *demo = arg;
     }
+    // The password may come from the environment instead, out of sight of the process list.
+    const char *env = getenv(PASSWORD_VARIABLE);
+    if (!net_password && env && *env)
+        net_password = env;
     return -1;
 }

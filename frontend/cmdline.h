@@ -26,6 +26,9 @@ struct run_options {
 
 extern run_options run;
 
+// The server password when "--password" is not given.
+constexpr const char *PASSWORD_VARIABLE = "QV_PASSWORD";
+
 extern int low_quality;          // "--fugly": flat shading and cheaper drawing
 extern float max_detail_distance;
 extern int draw_render_stats;

@@ -289,9 +289,20 @@ static void read_entry(const config_entry *e, const char *value)
         else
             strcpy((char *)e->record, value);
         break;
-    case ENTRY_BINDING:
-        config_parse_binding((menu_binding *)e->record, value);
+    case ENTRY_BINDING: {
+        menu_binding *b = (menu_binding *)e->record;
+        config_parse_binding(b, value);
+        // Nothing bound would stay so for good, as the file is written back.
+        const char *name = b->axis_name ? b->axis_name : b->key_name;
+        if (!name || !*name) {
+            b->axis_name = nullptr;
+            b->key_name = controls_default_key(b);
+            char problem[64];
+            snprintf(problem, sizeof problem, "nothing bound, back to '%.40s'", b->key_name ? b->key_name : "");
+            report(problem, e->key, value);
+        }
         break;
+    }
     }
 }
 

@@ -1,7 +1,7 @@
 // frontend/controls.cpp: bindings to channels, the channels to the bike, the binding watch.
 #include "frontend/controls.h"
 #include "frontend/config_file.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
 #include "frontend/riding_aids.h"
 #include "frontend/settings_records.h"
 #include "bike/bike.h"
@@ -42,6 +42,23 @@ menu_binding *const all_bindings[BINDING_COUNT] = {
     &cfg_screenshot_key, &cfg_console_key, &cfg_prev_key, &cfg_next_key,
     &cfg_skip_key, &cfg_rewind_key, &cfg_step_key, &cfg_pause_key,
 };
+
+// The keys the records start with, noted before the configuration can change them.
+static const char *default_keys[BINDING_COUNT];
+static const int defaults_noted = [] {
+    for (int i = 0; i < BINDING_COUNT; i++)
+        default_keys[i] = all_bindings[i]->key_name;
+    return 1;
+}();
+
+const char *controls_default_key(const menu_binding *b)
+{
+    (void)defaults_noted;
+    for (int i = 0; i < BINDING_COUNT; i++)
+        if (all_bindings[i] == b)
+            return default_keys[i];
+    return nullptr;
+}
 
 const control_binding control_binding_table[CONTROL_ROWS + 1] = {
     {&cfg_left_key, CHANNEL_STEER, 1.0f, 0.0f},

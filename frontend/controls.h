@@ -29,6 +29,7 @@ extern menu_binding cfg_dab_key, cfg_back_up_key, cfg_lean_forward_key, cfg_lean
 extern menu_binding cfg_screenshot_key, cfg_console_key, cfg_prev_key, cfg_next_key;
 extern menu_binding cfg_skip_key, cfg_rewind_key, cfg_step_key, cfg_pause_key;
 extern menu_binding *const all_bindings[BINDING_COUNT];
+const char *controls_default_key(const menu_binding *b);  // its key before any setting; null for none
 
 extern const control_binding control_binding_table[CONTROL_ROWS + 1];
 

@@ -1,9 +1,12 @@
 // frontend/frame_draw.cpp: one pass of the loop: the frame of the view, the engine sounds,
 // the frame time, the pointer, the ticks and the per-frame upkeep.
+#include "frontend/capture.h"
+#include "frontend/overlay_text.h"
+#include "frontend/instruments.h"
 #include "frontend/frame_loop.h"
 #include "frontend/cmdline.h"
-#include "frontend/frontend_hooks.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
+#include "gfx/view_state.h"
 #include "frontend/menu.h"
 #include "frontend/menus_race.h"
 #include "frontend/scene.h"
@@ -20,7 +23,7 @@
 #include "platform/vorn_input.h"
 #include "platform/vorn_window.h"
 #include "race/race.h"
-#include "race/race_hooks.h"
+#include "race/race.h"
 #include "race/race_progress.h"
 #include "race/race_reset.h"
 #include "terrain/terrain_lod.h"
@@ -58,15 +61,15 @@ void frame_view_draw(frame_loop_state *s)
     case VIEW_FIRST_PERSON:
         scene_draw_first_person(bike_get_rider_body(b), viewed_slot);
         if (run.show_hud)
-            frontend_hook_hud_draw(viewed_slot);
+            hud_draw(viewed_slot);
         break;
     case VIEW_CHASE:
         scene_draw_chase(b, local, &s->chase, run.chase_center);
         if (run.show_hud)
-            frontend_hook_hud_draw(viewed_slot);
+            hud_draw(viewed_slot);
         break;
     case VIEW_FREE: scene_draw_free(); break;
-    case VIEW_EDITOR: frontend_hook_editor_draw(); break;
+    case VIEW_EDITOR: frontend_up.editor_draw(); break;
     default: loading_screen_draw(""); break;
     }
 }
@@ -86,15 +89,15 @@ static int frame_draw(frame_loop_state *s)
     scene_set_projection((float)screen_width, (float)screen_height);
     frame_view_draw(s);
     if (run.show_hud)
-        frontend_hook_hud_draw_overlay(viewed_slot);
+        hud_draw_overlay(viewed_slot);
     if (run.record_video && !s->paused && s->view != VIEW_NO_TRACK)
-        frontend_hook_video_frame_write();
+        capture_video_frame_write();
     int local = race_slot_valid(viewed_slot) && slot_control[viewed_slot] == CONTROL_LOCAL;
     if (s->paused && run.show_pause)
         notice_draw("Paused", 1);
-    if (local && race_hook_online() && race_hook_start_position() >= MAX_RIDERS)
+    if (local && race_online() && race_start_position() >= MAX_RIDERS)
         notice_draw("Warmup mode - collisions disabled", 28);
-    frontend_hook_menu_draw();
+    menu_draw();
     if (run.use_glfinish)
         glFinish();
     return vorn_gl_end_frame(game_window) != 0;
@@ -123,9 +126,9 @@ static void pointer_read(frame_loop_state *s)
     cursor_y = s->cursor_axes[1] ? vorn_axis_read(s->cursor_axes[1]) : 0;
     if (menu_screen != MENU_NONE) {
         if (!s->mouse_left_held)
-            frontend_hook_menu_hover();
+            menu_hover();
         else if (cursor_x != s->last_cursor[0] || cursor_y != s->last_cursor[1])
-            frontend_hook_menu_handle_key(MENU_CODE_HELD);
+            menu_handle_key(MENU_CODE_HELD);
     }
     s->last_cursor[0] = cursor_x;
     s->last_cursor[1] = cursor_y;
@@ -156,8 +159,8 @@ int frame_once(frame_loop_state *s)
         return 0;
     engine_sounds_feed(s);
     double frame_time = frame_time_measure(s, &run);
-    if (race_hook_online())
-        frame_time *= frame_catch_up_factor(frontend_hook_net_target_tick(), race_tick, race_start_tick);
+    if (race_online())
+        frame_time *= frame_catch_up_factor(frame_net_target_tick(), race_tick, race_start_tick);
     pointer_read(s);
     frame_run_ticks(s, frame_time);
     if (run.warp && s->view != VIEW_NO_TRACK)
@@ -175,13 +178,13 @@ void frame_loop_run(frame_loop_state *s)
     }
 }
 
-void race_hook_engine_sound_init(int slot)
+void slot_engine_sound_init(int slot)
 {
     if (race_slot_valid(slot) && bike_slots[slot])
         engine_sound_init(&engine_sounds[slot], bike_slots[slot], nullptr);
 }
 
-void race_hook_engine_sound_free(int slot)
+void slot_engine_sound_free(int slot)
 {
     if (race_slot_valid(slot))
         engine_sound_free(&engine_sounds[slot]);

@@ -1,9 +1,12 @@
 // frontend/frame_loop.cpp: frame time and the fixed ticks: input events routed in their
 // order, the channels to the bike or the camera, the network and race steps.
+#include "frontend/capture.h"
+#include "net/net_client.h"
+#include "race/demo.h"
 #include "frontend/frame_loop.h"
 #include "frontend/cmdline.h"
-#include "frontend/frontend_hooks.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
+#include "gfx/view_state.h"
 #include "frontend/menu.h"
 #include "frontend/settings.h"
 #include "frontend/startup.h"
@@ -16,14 +19,29 @@
 #include "platform/vorn_clock.h"
 #include "platform/vorn_events.h"
 #include "race/race.h"
-#include "race/race_hooks.h"
+#include "race/race.h"
 #include "race/race_progress.h"
 #include "race/race_reset.h"
 #include "terrain/terrain_lod.h"
 #include "track/track.h"
-#include "track/track_hooks.h"
+#include "track/track.h"
+#include <cmath>
 
 frame_loop_state game_loop;
+
+static void no_call(void) {}
+static int not_taken(uint32_t, int) { return 0; }
+frontend_upcalls frontend_up = {no_call, not_taken, no_call};
+
+void frontend_set_editor_hooks(frontend_editor_draw_fn draw, frontend_editor_event_fn handle_event,
+                               frontend_editor_tick_fn tick)
+{
+    frontend_up.editor_draw = draw ? draw : no_call;
+    frontend_up.editor_handle_event = handle_event ? handle_event : not_taken;
+    frontend_up.editor_tick = tick ? tick : no_call;
+}
+
+int frame_net_target_tick(void) { return net_socket >= 0 ? net_target_tick : 0; }
 double frame_time_min = 1e9, frame_time_max = 0.0;
 
 double clock_seconds(void)
@@ -141,7 +159,7 @@ static void viewed_rider_step(int direction)
 {
     if (standings_count <= 0)
         return;
-    if (viewed_is_local() && !(race_hook_online() && race_hook_start_position() >= MAX_RIDERS) && !cfg_spy)
+    if (viewed_is_local() && !(race_online() && race_start_position() >= MAX_RIDERS) && !cfg_spy)
         return;
     int p = standings_count;
     for (int i = 0; i < standings_count; i++)
@@ -170,7 +188,7 @@ void frame_handle_event(frame_loop_state *s, uint32_t code, int pressed)
     }
     if (menu_screen != MENU_NONE) {
         if (pressed)
-            frontend_hook_menu_handle_key((int)code);
+            menu_handle_key((int)code);
         if (!current_track)
             s->view = VIEW_NO_TRACK;
         return;
@@ -182,7 +200,7 @@ void frame_handle_event(frame_loop_state *s, uint32_t code, int pressed)
     }
     if (s->view == VIEW_NO_TRACK)
         return;
-    if (s->view == VIEW_EDITOR && frontend_hook_editor_handle_event(code, pressed))
+    if (s->view == VIEW_EDITOR && frontend_up.editor_handle_event(code, pressed))
         return;
     if (!pressed)
         return;
@@ -193,26 +211,41 @@ void frame_handle_event(frame_loop_state *s, uint32_t code, int pressed)
     if (code == 9)
         view_cycle(s);
     if (key_is(cfg_rewind_key, code))
-        frontend_hook_demo_seek(-1.0f);
+        demo_seek(-1.0f, accurate_skip);
     if (key_is(cfg_skip_key, code))
-        frontend_hook_demo_seek(1.0f);
+        demo_seek(1.0f, accurate_skip);
     if (key_is(cfg_prev_key, code))
         viewed_rider_step(-1);
     if (key_is(cfg_next_key, code))
         viewed_rider_step(1);
     if (key_is(cfg_screenshot_key, code) && s->view != VIEW_EDITOR)
-        frontend_hook_screenshot_save();
+        screenshot_save();
 }
 
-static void tick_events(frame_loop_state *s, float real_time)
+// In double: a float of the clock's seconds since boot steps by more than a tick within
+// about a day and a half, and events would land in the wrong tick or be held back.
+double frame_tick_real_time(const frame_loop_state *s)
+{
+    return s->frame_clock - (s->target_time - s->sim_time);
+}
+
+void frame_clock_split(double t, int32_t *seconds, int32_t *microseconds)
+{
+    double whole = floor(t);
+    int32_t micro = (int32_t)((t - whole) * 1e6);
+    *seconds = (int32_t)whole;
+    *microseconds = micro < 0 ? 0 : micro > 999999 ? 999999 : micro;
+}
+
+static void tick_events(frame_loop_state *s, double real_time)
 {
     if (!game_window)
         return;
     uint32_t code;
     int pressed;
-    int32_t seconds = (int32_t)real_time;
-    int32_t micro = (int32_t)((real_time - (float)seconds) * 1e6f);
-    int bounded = (double)real_time < s->frame_clock;
+    int32_t seconds, micro;
+    frame_clock_split(real_time, &seconds, &micro);
+    int bounded = real_time < s->frame_clock;
     while (bounded ? vorn_event_next_until(game_window, &code, &pressed, seconds, micro)
                    : vorn_event_next(game_window, &code, &pressed))
         frame_handle_event(s, code, pressed);
@@ -247,7 +280,7 @@ static void audio_capture_tick(void)
 static void tick_run(frame_loop_state *s)
 {
     s->sim_time += tick_seconds;
-    float real_time = (float)(s->frame_clock - (s->target_time - s->sim_time));
+    double real_time = frame_tick_real_time(s);
     for (float &c : s->channels)
         c = 0.0f;
     menu_remembered = menu_screen;
@@ -258,7 +291,7 @@ static void tick_run(frame_loop_state *s)
         return;  // offline an open menu holds the game
     int editor = s->view == VIEW_EDITOR;
     if (editor) {
-        frontend_hook_editor_tick();
+        frontend_up.editor_tick();
         if (!net_host)
             return;
     }
@@ -266,12 +299,12 @@ static void tick_run(frame_loop_state *s)
         channels_apply(s);
     if (net_host)
         s->paused = 0;
-    frontend_hook_net_tick();
+    net_tick();
     if (!current_track)
         s->view = VIEW_NO_TRACK;
     if (s->paused || s->view == VIEW_NO_TRACK)
         return;
-    if (race_hook_online() && frontend_hook_net_target_tick() <= 0)
+    if (race_online() && frame_net_target_tick() <= 0)
         return;
     race_step();
     s->ticks_run++;

@@ -3,6 +3,7 @@
 #pragma once
 #include "frontend/cameras.h"
 #include "frontend/controls.h"
+#include <cstdint>
 
 struct axis_handle;
 struct run_options;
@@ -28,6 +29,24 @@ struct frame_loop_state {
 };
 
 extern frame_loop_state game_loop;
+
+// What the frame loop calls in the editor, which stands above the front end and hands these
+// in at start-up (from the program entry); each entry starts as a stand-in that keeps the game
+// going without an editor.
+typedef void (*frontend_editor_draw_fn)(void);
+typedef int (*frontend_editor_event_fn)(uint32_t code, int pressed);  // 1 when the editor took it
+typedef void (*frontend_editor_tick_fn)(void);
+struct frontend_upcalls {
+    frontend_editor_draw_fn editor_draw;
+    frontend_editor_event_fn editor_handle_event;
+    frontend_editor_tick_fn editor_tick;
+};
+// The server's tick to catch up with; 0 offline.
+int frame_net_target_tick(void);
+extern frontend_upcalls frontend_up;
+// The editor's way in; a null entry keeps the stand-in.
+void frontend_set_editor_hooks(frontend_editor_draw_fn draw, frontend_editor_event_fn handle_event,
+                               frontend_editor_tick_fn tick);
 extern double frame_time_min, frame_time_max;  // seconds, of the measured frames
 
 double clock_seconds(void);  // the platform clock as seconds
@@ -44,5 +63,11 @@ double frame_time_measure(frame_loop_state *s, const run_options *o);
 float frame_catch_up_factor(int target_tick, int tick, int start_tick);
 // Adds the frame time and runs the ticks it completes; the number run.
 int frame_run_ticks(frame_loop_state *s, double frame_time);
+// The wall-clock time of the tick being run: its input events are the ones stamped before it.
+double frame_tick_real_time(const frame_loop_state *s);
+void frame_clock_split(double t, int32_t *seconds, int32_t *microseconds);
 void frame_settle_view(frame_loop_state *s);
 void frame_handle_event(frame_loop_state *s, uint32_t code, int pressed);
+// The engine sound of a rider slot, made with its bike at the reset and freed before the next.
+void slot_engine_sound_init(int slot);
+void slot_engine_sound_free(int slot);

@@ -1,6 +1,7 @@
 // frontend/instruments.cpp
 #include "frontend/instruments.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
+#include "gfx/view_state.h"
 #include "frontend/riding_aids.h"
 #include "frontend/startup.h"
 #include "bike/bike.h"

@@ -1,11 +1,11 @@
 // frontend/lens_flares.cpp: the track's lights seen through the finished picture: a flare
 // shows only where its light's pixel is bright and nothing nearer covers it.
 #include "frontend/cameras.h"
-#include "frontend/game_globals.h"
+#include "gfx/view_state.h"
 #include "frontend/settings.h"
 #include "gfx/gl_ext.h"
 #include "gfx/texture.h"
-#include "track/lighting.h"
+#include "terrain/lighting.h"
 #include <cmath>
 
 static float clampf(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }

@@ -5,7 +5,7 @@
 #include "frontend/menus_series.h"
 #include "frontend/menus_setup.h"
 #include "frontend/controls.h"
-#include "frontend/game_globals.h"
+#include "gfx/view_state.h"
 #include "gfx/font.h"
 #include "gfx/gl_ext.h"
 #include "gfx/menu_items.h"

@@ -5,14 +5,14 @@
 #include "frontend/menu_pages.h"
 #include "frontend/race_lists.h"
 #include "frontend/settings.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
 #include "bike/physics_world.h"
 #include "core/console.h"
 #include "core/mem.h"
 #include "gfx/font.h"
 #include "gfx/gl_ext.h"
 #include "race/demo.h"
-#include "race/race_hooks.h"
+#include "race/race.h"
 #include "race/race_reset.h"
 #include <cstdio>
 #include <cstdlib>
@@ -96,7 +96,7 @@ static int is_press(int code)
 
 static void leave_server(void)
 {
-    if (race_hook_online())
+    if (race_online())
         menu_net_disconnect();
 }
 
@@ -258,9 +258,9 @@ static void new_race_start(void)
     race_reset(slot_lineup, 0, cfg_record.current == 1, (int)(cfg_minutes.value * 60 / tick_seconds),
                (int)cfg_laps.value, cfg_skill.current);
     // The next race starts from the rotated grid.
-    int rotated[MAX_RIDERS];
+    int rotated[MAX_RIDERS], by = (rotate_lineup % MAX_RIDERS + MAX_RIDERS) % MAX_RIDERS;
     for (int i = 0; i < MAX_RIDERS; i++)
-        rotated[(unsigned)(rotate_lineup + i) % MAX_RIDERS] = slot_lineup[i];
+        rotated[(by + i) % MAX_RIDERS] = slot_lineup[i];
     for (int i = 0; i < MAX_RIDERS; i++) {
         slot_lineup[i] = rotated[i];
         gate_slot_choices[i].current = rotated[i];

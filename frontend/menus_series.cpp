@@ -8,7 +8,7 @@
 #include "bike/physics_world.h"
 #include "gfx/font.h"
 #include "race/race.h"
-#include "race/race_hooks.h"
+#include "race/race.h"
 #include "race/race_reset.h"
 
 menu_button series_rows[SERIES_PAGE_ROWS];
@@ -173,7 +173,7 @@ int series_start_event(void)
     const char *id = track_choice_id();
     if (id)
         race_chosen_track = id;
-    if (race_hook_online())
+    if (race_online())
         menu_net_disconnect();
     // A track that fails to load starts no race, so nothing may be counted for it.
     return race_reset(lineup, 0, cfg_record.current == 1, (int)(e->minutes * 60 / tick_seconds), e->laps,

@@ -2,7 +2,7 @@
 // the binding watch that learns a control from the next key or moved axis.
 #include "frontend/menus_setup.h"
 #include "frontend/controls.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
 #include "frontend/menu.h"
 #include "frontend/menu_pages.h"
 #include "frontend/settings.h"

@@ -1,6 +1,6 @@
 // frontend/net_answers.cpp
 #include "frontend/net_answers.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
 #include "frontend/menu.h"
 #include "frontend/race_lists.h"
 #include "frontend/riding_aids.h"

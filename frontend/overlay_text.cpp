@@ -13,9 +13,9 @@
 #include "gfx/shader.h"
 #include "gfx/texture.h"
 #include "gfx/ui.h"
-#include "race/race_hooks.h"
+#include "race/race.h"
 #include "race/race_progress.h"
-#include "race/lap_structure.h"
+#include "track/lap_structure.h"
 #include "terrain/terrain.h"
 #include <cmath>
 #include <cstdio>

@@ -2,7 +2,8 @@
 #include "frontend/scene.h"
 #include "frontend/cameras.h"
 #include "frontend/cmdline.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
+#include "gfx/view_state.h"
 #include "frontend/settings.h"
 #include "frontend/startup.h"
 #include "bike/bike_draw.h"
@@ -17,11 +18,11 @@
 #include "platform/vorn_log.h"
 #include "platform/vorn_window.h"
 #include "race/race.h"
-#include "race/race_hooks.h"
+#include "race/race.h"
 #include "race/rider_history.h"
 #include "terrain/clipmap.h"
 #include "terrain/terrain_draw.h"
-#include "track/lighting.h"
+#include "terrain/lighting.h"
 #include "track/statue_draw.h"
 #include "track/timing_gates.h"
 #include "track/track.h"
@@ -131,13 +132,13 @@ static float frame_distance(const bike *a, const bike *b)
 static void rider_fades(float fade[MAX_RIDERS])
 {
     int local = local_rider_slot();
-    int online = race_hook_online();
+    int online = race_online();
     for (int i = 0; i < MAX_RIDERS; i++) {
         fade[i] = 1.0f;
         if (!bike_slots[i] || slot_control[i] != CONTROL_EXTERNAL)
             continue;
         if (online) {
-            if (i != race_hook_local_slot() && rider_history_newest_tick(i) <= race_tick - 128)
+            if (i != race_local_slot() && rider_history_newest_tick(i) <= race_tick - 128)
                 fade[i] = 0.0f;
         } else if (local >= 0) {
             fade[i] = scene_ghost_fade(frame_distance(bike_slots[i], bike_slots[local]),
@@ -281,4 +282,3 @@ void loading_frame_present(const char *message)
     vorn_gl_end_frame(game_window);
 }
 
-void race_hook_progress_frame(const char *text) { loading_frame_present(text); }

@@ -2,10 +2,10 @@
 // runs of one texture gathered where that changes nothing visible; the racing-line view.
 #include "frontend/scene.h"
 #include "frontend/settings.h"
-#include "ai/racing_lines.h"
+#include "track/racing_lines.h"
 #include "gfx/gl_ext.h"
 #include "gfx/texture.h"
-#include "terrain/roost.h"
+#include "track/roost.h"
 #include "track/billboards.h"
 #include <cmath>
 #include <cstdint>

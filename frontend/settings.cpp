@@ -4,7 +4,7 @@
 #include "core/file_index.h"
 #include "core/mem.h"
 #include "core/string_table.h"
-#include "race/race_hooks.h"
+#include "race/race.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,7 +90,7 @@ menu_number cfg_roost_density = settings_number("Roost Density", 250, 10, 0, 100
 menu_choice cfg_lens_flare = settings_choice("Enable Lens Flares", NO_YES, 2, 1);
 menu_choice cfg_hide_rider = settings_choice("Hide 1st Person Rider", NO_YES, 2, 0);
 menu_choice cfg_rigid_camera = settings_choice("Rigid 3rd person camera", NO_YES, 2, 0);
-menu_number cfg_model_detail = settings_number("Model Geometric Detail", 50, 1, 0, 100);
+// cfg_model_detail lives with the view (gfx/view_state.h): statue drawing reads it.
 menu_number cfg_model_texture_detail = settings_number("Model Texture Detail", 9, 1, 0, 10);
 menu_number cfg_fov = settings_number("Field Of View", 110, 1, 10, 170);
 menu_number cfg_first_person_height = settings_number("1st Person Height", 0, 0.03125, 0, 1);

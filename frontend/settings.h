@@ -2,6 +2,7 @@
 #pragma once
 #include "core/growable_array.h"
 #include "gfx/menu_items.h"
+#include "gfx/view_state.h"
 
 struct rider_look;
 
@@ -38,7 +39,7 @@ extern menu_number cfg_ground_detail, cfg_ground_texture_detail;
 extern menu_choice cfg_ground_texture_dim, cfg_ground_mipmaps, cfg_use_fbo, cfg_use_shader;
 extern menu_number cfg_roost_density;
 extern menu_choice cfg_lens_flare, cfg_hide_rider, cfg_rigid_camera;
-extern menu_number cfg_model_detail, cfg_model_texture_detail, cfg_fov;
+extern menu_number cfg_model_texture_detail, cfg_fov;  // cfg_model_detail: gfx/view_state.h
 extern menu_number cfg_first_person_height, cfg_first_person_angle, cfg_volume;
 extern menu_choice cfg_playback_mode;
 

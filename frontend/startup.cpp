@@ -1,12 +1,18 @@
 // frontend/startup.cpp: the program's life: start-up in its fixed order, the frame loop,
 // and the shutdown that releases everything in the opposite order of need.
+#include "race/series.h"
+#include "net/net_client.h"
+#include "frontend/frontend_connect.h"
+#include "ai/ai_connect.h"
+#include "track/racing_lines.h"
+#include "race/demo.h"
 #include "frontend/startup.h"
 #include "frontend/cmdline.h"
 #include "frontend/config_file.h"
 #include "frontend/controls.h"
 #include "frontend/frame_loop.h"
-#include "frontend/frontend_hooks.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
+#include "gfx/view_state.h"
 #include "frontend/menu.h"
 #include "frontend/menus_race.h"
 #include "frontend/net_answers.h"
@@ -32,7 +38,7 @@
 #include "platform/vorn_log.h"
 #include "platform/vorn_window.h"
 #include "race/race.h"
-#include "race/race_hooks.h"
+#include "race/race.h"
 #include "race/race_progress.h"
 #include "race/race_reset.h"
 #include "track/object_grid.h"
@@ -55,7 +61,6 @@ static void settings_prepare(void)
     config_apply_stability(100);
     settings_build_skins();
     config_read();
-    race_set_player_look_query(settings_player_look);
     current_track = nullptr;
     current_track_name = nullptr;
     for (engine_sound &es : engine_sounds)
@@ -83,7 +88,24 @@ static int window_open(void)
         flags |= VORN_WINDOW_FULLSCREEN;
     }
     video_mode_opened = entry;
-    game_window = vorn_gl_open("Qorvane", width, height, flags, 0, 16, 0, 0);
+    int dw, dh;
+    vorn_display_desktop_size(&dw, &dh);
+    // A size the display cannot show would fail every start, as the file keeps it: the
+    // desktop's size replaces it, and the configuration saves that at the end.
+    int fits = entry != 1 || (width >= 1 && height >= 1 && width <= dw && height <= dh);
+    if (fits)
+        game_window = vorn_gl_open("Qorvane", width, height, flags, 0, 16, 0, 0);
+    if (!game_window && (entry != 1 || width != dw || height != dh)) {
+        const char *why = fits ? "can't be opened" : "is too large for the display";
+        fprintf(stderr, "The %dx%d window %s: using the desktop mode %dx%d\n", width, height, why, dw, dh);
+        console_printf("The %dx%d window %s: using the desktop mode %dx%d\n", width, height, why, dw, dh);
+        video_mode_opened = 1;
+        cfg_xres = dw;
+        cfg_yres = dh;
+        game_window = vorn_gl_open("Qorvane", dw, dh, run.window_depth, 0, 16, 0, 0);
+    }
+    if (!game_window)
+        fprintf(stderr, "Can't open the window\n");
     return game_window != nullptr;
 }
 
@@ -155,9 +177,13 @@ static void inputs_bind(frame_loop_state *s)
 static void first_race(const char *demo)
 {
     if (demo) {
-        const char *track = frontend_hook_demo_header_track(demo);
-        if (track)
+        const char *track = demo_header_track(demo);
+        if (track) {
             current_track = track;
+        } else {
+            console_printf("Can't open '%.900s'\n", demo);
+            demo = nullptr;  // the start goes on as without one
+        }
     }
     for (int i = 0; i < MAX_RIDERS; i++) {
         bike_slots[i] = nullptr;
@@ -171,19 +197,19 @@ static void first_race(const char *demo)
         current_track = nullptr;  // so that the reset loads the track
         if (!demo && track_choice_id())
             race_chosen_track = track_choice_id();
-        frontend_hook_demo_choose(demo);
+        demo_choose(demo);
         race_reset(slot_lineup, demo != nullptr, 0, 0, 1000, cfg_skill.current);
     }
-    frontend_hook_demo_choose(nullptr);
+    demo_choose(nullptr);
 }
 
 void game_stop(void)
 {
     frame_loop_state *s = &game_loop;
-    frontend_hook_net_disconnect();
-    race_hook_series_record_result();
-    race_hook_lines_write();
-    race_hook_lines_clear();
+    net_disconnect();
+    series_record_result();
+    race_up.lines_write();
+    lines_clear();
     vorn_log("Deallocating bikes\n");
     for (int i = 0; i < MAX_RIDERS; i++) {
         engine_sound_free(&engine_sounds[i]);
@@ -193,8 +219,8 @@ void game_stop(void)
     }
     standings_count = 0;
     vorn_log("Finished deallocating bikes\n");
-    race_hook_demo_play_close();
-    race_hook_demo_record_stop();
+    demo_play_close();
+    demo_record_stop();
     track_unload();
     physics_world_close();  // the contact group with it
     for (growable_array &scratch : object_grid_scratch)
@@ -215,12 +241,15 @@ void game_stop(void)
         vorn_gl_close(game_window);
     game_window = nullptr;
     config_write();
-    frontend_hook_net_shutdown();
+    net_shutdown();
 }
 
 int game_start(int argc, char **argv)
 {
     frame_loop_state *s = &game_loop;
+    // The floors below learn what they ask of the ones above before anything runs.
+    ai_connect();
+    frontend_connect();
     controls_copy_table(s->rows);
     // Standard output carries raw video frames; on this platform it is binary already.
     if (!startup_data_check()) {
@@ -246,8 +275,8 @@ int game_start(int argc, char **argv)
         return 1;
     }
     demos_discover();
-    frontend_hook_playback_rows_fill();
-    frontend_hook_series_load_all();
+    playback_rows_fill();
+    series_load_all();
     track_preselect();
     if (!window_open())
         return 1;

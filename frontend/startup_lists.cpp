@@ -2,7 +2,8 @@
 // the tracks and demos among the data files, the detail globals from the settings. (The
 // drawing and the race reset reach these without pulling in the whole start-up.)
 #include "frontend/startup.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
+#include "gfx/view_state.h"
 #include "frontend/menus_race.h"
 #include "frontend/race_lists.h"
 #include "frontend/settings.h"

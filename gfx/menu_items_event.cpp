@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include "frontend/game_globals.h"
+#include "gfx/view_state.h"
 #include "gfx/menu_items.h"
 
 int menu_nav_keys[MENU_NAV_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};

@@ -8,7 +8,7 @@
 #include "core/file_index.h"
 #include "gfx/gl_ext.h"
 #include "gfx/model.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
 
 growable_array model_cache;
 int model_cache_ready = 0;

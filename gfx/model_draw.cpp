@@ -2,7 +2,7 @@
 // skinning of the working pose.
 #include "gfx/model_draw.h"
 #include <cmath>
-#include "frontend/game_globals.h"
+#include "gfx/view_state.h"
 #include "gfx/gl_ext.h"
 
 int model_vertex_count;

@@ -6,7 +6,7 @@
 #include "core/console.h"
 #include "core/mem.h"
 #include "core/stream.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
 #include <GL/gl.h>
 #include <cctype>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // gfx/ui.cpp: the overlay frames, rectangles and boxes.
 #include "gfx/ui.h"
 #include <GL/gl.h>
-#include "frontend/game_globals.h"
+#include "gfx/view_state.h"
 #include "gfx/font.h"
 
 void ui_begin(float units, float x, float y, float pen[2], float scale[2])

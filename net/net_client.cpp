@@ -6,7 +6,7 @@
 #include "bike/bike.h"
 #include "bike/physics_world.h"
 #include "core/console.h"
-#include "race/race_hooks.h"
+#include "race/race.h"
 #include "race/race_progress.h"
 #include "race/race_reset.h"
 #include "race/rider_frame.h"

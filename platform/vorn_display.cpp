@@ -146,7 +146,11 @@ void vorn_window_switch_fullscreen(window *w, int width, int height)
         return;
     window_set_busy(w, 1);
     w->flags &= (uint8_t)~WINDOW_FULLSCREEN_NOW;
-    if (!display_set_mode(w, width, height))
+    // 0 x 0 ("Default Fullscreen") keeps the desktop mode but still covers the screen.
+    int switched = width && height ? display_set_mode(w, width, height)
+                                   : display_set_mode(w, 0, 0) &&
+                                         SDL_SetWindowFullscreen(w->handle, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+    if (!switched)
         vorn_log("Can't switch to %dx%d: %s\n", width, height, SDL_GetError());
     w->flags |= WINDOW_FULLSCREEN_NOW;
     window_set_busy(w, 0);

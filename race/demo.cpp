@@ -1,6 +1,6 @@
 // race/demo.cpp: the demo header, recording, the chosen demo and the list of demos.
 #include "race/demo.h"
-#include "race/race_hooks.h"
+#include "race/race.h"
 #include "race/rider_frame.h"
 #include "race/rider_history.h"
 #include "bike/bike.h"
@@ -47,7 +47,7 @@ static int recorded(int slot, int online)
     int control = slot_control[slot];
     if (!online)
         return control == CONTROL_LOCAL || control == CONTROL_ROBOT;
-    return race_hook_has_start_position() || control == CONTROL_EXTERNAL ||
+    return race_has_start_position() || control == CONTROL_EXTERNAL ||
            control == CONTROL_ROBOT;
 }
 
@@ -75,7 +75,7 @@ static void write_rider(int slot, int online)
     const char *const *f = b->info.files;
     rider_look look = {};
     std::string gear, graphics, wheels, helmet;
-    if (online && race_hook_net_rider(slot, &look)) {
+    if (online && race_net_rider(slot, &look)) {
         gear = header_text(look.gear_skin);
         graphics = header_text(look.bike_skin);
         wheels = header_text(look.wheel_skin);
@@ -98,7 +98,7 @@ void demo_record_start(void)
     demo_record_file = stream_open(path.c_str(), "wb");
     if (!demo_record_file)
         return;
-    int online = race_hook_online();
+    int online = race_online();
     record_count = 0;
     for (int slot = 0; slot < MAX_RIDERS; slot++)
         if (recorded(slot, online))
@@ -114,7 +114,7 @@ void demo_write_frame(void)
 {
     if (!demo_record_file)
         return;
-    int online = race_hook_online();
+    int online = race_online();
     int tick = race_tick - (HISTORY_FRAMES - 1);
     if (online && tick < 0)
         return;

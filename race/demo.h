@@ -48,4 +48,6 @@ int demo_seek(float seconds, int accurate);  // 1 when the demo moved
 int demo_save_as(const char *name);
 // The demo the next playback opens, a stream path; null or "": the default.
 void demo_choose(const char *path);
+// The track of the demo file's header (the file is closed again); null when unreadable.
+const char *demo_header_track(const char *path);
 const char *const *demo_list(void);   // "demos/....qvdemo" files, null-terminated

@@ -107,3 +107,12 @@ int demo_seek(float seconds, int accurate)
     play_tick(1);
     return 1;
 }
+
+const char *demo_header_track(const char *path)
+{
+    if (!demo_play_open(path))
+        return nullptr;
+    const char *track = demo_track;  // interned: outlives the closed file
+    demo_play_close();
+    return track;
+}

@@ -1,12 +1,12 @@
 // race/gate_driver.cpp: steer towards the next gate (the one after it once close), hold a speed
 // that falls with the turn ahead, and wait on the grid until the gates drop.
 #include "race/gate_driver.h"
-#include "race/lap_structure.h"
+#include "track/lap_structure.h"
 #include "race/race.h"
 #include "bike/bike.h"
 #include "bike/dynamics.h"
 #include "bike/physics_world.h"
-#include "bike/vec3.h"
+#include "bike/body_query.h"
 #include <cmath>
 
 static const float SLOW_SPEED = 12.0f;    // ft/s at pace 0

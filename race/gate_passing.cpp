@@ -1,11 +1,11 @@
 // race/gate_passing.cpp: finding the gate a rider has just ridden through, and what follows.
 #include "race/gate_passing.h"
-#include "race/lap_structure.h"
-#include "race/race_hooks.h"
+#include "track/lap_structure.h"
+#include "race/race.h"
 #include "race/race_progress.h"
 #include "bike/bike.h"
 #include "bike/physics_world.h"
-#include "bike/vec3.h"
+#include "bike/body_query.h"
 
 static const float STALL_SPEED = 5.0f;  // ft/s
 
@@ -65,7 +65,7 @@ static void check_finish(bike *b)
     if (leader_crossings() > needed || race_laps_of(b->gate_count) >= L) {
         b->finished = 1;
         if (b->personality != 0)
-            race_hook_ai_finish_slowdown(b);
+            race_up.ai_finish_slowdown(b);
     }
 }
 
@@ -74,14 +74,14 @@ void rider_progress_tick(bike *b)
     if (timing_gate_count <= 0 || b->finished)
         return;
     if (b->personality == 0 && race_tick_mod(32) == 0)
-        race_hook_line_sample(b);
+        race_up.line_sample(b);
     if (b->crashed == 0 && (float)race_tick * tick_seconds > (float)race_start_tick * tick_seconds + 2.0f &&
         length(body_velocity(b->bodies[BODY_FRAME])) < STALL_SPEED)
         b->crashed = 1;
     if (b->crashed == 1) {
         b->crashed = 2;
         if (b->personality != 0)
-            race_hook_line_crash_charge(b);
+            race_up.line_crash_charge(b);
     }
     int offset = 0;
     int n = find_crossing(b, &offset);
@@ -92,7 +92,7 @@ void rider_progress_tick(bike *b)
     b->gate_count = n;
     bike_set_gate_tick(b, n, race_tick);  // when refused the crossing still counts
     if (lap_sequence_is_boundary(lap_sequence_position(n)))
-        race_hook_line_boundary(b, n, offset);
+        race_up.line_boundary(b, n, offset);
     b->gate_count = n + 1;
     check_finish(b);
     race_update_standings();

@@ -1,7 +1,8 @@
 // race/race_progress.cpp: crossings and laps of each rider, the running order, the finish rule.
 #include "race/race_progress.h"
-#include "race/lap_structure.h"
-#include "race/race_hooks.h"
+#include "track/lap_structure.h"
+#include "race/race.h"
+#include "race/series.h"
 #include "race/results_file.h"
 #include "race/rider_history.h"
 #include "bike/bike.h"
@@ -164,23 +165,6 @@ int race_section_time(int start, int end)
     return counted > 0 ? (int)(sum / counted) : SECTION_TIME_DEFAULT;
 }
 
-int race_segments_passed(int n)
-{
-    if (n <= 0 || timing_gate_count <= 0)
-        return 0;
-    int boundaries = 0;
-    if (n < first_lap_gates || lap_gates <= 0) {
-        for (int i = 0; i < n && i < first_lap_gates; i++)
-            boundaries += lap_sequence_is_boundary(i);
-        return boundaries;
-    }
-    int q = (n - first_lap_gates) / lap_gates;
-    int r = (n - first_lap_gates) % lap_gates;
-    for (int i = 0; i < r; i++)
-        boundaries += lap_sequence_is_boundary(first_lap_gates + i);
-    return first_lap_segments + q * lap_segments + boundaries;
-}
-
 static standings_entry entry_of(int slot, const bike *b)
 {
     standings_entry e;
@@ -289,7 +273,7 @@ int race_best_lap(const bike *b, int *ticks)
 // Online, a rider whose states stopped arriving a second ago has left the race.
 static int rider_gone(int slot)
 {
-    if (!race_hook_online() || slot == race_hook_local_slot())
+    if (!race_online() || slot == race_local_slot())
         return 0;
     int newest = rider_history_newest_tick(slot);
     return newest < 0 || race_tick - newest >= 128;
@@ -317,7 +301,7 @@ void race_update_standings(void)
     if (final_standings_count > 0 && bike_slots[final_standings[0].slot]->finished)
         results_file_write(final_standings, final_standings_count);
     results_final = 1;
-    race_hook_series_record_result();
+    series_record_result();
 }
 
 void race_progress_clear(void)

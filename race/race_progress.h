@@ -1,6 +1,7 @@
 // race/race_progress.h: gate crossings, laps, the running order, the final classification.
 #pragma once
 #include "race/race.h"
+#include "track/lap_structure.h"
 
 // Crossings beyond this index are refused: far past any race, and it bounds the list.
 constexpr int GATE_TICKS_LIMIT = 1 << 20;
@@ -34,6 +35,5 @@ int standings_compare(const void *a, const void *b);
 // trails); 0 when either time is unknown.
 int standings_gap_ticks(const standings_entry *self, const standings_entry *other);
 int race_section_time(int start, int end);
-int race_segments_passed(int n);
 void race_update_standings(void);
 void race_progress_clear(void);  // empty running order, results not final (the reset)

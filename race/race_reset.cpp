@@ -1,9 +1,12 @@
 // race/race_reset.cpp: closing the old race and building the new one on its starting grid.
 #include "race/race_reset.h"
 #include "race/race.h"
-#include "race/race_hooks.h"
+#include "track/racing_lines.h"
+#include "race/series.h"
+#include "race/demo.h"
+#include "race/race.h"
 #include "race/race_progress.h"
-#include "race/lap_structure.h"
+#include "track/lap_structure.h"
 #include "race/robot_roster.h"
 #include "bike/bike.h"
 #include "bike/bike_build.h"
@@ -15,7 +18,7 @@
 #include "gfx/model.h"
 #include "gfx/texture.h"
 #include "platform/vorn_log.h"
-#include "terrain/roost.h"
+#include "track/roost.h"
 #include "terrain/terrain.h"
 #include "track/track.h"
 #include "track/timing_gates.h"
@@ -77,7 +80,7 @@ int race_place_on_ground(bike *b, float x, float z, float heading)
 void race_empty_slots_from(int first)
 {
     for (int slot = first; slot < MAX_RIDERS; slot++) {
-        race_hook_engine_sound_free(slot);
+        race_up.engine_sound_free(slot);
         if (bike_slots[slot])
             bike_destroy(bike_slots[slot]);
         bike_slots[slot] = nullptr;
@@ -165,16 +168,16 @@ static int plan_slot(int slot, int kind, int *order, int next, int demo_riders, 
     plan->control = CONTROL_EXTERNAL;
     if (kind == SLOT_HUMAN) {
         plan->control = CONTROL_LOCAL;
-        if (!(race_hook_online() && race_hook_net_rider(slot, &plan->look)))
-            race_hook_player_look(&plan->look);
+        if (!(race_online() && race_net_rider(slot, &plan->look)))
+            race_up.player_look(&plan->look);
         return 1;
     }
     if (kind == SLOT_NETWORK)
-        return race_hook_net_rider(slot, &plan->look);
+        return race_net_rider(slot, &plan->look);
     int robot = kind == SLOT_ROBOT || kind == SLOT_ROBOT_2STROKE || kind == SLOT_ROBOT_4STROKE ||
                 kind >= SLOT_ROBOT_NUMBER;
     if (!robot || next >= ROBOT_ROSTER_ROWS)
-        return demo_riders && race_hook_demo_rider(&plan->look);
+        return demo_riders && demo_next_rider(&plan->look);
     const char *number = nullptr;
     if (kind >= SLOT_ROBOT_NUMBER) {
         snprintf(plan->number, sizeof plan->number, "%d", kind - SLOT_ROBOT_NUMBER);
@@ -196,14 +199,14 @@ static void grid_place_of_slot(int p, int network, float *x, float *z, float *he
         race_grid_place(p, x, z, heading);
         return;
     }
-    int local = race_hook_local_slot();
+    int local = race_local_slot();
     if (p != local) {
         *x = 25.0f * (float)(p + 1);
         *z = 25.0f;
         *heading = 0.0f;
         return;
     }
-    int position = race_hook_start_position();
+    int position = race_start_position();
     race_grid_place(race_slot_valid(position) ? position : p, x, z, heading);
 }
 
@@ -224,7 +227,7 @@ static void load_bikes(const int *lineup, int *order, int network, int demo_ride
             continue;
         bike_slots[p] = b;
         slot_control[p] = plan.control;
-        race_hook_engine_sound_init(p);
+        race_up.engine_sound_init(p);
         race_place_on_ground(b, x, z, heading);
         if (plan.control == CONTROL_LOCAL) {
             const dReal *pos = dBodyGetPosition(b->bodies[BODY_FRAME]);
@@ -237,7 +240,7 @@ static void load_bikes(const int *lineup, int *order, int network, int demo_ride
         else
             bike_enable(b);
         if (plan.control == CONTROL_ROBOT) {
-            bike_set_personality(b, race_hook_practice() ? "tester"
+            bike_set_personality(b, ai_practice ? "tester"
                                                          : robot_roster[plan.robot_row].personality);
             next++;
         }
@@ -247,24 +250,25 @@ static void load_bikes(const int *lineup, int *order, int network, int demo_ride
 int race_reset(const int *given, int play_demo, int record_demo, int time_limit, int laps,
                int skill)
 {
-    race_hook_series_record_result();
-    race_hook_progress_frame("Resetting...");
+    bike_set_finished_query(bike_check_finished);
+    series_record_result();
+    race_up.progress_frame("Resetting...");
     int order[ROBOT_ROSTER_ROWS];
     robot_roster_shuffle(order, race_tick);
-    race_hook_progress_frame("Remembering lines...");
+    race_up.progress_frame("Remembering lines...");
     if (current_track) {
-        race_hook_lines_write();
-        race_hook_lines_clear();
-        race_hook_demo_play_close();
+        race_up.lines_write();
+        lines_clear();
+        demo_play_close();
     }
-    race_hook_demo_record_stop();
-    race_hook_progress_frame("Cleaning up...");
+    demo_record_stop();
+    race_up.progress_frame("Cleaning up...");
     vorn_log("Deallocating bikes\n");
     race_empty_slots_from(0);
     vorn_log("Finished deallocating bikes\n");
     standings_count = 0;
 
-    int network = race_hook_online();
+    int network = race_online();
     race_tick = 0;
     race_time_limit = time_limit;
     race_laps = laps;
@@ -273,13 +277,13 @@ int race_reset(const int *given, int play_demo, int record_demo, int time_limit,
     double u = (double)word * (1.0 / 2147483648.0);
     race_start_tick = (int)((13.0 + 2.0 * u) * 128.0);
     int delay;
-    if (network && race_hook_net_start_delay(&delay))
+    if (network && race_net_start_delay(&delay))
         race_start_tick = delay;
     time_trial = given == nullptr;
 
-    int demo_playing = play_demo && race_hook_demo_play_open(nullptr);
-    const char *track = demo_playing ? race_hook_demo_track()
-                        : network    ? race_hook_net_track()
+    int demo_playing = play_demo && demo_play_open(nullptr);
+    const char *track = demo_playing ? demo_track
+                        : network    ? race_net_track()
                                      : race_chosen_track;
     if (!settle_track(track, network))
         return 0;
@@ -291,16 +295,16 @@ int race_reset(const int *given, int play_demo, int record_demo, int time_limit,
     settle_lineup(given, lineup, demo_playing);
 
     race_lines_skill = skill;
-    race_hook_lines_load(skill);
-    race_hook_progress_frame("Analyzing lines...");
-    race_hook_lines_analyze();
-    race_hook_progress_frame("Loading bikes...");
+    race_up.lines_load(skill);
+    race_up.progress_frame("Analyzing lines...");
+    race_up.lines_analyze();
+    race_up.progress_frame("Loading bikes...");
     load_bikes(lineup, order, network, demo_playing);
 
     if (record_demo)
-        race_hook_demo_record_start();
+        demo_record_start();
     roost_particles_reset();
-    race_hook_lines_forget_picks();
+    lines_forget_picks();
     console_printf("%d MB texture memory used\n", (int)(texture_memory / (1024 * 1024)));
     texture_purge();
     model_purge();
@@ -314,9 +318,9 @@ int race_reset(const int *given, int play_demo, int record_demo, int time_limit,
         start_gate_lift[g] = 1.0f;
     if (time_trial)
         race_reset_practice();
-    race_hook_demo_write_frame();
+    demo_write_frame();
     if (demo_playing)
-        race_hook_demo_play_frames();
+        demo_play_frames();
     race_progress_clear();
     race_update_standings();
     if (!race_slot_valid(viewed_slot) || !bike_slots[viewed_slot])
@@ -324,16 +328,16 @@ int race_reset(const int *given, int play_demo, int record_demo, int time_limit,
     dJointGroupEmpty(contact_group);
     bike *viewed = bike_slots[viewed_slot];
     if (viewed && slot_control[viewed_slot] == CONTROL_LOCAL)
-        race_hook_apply_player_settings(viewed);
+        race_up.apply_player_settings(viewed);
     if (viewed)
-        race_hook_free_camera_above(viewed);
+        race_up.free_camera_above(viewed);
     return 1;
 }
 
 void race_reset_practice(void)
 {
-    race_hook_demo_play_close();
-    race_hook_demo_record_stop();
+    demo_play_close();
+    demo_record_stop();
     race_empty_slots_from(1);
     bike *b = bike_slots[0];
     int c = first_lap_gates - 2 > 0 ? first_lap_gates - 2 : 0;

@@ -2,8 +2,10 @@
 // between the racing, bike and terrain code: contacts before the world step, the dynamics and the
 // progress after it, the demo frame at the end.
 #include "race/race.h"
+#include "bike/roost_emit.h"
+#include "race/demo.h"
 #include "race/gate_passing.h"
-#include "race/race_hooks.h"
+#include "race/race.h"
 #include "race/race_progress.h"
 #include "race/rider_frame.h"
 #include "race/rider_history.h"
@@ -14,10 +16,10 @@
 #include "bike/collide.h"
 #include "bike/dynamics.h"
 #include "bike/physics_world.h"
-#include "bike/vec3.h"
+#include "bike/body_query.h"
 #include "core/console.h"
 #include "core/heap_sort.h"
-#include "terrain/roost.h"
+#include "track/roost.h"
 #include "terrain/terrain.h"
 #include "track/statues.h"
 #include "track/timing_gates.h"
@@ -46,14 +48,14 @@ static int external(int slot) { return slot_control[slot] == CONTROL_EXTERNAL; }
 // 1. Remote riders: watched 127 ticks late, or moved on along their newest state.
 static void pose_remote_riders(void)
 {
-    if (!race_hook_online())
+    if (!race_online())
         return;
     uint8_t frame[RIDER_FRAME_BYTES];
     for (int slot = 0; slot < MAX_RIDERS; slot++) {
         bike *b = bike_slots[slot];
         if (!b || !external(slot))
             continue;
-        if (!race_hook_has_start_position()) {
+        if (!race_has_start_position()) {
             rider_history_frame_at(slot, frame, race_tick - WATCH_DELAY_TICKS);
             rider_frame_apply(b, frame, 5, 1);
             continue;
@@ -78,7 +80,7 @@ static void collide_riders(void)
 {
     bike *list[MAX_RIDERS];
     int count = 0;
-    if (!race_hook_online()) {
+    if (!race_online()) {
         for (int slot = 0; slot < MAX_RIDERS; slot++) {
             if (!bike_slots[slot] || external(slot))
                 continue;
@@ -88,7 +90,7 @@ static void collide_riders(void)
         collide_pairs(list, count);
         return;
     }
-    int local = race_hook_local_slot();
+    int local = race_local_slot();
     for (int slot = 0; slot < MAX_RIDERS; slot++) {
         int newest = rider_history_newest_tick(slot);
         if (bike_slots[slot] && external(slot) && newest >= 0 &&
@@ -98,7 +100,7 @@ static void collide_riders(void)
     if (!race_slot_valid(local) || !bike_slots[local])
         return;
     statues_collide_bike(bike_slots[local]);
-    if (!race_hook_has_start_position())
+    if (!race_has_start_position())
         return;
     heap_sort(list, count, sizeof(bike *), rider_compare_speed);
     bike *me = bike_slots[local];
@@ -123,13 +125,13 @@ static void throw_roost(void)
     int first = race_tick_mod(n);
     for (int k = 0; k < n; k++) {
         int slot = slots[(first + k) % n];
-        race_hook_emit_roost(bike_slots[slot], !external(slot));
+        bike_emit_roost(bike_slots[slot], !external(slot));
     }
 }
 
 static void save_remote_velocities(int restore)
 {
-    if (!race_hook_online())
+    if (!race_online())
         return;
     for (int slot = 0; slot < MAX_RIDERS; slot++)
         if (bike_slots[slot] && external(slot)) {
@@ -177,7 +179,7 @@ static void false_start_rule(bike *b)
 // 8. Per rider, in slot order: auto pilot, false start, dynamics, progress.
 static void advance_riders(void)
 {
-    int online = race_hook_online();
+    int online = race_online();
     for (int slot = 0; slot < MAX_RIDERS; slot++) {
         bike *b = bike_slots[slot];
         if (!b)
@@ -185,7 +187,7 @@ static void advance_riders(void)
         if (!online)
             race_rescue_check(b);
         if (slot_control[slot] == CONTROL_ROBOT)
-            race_hook_auto_pilot(b);
+            race_up.auto_pilot(b);
         if (online && external(slot))
             bike_disable(b);
         if (online && slot_control[slot] == CONTROL_LOCAL)
@@ -241,7 +243,7 @@ void race_step(void)
     roost_update();
     move_start_gates();
     race_tick++;
-    race_hook_demo_write_frame();
-    race_hook_demo_play_frames();
+    demo_write_frame();
+    demo_play_frames();
     time_trial_lap_end();
 }

@@ -1,7 +1,7 @@
 // race/results_file.cpp: "@results.txt"; every line ends "\r\n" as the file always has.
 #include "race/results_file.h"
 #include "race/race_progress.h"
-#include "race/lap_structure.h"
+#include "track/lap_structure.h"
 #include "bike/bike.h"
 #include "bike/physics_world.h"
 #include "core/console.h"

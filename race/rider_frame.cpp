@@ -5,7 +5,7 @@
 #include "bike/collide.h"
 #include "bike/dab.h"
 #include "bike/physics_world.h"
-#include "bike/vec3.h"
+#include "bike/body_query.h"
 #include "terrain/terrain.h"
 #include <cmath>
 

@@ -1,13 +1,14 @@
 // race/rider_rescue.cpp: a computer rider that reaches no gate for a long time is put back
 // on the course at the gate it passed last (or on its grid place), so that a race always ends.
 #include "race/rider_rescue.h"
-#include "race/lap_structure.h"
+#include "track/lap_structure.h"
 #include "race/race.h"
 #include "race/race_progress.h"
 #include "race/race_reset.h"
 #include "bike/bike.h"
 #include "bike/physics_world.h"
-#include "bike/vec3.h"
+#include "bike/body_query.h"
+#include "core/vec3.h"
 #include "platform/vorn_log.h"
 #include <cmath>
 

@@ -9,9 +9,8 @@
 #include "core/mem.h"
 #include "core/stream.h"
 #include "core/string_table.h"
-#include "frontend/game_globals.h"
-#include "frontend/menus_series.h"
-#include "frontend/race_lists.h"
+#include "core/game_state.h"
+#include "track/track_list.h"
 #include "race/race.h"
 #include "race/race_progress.h"
 
@@ -220,7 +219,7 @@ void series_load_all(void)
         series_read_standings(s);
         series_count++;
     }
-    series_rows_fill();
+    race_up.series_loaded();
 }
 
 // The same test as the final classification's cutting penalty: a skipped stretch ridden faster

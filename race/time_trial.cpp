@@ -1,9 +1,10 @@
 // race/time_trial.cpp: a time trial keeps the fastest lap as a demo that the next lap races.
 #include "race/time_trial.h"
 #include "race/gate_passing.h"
-#include "race/lap_structure.h"
+#include "track/lap_structure.h"
 #include "race/race.h"
-#include "race/race_hooks.h"
+#include "race/demo.h"
+#include "race/race.h"
 #include "race/robot_roster.h"
 #include "race/race_reset.h"
 #include "race/race_progress.h"
@@ -73,13 +74,13 @@ static int copy_file(const std::string &from, const std::string &to)
 static void make_ghosts(int start_count)
 {
     rider_look look;
-    for (int i = 0; i < MAX_RIDERS - 1 && race_hook_demo_rider(&look); i++) {
+    for (int i = 0; i < MAX_RIDERS - 1 && demo_next_rider(&look); i++) {
         bike *b = bike_create(race_renamed_model(look.model), i + 1, look.number, look.gear_skin,
                               look.helmet_skin, look.bike_skin, look.wheel_skin);
         if (!b)
             continue;
         bike_slots[i + 1] = b;
-        race_hook_engine_sound_init(i + 1);
+        race_up.engine_sound_init(i + 1);
         bike_disable(b);
         bike_set_gate_count(b, start_count);
     }
@@ -97,8 +98,8 @@ void time_trial_lap_end(void)
         return;
     int rider_gates = bike_gate_count(rider);
     int ghost_gates = ghost ? bike_gate_count(ghost) : -1;
-    race_hook_demo_play_close();
-    race_hook_demo_record_stop();
+    demo_play_close();
+    demo_record_stop();
     race_empty_slots_from(1);
     if (timing_gate_count <= 0)
         return;
@@ -111,8 +112,8 @@ void time_trial_lap_end(void)
     keep_best(last_lap_ticks);
     if (!have_fast || (rider_gates >= 0 && rider_gates > ghost_gates && last_lap_ticks > 0))
         copy_file(track_file("lastlap.qvdemo"), fast);
-    race_hook_demo_play_open(fast.c_str());
-    race_hook_demo_record_start();
+    demo_play_open(fast.c_str());
+    demo_record_start();
     int start_count = first_lap_gates - 1 > 0 ? first_lap_gates - 1 : 0;
     make_ghosts(start_count);
     bike_set_gate_count(rider, start_count);

@@ -3,7 +3,7 @@
 #include "server/server.h"
 #include "server/server_log.h"
 #include "server/server_options.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
 #include <chrono>
 #include <csignal>
 #include <cstdio>

@@ -1,7 +1,6 @@
 // terrain/terrain_draw.cpp
 #include "terrain/terrain_draw.h"
 #include <cmath>
-#include "frontend/game_globals.h"
 #include "gfx/gl_ext.h"
 #include "gfx/model_draw.h"  // no_vertex_arrays
 #include "terrain/clipmap.h"

@@ -8,10 +8,9 @@ struct stream;
 // is then empty again.
 int terrain_load(terrain *t, const char *folder);
 // Writes "terrain.png", "terrain.hf", both shading files, "tilemap" and, when the track has
-// decals, "decals" into "@" + current_track + "/". 0 after a console line.
-int terrain_save(terrain *t);
-// The same into any folder (plain path or "@" path, no trailing "/"); needs no GL context
-// when the track has no decals.
+// decals, "decals" into the folder (plain path or "@" path, no trailing "/"); needs no GL
+// context when the track has no decals. 0 after a console line. (terrain_save, in
+// track/track.h, writes into the current track's folder.)
 int terrain_save_to(terrain *t, const char *folder);
 void terrain_free(terrain *t);
 // Opens folder + "/" + file; with report set a failure prints "Can't open '...'".

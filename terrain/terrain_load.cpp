@@ -8,7 +8,7 @@
 #include "core/mem.h"
 #include "core/ripemd160.h"
 #include "core/stream.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
 #include "gfx/gl_ext.h"
 #include "gfx/image.h"
 #include "gfx/png_file.h"

@@ -10,7 +10,6 @@
 #include "gfx/texture.h"
 #include "terrain/decal.h"
 #include "terrain/terrain_files.h"
-#include "track/track.h"
 
 static std::string folder_file(const char *folder, const char *file) { return std::string(folder) + "/" + file; }
 
@@ -169,12 +168,4 @@ int terrain_save_to(terrain *t, const char *where)
     if (t->decals.data && !write_decals(t, folder))
         return 0;
     return 1;
-}
-
-int terrain_save(terrain *t)
-{
-    if (!current_track)
-        return cant_open("terrain.png");
-    std::string folder = std::string("@") + current_track;
-    return terrain_save_to(t, folder.c_str());
 }

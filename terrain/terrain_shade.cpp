@@ -2,9 +2,9 @@
 #include "terrain/terrain_shade.h"
 #include <cmath>
 #include <utility>
-#include "race/race.h"
+#include "core/game_state.h"
 #include "terrain/low_detail.h"
-#include "track/lighting.h"
+#include "terrain/lighting.h"
 
 static const int DIRT_TINT[3] = {-32, -64, -64};
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include "core/console.h"
 #include "core/mem.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
 #include "gfx/gl_ext.h"
 #include "gfx/image.h"
 #include "gfx/texture.h"

@@ -2,7 +2,7 @@
 #include "tools/shade_bake.h"
 #include "terrain/terrain_shade.h"
 #include "tools/data_set.h"
-#include "track/lighting.h"
+#include "terrain/lighting.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>

@@ -1,14 +1,12 @@
 // track/statue_draw.cpp
 #include "track/statue_draw.h"
-#include "bike/bike_draw.h"
 #include "gfx/texture.h"
 #include <cmath>
-#include "frontend/game_globals.h"
-#include "frontend/settings.h"
+#include "gfx/view_state.h"
 #include "gfx/gl_ext.h"
 #include "gfx/model_draw.h"
 #include "gfx/shader.h"
-#include "track/lighting.h"
+#include "terrain/lighting.h"
 #include "track/statues.h"
 
 

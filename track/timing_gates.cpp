@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include "ai/racing_lines.h"
+#include "track/racing_lines.h"
 #include "core/console.h"
 #include "core/mem.h"
 #include "core/ripemd160.h"
 #include "core/stream.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
 #include "platform/vorn_log.h"
 #include "track/statues.h"
 #include "track/track.h"

@@ -4,6 +4,8 @@
 #include <string>
 
 struct ripemd160_state;
+struct terrain;
+struct window;
 
 extern const char *current_track;       // the track id (folder name); null while no track is loaded
 extern const char *current_track_name;  // the display name, else the id
@@ -24,3 +26,19 @@ std::string track_save_path(const char *file);
 stream *track_save_open(const char *path, const char *file);
 // The ground under (x, z) of the loaded terrain; 0 while none is loaded.
 float track_ground_height(float x, float z);
+// terrain_save_to into "@" + current_track; 0 after a console line.
+int terrain_save(terrain *t);
+
+extern int editor_enabled;  // "--editor"
+
+// What the track load asks of the floors above, handed in at start-up by the front end
+// (frontend_connect) and the editor; a null one is skipped.
+typedef void (*track_editor_begin_fn)(window *w, terrain *t);
+typedef void (*track_editor_end_fn)(void);
+struct track_upcalls {
+    void (*progress_frame)(const char *message);  // a loading frame, presented
+    track_editor_begin_fn editor_begin;            // after a load with "--editor"
+    track_editor_end_fn editor_end;                // at every unload
+};
+extern track_upcalls track_up;
+void track_set_editor_hooks(track_editor_begin_fn begin, track_editor_end_fn end);

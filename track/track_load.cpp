@@ -3,27 +3,26 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include "ai/racing_lines.h"
+#include "track/racing_lines.h"
 #include "core/collision_shape.h"
 #include "core/console.h"
 #include "core/ripemd160.h"
 #include "core/search_path.h"
 #include "core/stream.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
 #include "gfx/texture.h"
 #include "platform/vorn_log.h"
 #include "platform/vorn_window.h"
-#include "terrain/roost.h"
+#include "track/roost.h"
 #include "terrain/terrain_files.h"
 #include "track/billboards.h"
 #include "track/flaggers.h"
-#include "track/lighting.h"
+#include "terrain/lighting.h"
 #include "track/object_grid.h"
 #include "track/statues.h"
 #include "track/timing_gates.h"
 #include "track/track.h"
-#include "frontend/scene.h"
-#include "track/track_hooks.h"
+#include "track/track_list.h"
 
 void track_hash_add_shapes(ripemd160_state *digest)
 {
@@ -43,16 +42,20 @@ void track_hash_add_shapes(ripemd160_state *digest)
     }
 }
 
-static track_editor_begin_fn editor_begin_hook;
-static track_editor_end_fn editor_end_hook;
+int editor_enabled = 0;
+track_upcalls track_up;
 
 void track_set_editor_hooks(track_editor_begin_fn begin, track_editor_end_fn end)
 {
-    editor_begin_hook = begin;
-    editor_end_hook = end;
+    track_up.editor_begin = begin;
+    track_up.editor_end = end;
 }
 
-static void progress_frame(const char *message) { loading_frame_present(message); }
+static void progress_frame(const char *message)
+{
+    if (track_up.progress_frame)
+        track_up.progress_frame(message);
+}
 
 static void create_arrays(void)
 {
@@ -96,7 +99,7 @@ int track_load(void)
         current_track_name = nullptr;
         return 0;
     }
-    const char *label = track_choice_label(current_track);
+    const char *label = track_name_of(current_track);
     current_track_name = label ? label : current_track;
     ripemd160_state digest;
     ripemd160_init(&digest);
@@ -127,8 +130,8 @@ int track_load(void)
     lighting_read((folder + "/lighting").c_str());
     track_map_texture = map_texture(folder + "/map.png");
     object_grid_rebuild();
-    if (editor_enabled && editor_begin_hook)
-        editor_begin_hook(game_window, track_terrain);
+    if (editor_enabled && track_up.editor_begin)
+        track_up.editor_begin(game_window, track_terrain);
     track_hash_add_shapes(&digest);
     ripemd160_final(&digest);
     memcpy(track_hash, digest.digest, sizeof track_hash);
@@ -138,8 +141,8 @@ int track_load(void)
 void track_unload(void)
 {
     vorn_log("Deallocating track\n");
-    if (editor_end_hook)
-        editor_end_hook();
+    if (track_up.editor_end)
+        track_up.editor_end();
     timing_gates_free();
     lines_table_free();
     object_grid_free();

@@ -4,6 +4,7 @@
 #include "core/ripemd160.h"
 #include "core/stream.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_files.h"
 
 const char *current_track = nullptr;
 const char *current_track_name = nullptr;
@@ -38,4 +39,14 @@ stream *track_save_open(const char *path, const char *file)
 std::string track_save_path(const char *file)
 {
     return current_track ? std::string("@") + current_track + "/" + file : std::string();
+}
+
+int terrain_save(terrain *t)
+{
+    if (!current_track) {
+        console_printf("Can't open '%s'\n", "terrain.png");
+        return 0;
+    }
+    std::string folder = std::string("@") + current_track;
+    return terrain_save_to(t, folder.c_str());
 }

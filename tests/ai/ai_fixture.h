@@ -2,7 +2,7 @@
 // an otherwise empty physics world.
 #pragma once
 #include "ai/line_graph.h"
-#include "ai/racing_lines.h"
+#include "track/racing_lines.h"
 #include "bike/bike.h"
 #include "bike/physics_world.h"
 #include "race/race.h"

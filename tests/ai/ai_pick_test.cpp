@@ -3,7 +3,7 @@
 #include "ai/ai_pick.h"
 #include "ai/ai_tick.h"
 #include "ai/line_stats.h"
-#include "ai/personality.h"
+#include "bike/personality.h"
 #include "race/race_progress.h"
 #include "tests/ai/ai_fixture.h"
 

@@ -1,8 +1,8 @@
 // tests/ai/ai_rescue_test.cpp: a computer rider put back on the course rides on from there.
 #include "../race/race_world.h"
 #include "ai/ai_helpers.h"
-#include "ai/racing_lines.h"
-#include "race/lap_structure.h"
+#include "track/racing_lines.h"
+#include "track/lap_structure.h"
 #include "race/race_progress.h"
 #include "race/rider_rescue.h"
 

@@ -1,7 +1,7 @@
 // tests/ai/line_table_test.cpp: the racing-line table that the track load makes.
 #include <gtest/gtest.h>
 #include <string>
-#include "ai/racing_lines.h"
+#include "track/racing_lines.h"
 #include "tests/test_env.h"
 #include "track/timing_gates.h"
 

@@ -3,7 +3,6 @@
 #include "bench/ride_race.h"
 #include "bench/ride_robots.h"
 #include "frontend/riding_aids.h"
-#include "race/race_hooks.h"
 #include "race/race_reset.h"
 
 struct ride_race_test : race_world {};

@@ -1,16 +1,17 @@
 // tests/bike/bike_draw_test.cpp: which parts each draw mode shows, where they land on screen,
 // the texture units and programs of both passes, and the auto pilot's path markers.
-#include "ai/racing_lines.h"
+#include "track/racing_lines.h"
 #include "bike/bike_build.h"
 #include "bike/bike_draw.h"
 #include "bike/rider_pose.h"
 #include "bike_fixture.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
+#include "gfx/view_state.h"
 #include "gfx/gl_ext.h"
 #include "gfx/model_draw.h"
 #include "gfx/shader.h"
 #include "tests/gfx/square_model.h"
-#include "track/lighting.h"
+#include "terrain/lighting.h"
 #include <cmath>
 #include <string>
 #include <vector>

@@ -4,7 +4,7 @@
 #include "bike/bike_build.h"
 #include "bike/bike_ride.h"
 #include "bike/physics_world.h"
-#include "bike/vec3.h"
+#include "bike/body_query.h"
 #include "core/console.h"
 #include "platform/vorn_window.h"
 #include "race/race.h"

@@ -4,7 +4,7 @@
 #include "bike/roost_emit.h"
 #include "bike_fixture.h"
 #include "core/random.h"
-#include "terrain/roost.h"
+#include "track/roost.h"
 #include "terrain/tile_types.h"
 #include <cmath>
 #include <vector>

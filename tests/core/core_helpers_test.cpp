@@ -3,7 +3,7 @@
 #include "core/growable_array.h"
 #include "core/heap_sort.h"
 #include "core/string_table.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
 #include "tests/test_env.h"
 #include <algorithm>
 #include <cstdlib>

@@ -8,6 +8,7 @@
 #include "editor/editor_gradient.h"
 #include "tests/editor/editor_logic_fixture.h"
 #include "tests/test_env.h"
+#include "tests/track/track_fixture.h"
 #include "track/billboards.h"
 #include "track/statues.h"
 #include "track/track.h"
@@ -129,5 +130,35 @@ TEST(editor_save, names_the_file_that_failed_and_keeps_the_others)
     EXPECT_NE(test_read_file(user_track() + "/terrain.png"), heights);  // the rest was written
     for (const std::string &name : files_in(user_track()))
         EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    editor_end();
+}
+
+TEST(track_pov, declares_each_model_once_and_places_every_statue)
+{
+    fixture_open_gl();
+    test_write_file(test_path("home") + "/s/box.wq", "3 1\n0 0 0 0 1 0 0 0\n1 0 0 0 1 0 1 0\n0 0 1 0 1 0 0 1\n0 1 2\n");
+    test_write_file(test_path("home") + "/s/box.ppm", fixture_ppm());
+    terrain *t = editor_fixture();
+    statue_add(5, 0, 5, 4, "@s/box.wq", "@s/box.ppm", nullptr);
+    statue_add(9, 0, 7, 4, "@s/box.wq", "@s/gone.png", nullptr);
+    statue_add(1, 0, 1, 4, "@s/none.wq", "@s/box.ppm", nullptr);  // no model: left out
+    editor_begin(nullptr, t);
+    std::string path = test_path("track.pov");
+    ASSERT_EQ(pov_export_to(path.c_str()), 1);
+    std::string text = test_read_file(path);
+    EXPECT_EQ(text.rfind("#declare _box = mesh2 {", 0), 0u) << text.substr(0, 80);
+    EXPECT_EQ(text.find("#declare _box", 1), std::string::npos);
+    size_t statues = text.find("#declare statues = union {\n");
+    ASSERT_NE(statues, std::string::npos);
+    EXPECT_NE(text.find("\tobject {\n\t\t_box\n\t\ttexture { uv_mapping pigment { image_map { ppm \"s/box.ppm\"} } "
+                        "scale <1,-1,1> }\n\t\tmatrix <1.000000,0.000000,0.000000,0.000000,1.000000,0.000000,"
+                        "0.000000,0.000000,1.000000,0,0,0>\n\t\ttranslate <5.000000,10.000000,5.000000>\n\t}\n",
+                        statues),
+              std::string::npos)
+        << text.substr(statues);
+    // The second statue's texture failed to load: it has no texture line.
+    EXPECT_NE(text.find("\tobject {\n\t\t_box\n\t\tmatrix", statues), std::string::npos);
+    EXPECT_EQ(text.find("none"), std::string::npos);
+    EXPECT_LT(statues, text.find("#declare billboards"));
     editor_end();
 }

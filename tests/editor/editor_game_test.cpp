@@ -11,6 +11,7 @@
 #include "track/billboards.h"
 #include "track/statues.h"
 #include "track/timing_gates.h"
+#include "gfx/gl_ext.h"
 #include "gfx/texture.h"
 #include <algorithm>
 #include <cmath>
@@ -93,6 +94,18 @@ TEST_F(editor_game, the_panel_takes_its_clicks_and_keys_and_never_passes_them_to
     point_at(300, 150);
     type((uint32_t)menu_nav_keys[MENU_NAV_RIGHT]);
     EXPECT_FLOAT_EQ(editor_view_centre[0], centre + editor_terrain->field_size / 2 * 0.25f);
+    // Dragging with the right button keeps the map point under the cursor.
+    float k = editor_world_per_pixel(HEIGHT), before_pan[2] = {editor_view_centre[0], editor_view_centre[1]};
+    push((uint32_t)menu_nav_keys[MENU_NAV_CURSOR_RIGHT], 1);
+    frames(1);
+    point_at(250, 170);
+    push((uint32_t)menu_nav_keys[MENU_NAV_CURSOR_RIGHT], 0);
+    frames(2);
+    EXPECT_NEAR(editor_view_centre[0], before_pan[0] + 50 * k, 1e-3);
+    EXPECT_NEAR(editor_view_centre[1], before_pan[1] - 20 * k, 1e-3);
+    type('p');
+    EXPECT_STREQ(editor_status, "Pov!");
+    EXPECT_TRUE(std::filesystem::exists(std::string(search_path_user_folder()) + "testfield/track.pov"));
     for (int i = 0; i < 20; i++)
         type('=');
     EXPECT_DOUBLE_EQ(editor_zoom.value, 11);  // past the slider's maximum
@@ -170,7 +183,7 @@ static std::set<std::string> files_in(const std::string &folder)
 
 TEST_F(editor_game, save_all_writes_the_track_files_into_the_user_folder_and_a_reload_gives_them_back)
 {
-    start("testfield");
+    start("rabbithill");  // several grounds, decals, billboards and statues
     enter_editor();
     terrain *t = editor_terrain;
     float half = t->field_size / 2;
@@ -193,17 +206,14 @@ TEST_F(editor_game, save_all_writes_the_track_files_into_the_user_folder_and_a_r
     click_rect(editor_mode_buttons[EDITOR_MODE_TILEMAP_EDIT].rect);
     ASSERT_EQ(editor_mode, EDITOR_MODE_TILEMAP_EDIT);
     frames(1);
-    if (editor_tile.maximum >= 1) {
-        point_at_rect(editor_tile.rect);
-        type((uint32_t)menu_nav_keys[MENU_NAV_RIGHT]);
-        EXPECT_EQ(editor_tile.value, 1);
-    }
+    ASSERT_GE(editor_tile.maximum, 1);  // the shipped tracks have several plain grounds
+    point_at_rect(editor_tile.rect);
+    type((uint32_t)menu_nav_keys[MENU_NAV_RIGHT]);
+    EXPECT_EQ(editor_tile.value, 1);
     std::vector<uint8_t> tiles(t->tile_map, t->tile_map + (size_t)(1 << t->level_count) * (1 << t->level_count));
     point_at(250, 200);
     left_stroke(1);
-    if (editor_tile.maximum >= 1) {
-        EXPECT_FALSE(std::equal(tiles.begin(), tiles.end(), t->tile_map));
-    }
+    EXPECT_FALSE(std::equal(tiles.begin(), tiles.end(), t->tile_map));
 
     click_rect(editor_mode_buttons[EDITOR_MODE_STATUES].rect);
     int statue_count = statues.count;
@@ -213,29 +223,32 @@ TEST_F(editor_game, save_all_writes_the_track_files_into_the_user_folder_and_a_r
 
     click_rect(editor_mode_buttons[EDITOR_MODE_BILLBOARDS].rect);
     int billboard_count = billboards.count;
+    ASSERT_GT(billboard_count, first_track_billboard);
     point_at(330, 220);
     left_stroke(1);  // a copy of the selected billboard on empty ground
-    EXPECT_EQ(billboards.count, billboard_count + (billboard_count > first_track_billboard));
+    EXPECT_EQ(billboards.count, billboard_count + 1);
 
     click_rect(editor_mode_buttons[EDITOR_MODE_DECALS].rect);
     int decal_count = t->decals.count;
+    ASSERT_GT(decal_count, 0);
     point_at(260, 120);
     type('d');
-    EXPECT_EQ(t->decals.count, decal_count + (decal_count > 0));
+    EXPECT_EQ(t->decals.count, decal_count + 1);
 
-    if (timing_gate_count > 0) {
-        type('9');  // Timing Gate: drag gate 0 by its point
-        editor_view_centre[0] = timing_gates[0].position[0];
-        editor_view_centre[1] = timing_gates[0].position[2];
-        point_at(WIDTH / 2, HEIGHT / 2);
-        push(click_code(), 1);
-        frames(1);
-        ASSERT_EQ(editor_selected_gate, 0);
-        point_at(WIDTH / 2 + 20, HEIGHT / 2 + 10);
-        push(click_code(), 0);
-        frames(1);
-        EXPECT_NE(timing_gates[0].position[0], editor_view_centre[0]);
-    }
+    ASSERT_GT(timing_gate_count, 0);
+    type('9');  // Timing Gate: drag gate 0 by its point
+    editor_view_centre[0] = timing_gates[0].position[0];
+    editor_view_centre[1] = timing_gates[0].position[2];
+    point_at(WIDTH / 2, HEIGHT / 2);
+    push(click_code(), 1);
+    frames(1);
+    ASSERT_EQ(editor_selected_gate, 0);
+    point_at(WIDTH / 2 + 20, HEIGHT / 2 + 10);
+    push(click_code(), 0);
+    frames(1);
+    float k = editor_world_per_pixel(HEIGHT);
+    EXPECT_NEAR(timing_gates[0].position[0], editor_view_centre[0] + 20 * k, 1e-3);
+    EXPECT_NEAR(timing_gates[0].position[2], editor_view_centre[1] + 10 * k, 1e-3);
 
     std::vector<float> saved = heights();
     track_picture edited = picture();
@@ -244,14 +257,13 @@ TEST_F(editor_game, save_all_writes_the_track_files_into_the_user_folder_and_a_r
     type('s');
     ASSERT_STREQ(editor_status, "Saved!");
 
-    std::string folder = std::string(search_path_user_folder()) + "testfield";
+    std::string folder = std::string(search_path_user_folder()) + "rabbithill";
     std::set<std::string> expected = {"billboards", "timing_gates", "terrain.hf", "terrain.png", "shading.ppm",
                                       "shadingx2.ppm", "tilemap", "statues", "edinfo"};
-    if (t->decals.data)
-        expected.insert("decals");
+    expected.insert("decals");
     EXPECT_EQ(files_in(folder), expected);
     EXPECT_TRUE(std::filesystem::last_write_time(archive) == shipped);  // the data stay as shipped
-    EXPECT_FALSE(std::filesystem::exists(std::string(QV_TEST_DATA_DIR) + "/testfield"));
+    EXPECT_FALSE(std::filesystem::exists(std::string(QV_TEST_DATA_DIR) + "/rabbithill"));
 
     track_unload();
     ASSERT_EQ(track_load(), 1);
@@ -334,6 +346,7 @@ TEST_F(editor_game, every_key_in_every_mode_keeps_the_game_running)
         frames(1);
         for (float h : heights())
             ASSERT_TRUE(std::isfinite(h)) << mode;
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << mode;  // the mode's markers drew cleanly
     }
     for (uint32_t digit = '1'; digit <= '9'; digit++)
         type(digit);

@@ -114,6 +114,10 @@ TEST_F(gradient_session, set_from_terrain_keeps_only_the_bends)
     ASSERT_EQ(g->points.count, 1);
     EXPECT_FLOAT_EQ(((gradient_point *)growable_array_at(&g->points, 0))->height, 10);
     EXPECT_TRUE(std::isfinite(gradient_linear_at(250, 250)));
+    // A gradient read from a damaged file, longer than any field: a bounded profile.
+    gradient_append(0, 0, 1e30f, 0);
+    gradient_set_from_terrain();
+    EXPECT_LE(gradient_selected()->points.count, 4 * t->side + 1);
 }
 
 TEST_F(gradient_session, placement_drags_stretch_flat_gradients_and_turn_edited_ones)

@@ -10,7 +10,7 @@
 #include "editor/editor_terrain_tools.h"
 #include "terrain/terrain_shade.h"
 #include "tests/terrain/terrain_fixture.h"
-#include "track/lighting.h"
+#include "terrain/lighting.h"
 
 // 2^n tiles a side (n = 3: 17 x 17 vertices), cells of 4 ft, a 64 ft field.
 inline terrain *editor_fixture(int n = 3, float cell = 4.0f,

@@ -64,7 +64,8 @@ TEST(editor_session, ten_strokes_give_seven_undos_back_to_byte_equal_heights_and
     EXPECT_EQ(heights_of(t), heights);
     EXPECT_EQ(shading_of(t), shading);
     for (int k = 0; k < t->side * t->side; k++)
-        ASSERT_EQ(editor_saved_heights[k], heights[k]);
+        ASSERT_EQ(editor_saved_at(k % t->side, k / t->side), heights[k]);
+    EXPECT_EQ(editor_undo_ring.bytes, 0u);
     editor_end();
 }
 
@@ -107,10 +108,9 @@ TEST(editor_session, end_frees_once_however_often_it_runs)
     editor_end();  // an unload after a failed load: nothing was begun
     editor_begin(nullptr, t);
     editor_end();
-    EXPECT_EQ(editor_saved_heights, nullptr);
     EXPECT_EQ(editor_terrain, nullptr);
-    for (int k = 0; k < EDITOR_UNDO_SLOTS; k++)
-        EXPECT_EQ(editor_undo_ring.heights[k], nullptr);
+    EXPECT_EQ(editor_undo_ring.levels, 0);
+    EXPECT_EQ(editor_undo_ring.bytes, 0u);
     editor_end();
     editor_undo();  // no state: nothing happens
     // A begin over a begun session ends the old one first.
@@ -139,6 +139,52 @@ TEST(editor_session, begin_clamps_the_tile_control_and_selects_the_first_track_b
     EXPECT_EQ(editor_tile.maximum, 0);
     EXPECT_EQ(editor_tile.value, 0);
     editor_end();
+}
+
+TEST(editor_session, the_budget_drops_the_oldest_steps_and_refuses_what_never_fits)
+{
+    // 33 x 33 vertices: blocks of 64 make one block; a budget of two blocks keeps one step.
+    terrain *t = editor_fixture(4, 2.0f);
+    size_t block = (size_t)EDITOR_UNDO_BLOCK * EDITOR_UNDO_BLOCK * 7;
+    editor_undo_budget = 2 * block;
+    editor_begin(nullptr, t);
+    std::vector<float> start = heights_of(t);
+    raise_stroke();
+    std::vector<float> one = heights_of(t);
+    raise_stroke();
+    EXPECT_EQ(editor_undo_ring.levels, 3);
+    EXPECT_EQ(editor_undo_ring.bytes, 2 * block);
+    raise_stroke();  // the stroke's block pushes the oldest step out
+    EXPECT_EQ(editor_undo_ring.levels, 3);
+    editor_undo();
+    editor_undo();
+    EXPECT_EQ(heights_of(t), one);
+    editor_undo();
+    EXPECT_STREQ(editor_status, "No more undo levels!");
+    editor_end();
+    // A stroke over four blocks with room for one: it is made, and cannot be undone.
+    t = editor_fixture(6, 1.0f);  // 129 x 129 vertices, blocks of 64
+    editor_undo_budget = block;
+    editor_begin(nullptr, t);
+    raise_stroke();
+    editor_tick_counter = 0;
+    editor_stroke_press(64, 64);
+    editor_stroke_tick(64, 64, 0.25f);
+    EXPECT_FLOAT_EQ(height_at_vertex(t, 64, 64), 18.0f);
+    editor_stroke_release();
+    EXPECT_STREQ(editor_status, "Too large to undo!");
+    EXPECT_EQ(editor_undo_ring.levels, 1);
+    EXPECT_LE(editor_undo_ring.bytes, block);
+    editor_undo();
+    EXPECT_STREQ(editor_status, "No more undo levels!");
+    EXPECT_FLOAT_EQ(height_at_vertex(t, 64, 64), 18.0f);
+    raise_stroke();  // the ring works on afterwards
+    editor_undo();
+    EXPECT_STREQ(editor_status, "Undo!");
+    EXPECT_FLOAT_EQ(height_at_vertex(t, 64, 64), 18.0f);
+    editor_undo_budget = EDITOR_UNDO_BUDGET;
+    editor_end();
+    (void)start;
 }
 
 TEST(editor_session, a_locked_terrain_keeps_its_heights_and_tiles)

@@ -69,8 +69,10 @@ TEST(editor_brush, snap_flattens_the_block_to_its_coarse_triangles)
     editor_begin(nullptr, t);
     std::vector<float> saved = heights_of(t);
     // Strength at most a cell: the four vertices of the cell go back to the saved heights.
+    editor_height_brush(t, EDITOR_MODE_RAISE, 36, 36, K);
+    EXPECT_FLOAT_EQ(height_at_vertex(t, 9, 9), saved[9 * t->side + 9] + 8);
+    float raised = height_at_vertex(t, 13, 13);
     editor_strength.value = 4;
-    t->heights[9 * t->side + 9] = 50;
     editor_snap(t, 37, 37);
     EXPECT_FLOAT_EQ(height_at_vertex(t, 9, 9), saved[9 * t->side + 9]);
     // Strength 4 cells: the 4 x 4 block from vertex (8, 8) becomes two plane triangles.
@@ -85,7 +87,7 @@ TEST(editor_brush, snap_flattens_the_block_to_its_coarse_triangles)
                                 : h(8, 8) + v * (h(8, 12) - h(8, 8)) + u * (h(12, 12) - h(8, 12));
             EXPECT_NEAR(height_at_vertex(t, i, j), want, 1e-5f) << i << "," << j;
         }
-    EXPECT_FLOAT_EQ(height_at_vertex(t, 13, 13), h(13, 13));
+    EXPECT_FLOAT_EQ(height_at_vertex(t, 13, 13), raised);  // outside the block
     editor_end();
 }
 

@@ -14,7 +14,7 @@
 #include "tests/track/track_fixture.h"
 #include "track/timing_gates.h"
 #include "track/track.h"
-#include "track/track_hooks.h"
+#include "track/track.h"
 
 static void begin_on(const char *track)
 {

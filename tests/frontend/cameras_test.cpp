@@ -2,7 +2,7 @@
 // free camera's speed limits, the projection's extents and the ghost fade.
 #include "frontend/cameras.h"
 #include "frontend/controls.h"
-#include "frontend/game_globals.h"
+#include "gfx/view_state.h"
 #include "frontend/scene.h"
 #include "frontend/settings.h"
 #include "bike/bike.h"

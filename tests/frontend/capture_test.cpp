@@ -4,7 +4,7 @@
 #include "core/console.h"
 #include "core/search_path.h"
 #include "bike/physics_world.h"
-#include "frontend/game_globals.h"
+#include "gfx/view_state.h"
 #include "frontend/startup.h"
 #include "gfx/png_file.h"
 #include "platform/vorn_audio.h"

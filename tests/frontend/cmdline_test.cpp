@@ -1,18 +1,24 @@
 // tests/frontend/cmdline_test.cpp: the option table in both value forms, "--", the errors
 // and their exit codes, and start-up without game data or without tracks.
 #include "frontend/cmdline.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
+#include "gfx/view_state.h"
+#include "frontend/frame_loop.h"
 #include "frontend/menus_race.h"
 #include "frontend/settings.h"
 #include "frontend/startup.h"
 #include "bike/roost_emit.h"
+#include "core/console.h"
+#include "core/search_path.h"
 #include "core/startup_check.h"
 #include "frontend/race_lists.h"
 #include "gfx/texture.h"
-#include "terrain/roost.h"
+#include "platform/vorn_window.h"
+#include "race/race.h"
+#include "track/roost.h"
 #include "terrain/terrain.h"
 #include "track/track.h"
-#include "track/track_hooks.h"
+#include "track/track.h"
 #include "tests/test_env.h"
 #include <cstring>
 #include <functional>
@@ -132,6 +138,13 @@ TEST(cmdline, errors_end_with_their_text_and_code_1)
         {{"--erode=abc"}, "Bad arg for --erode\n"},
         {{"--fake-loss", ""}, "Bad arg for --fake-loss\n"},
         {{"--chase-center", "1,2"}, "Bad arg for --chase-center\n"},
+        // A depth past the low byte would ask for fullscreen or a software window.
+        {{"--depth", "256"}, "Bad arg for --depth\n"},
+        {{"--depth=-16"}, "Bad arg for --depth\n"},
+        {{"--width", "-100"}, "Bad arg for --width\n"},
+        {{"--width", "0"}, "Bad arg for --width\n"},
+        {{"--height=70000"}, "Bad arg for --height\n"},
+        {{"--lock-fps", "nan"}, "Bad arg for --lock-fps\n"},
         {{"a.qvdemo", "b.qvdemo"}, "Too many files!\n"},
         {{"--", "-a", "-b"}, "Too many files!\n"},
     };
@@ -143,6 +156,27 @@ TEST(cmdline, errors_end_with_their_text_and_code_1)
     std::string err;
     EXPECT_EQ(parse({"--bikes", "4", "--nosound"}, &err), -1);
     EXPECT_EQ(err, "--bikes doesn't do anything anymore\n");
+}
+
+TEST(cmdline, a_locked_frame_rate_stays_where_ticks_run_and_frames_end_and_says_so)
+{
+    struct {
+        const char *value;
+        float want;
+        int said;
+    } cases[] = {
+        {"1e9", 1000, 1}, {"inf", 1000, 1}, {"0.01", 1, 1}, {"1", 1, 0}, {"1000", 1000, 0},
+        {"64", 64, 0}, {"0", 0, 0}, {"-5", -5, 0},  // 0 or less: unlocked
+    };
+    for (auto &c : cases) {
+        std::string err;
+        ASSERT_EQ(parse({"--lock-fps", c.value}, &err), -1) << c.value;
+        EXPECT_EQ(run.lock_fps, c.want) << c.value;
+        EXPECT_EQ(err.find("--lock-fps") != std::string::npos, c.said != 0) << c.value << ": " << err;
+    }
+    EXPECT_NEAR(frame_time_for(&run, 0.01), 0.01, 1e-9);  // unlocked: the measured time
+    parse({"--lock-fps", "1e9"});
+    EXPECT_GE(frame_time_for(&run, 0.01), 0.001 - 1e-9);
 }
 
 TEST(cmdline, after_a_double_dash_everything_is_a_file)
@@ -229,4 +263,81 @@ TEST(startup, data_without_tracks_ends_with_1)
     EXPECT_EQ(code, 1);
     EXPECT_NE(err.find("No tracks found\n"), std::string::npos) << err;
     EXPECT_EQ(game_window, nullptr);
+}
+
+TEST(cmdline, the_password_is_kept_out_of_the_process_list)
+{
+    char program[] = "qorvane", option[] = "--password", secret[] = "sesame";
+    char *argv[] = {program, option, secret, nullptr};
+    const char *demo = nullptr;
+    run_options_default(&run);
+    net_password = nullptr;
+    ASSERT_EQ(cmdline_parse(3, argv, &demo), -1);
+    ASSERT_NE(net_password, nullptr);
+    EXPECT_STREQ(net_password, "sesame");
+    EXPECT_STREQ(secret, "xxxxxx");
+
+    net_password = nullptr;
+    setenv(PASSWORD_VARIABLE, "from-env", 1);
+    char *bare[] = {program, nullptr};
+    ASSERT_EQ(cmdline_parse(1, bare, &demo), -1);
+    EXPECT_STREQ(net_password, "from-env");
+    unsetenv(PASSWORD_VARIABLE);
+    net_password = nullptr;
+}
+
+TEST(startup, a_window_larger_than_the_display_opens_at_the_desktop_size_and_says_so)
+{
+    test_use_game_data();
+    const std::string config = std::string(search_path_user_folder()) + "config";
+    int dw, dh;
+    vorn_display_desktop_size(&dw, &dh);
+    struct {
+        const char *file;
+        std::vector<const char *> args;
+    } cases[] = {
+        {"video_mode=Windowed\nxres=9000\nyres=7000\n", {}},
+        {"video_mode=Windowed\n", {"--width", "20000", "--height", "300"}},
+    };
+    for (auto &c : cases) {
+        test_write_file(config, c.file);
+        std::vector<const char *> args = {"qorvane", "--nosound"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        testing::internal::CaptureStderr();
+        int code = game_start((int)args.size(), const_cast<char **>(args.data()));
+        std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(code, -1) << c.file;
+        EXPECT_NE(err.find("too large for the display: using the desktop mode"), std::string::npos) << err;
+        EXPECT_NE(test_read_file(test_dir() + "/log.txt").find("using the desktop mode"), std::string::npos);
+        ASSERT_NE(game_window, nullptr);
+        frame_info *f = vorn_gl_begin_frame(game_window);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->width, dw);
+        EXPECT_EQ(f->height, dh);
+        vorn_gl_end_frame(game_window);
+        game_stop();
+        // The next start opens as it is.
+        std::string saved = test_read_file(config);
+        EXPECT_NE(saved.find("xres=" + std::to_string(dw) + "\n"), std::string::npos) << saved;
+    }
+}
+
+TEST(startup, a_demo_that_cannot_be_read_is_named_on_the_console_and_the_game_goes_on)
+{
+    test_use_game_data();
+    test_write_file(test_path("damaged.qvdemo"), "QV05 x\n");
+    for (std::string demo : {test_path("missing.qvdemo"), test_path("damaged.qvdemo")}) {
+        console_clear();
+        std::vector<const char *> args = {"qorvane", "--nosound", "--width", "160", "--height", "120",
+                                          "--track", "testfield", demo.c_str()};
+        ASSERT_EQ(game_start((int)args.size(), const_cast<char **>(args.data())), -1) << demo;
+        int said = 0;
+        for (int i = 0; i < CONSOLE_LINES; i++)
+            said += strstr(console_lines[i], ("Can't open '" + demo + "'").c_str()) != nullptr;
+        EXPECT_EQ(said, 1) << demo;
+        EXPECT_NE(test_read_file(test_dir() + "/log.txt").find("Can't open '" + demo + "'"), std::string::npos);
+        EXPECT_STREQ(current_track, "testfield");  // the race of a start without a demo
+        EXPECT_EQ(slot_control[0], CONTROL_ROBOT);
+        game_stop();
+    }
 }

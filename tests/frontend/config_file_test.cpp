@@ -272,3 +272,32 @@ TEST(config_file, without_a_file_every_setting_keeps_its_default)
     EXPECT_STREQ(cfg_left_key.key_name, "left");
     EXPECT_EQ(cfg_roll_damping.value, 80);
 }
+
+TEST(config_file, an_empty_or_unreadable_binding_returns_to_its_default_and_says_so)
+{
+    struct {
+        const char *line;
+        menu_binding *binding;
+        const char *want;
+    } cases[] = {
+        {"right_key=", &cfg_right_key, "right"},
+        {"throttle_key=   ", &cfg_throttle_key, "x"},
+        {"clutch_key=(k)", &cfg_clutch_key, "z"},
+        {"lean_forward_key=(0.0625,0.9375)", &cfg_lean_forward_key, "n"},
+    };
+    for (auto &c : cases) {
+        config_parse_binding(c.binding, "q");
+        console_clear();
+        read_config_text(std::string(c.line) + "\n");
+        ASSERT_NE(c.binding->key_name, nullptr) << c.line;
+        EXPECT_STREQ(c.binding->key_name, c.want) << c.line;
+        EXPECT_EQ(c.binding->axis_name, nullptr) << c.line;
+        EXPECT_EQ(console_mentions("nothing bound, back to"), 1) << c.line;
+    }
+    // Written back, the default stays.
+    config_write();
+    EXPECT_NE(test_read_file(config_path()).find("right_key=(k)right\n"), std::string::npos);
+    // A key binding that names something keeps it.
+    read_config_text("right_key=(k)d\n");
+    EXPECT_STREQ(cfg_right_key.key_name, "d");
+}

@@ -7,7 +7,7 @@
 #include "bike/physics_world.h"
 #include "race/race.h"
 #include "track/track.h"
-#include "track/track_hooks.h"
+#include "track/track.h"
 #include <gtest/gtest.h>
 
 static frame_loop_state fresh(void)
@@ -44,6 +44,34 @@ TEST(frame_loop, a_simulated_second_is_128_ticks_and_a_frame_at_most_16)
     EXPECT_EQ(frame_run_ticks(&s, 1.0 / 256), 1);  // a tick runs once its start is due
     EXPECT_EQ(frame_run_ticks(&s, 1.0 / 256), 0);  // and covers the next half tick too
     EXPECT_EQ(frame_run_ticks(&s, 1.0 / 256), 1);
+}
+
+TEST(frame_loop, each_tick_has_its_own_wall_clock_time_after_days_of_uptime)
+{
+    // A frame of four ticks: each tick takes the events stamped up to its own time.
+    for (double uptime : {10.0, 36 * 3600.0, 40 * 24 * 3600.0}) {
+        frame_loop_state s = fresh();
+        s.frame_clock = uptime + 0.5;
+        s.sim_time = 0;
+        s.target_time = 4 * (double)tick_seconds;
+        int32_t last_s = 0, last_us = 0;
+        for (int t = 1; t <= 4; t++) {
+            s.sim_time = t * (double)tick_seconds;
+            int32_t sec, us;
+            frame_clock_split(frame_tick_real_time(&s), &sec, &us);
+            double back = sec + us * 1e-6, want = uptime + 0.5 - (4 - t) * (double)tick_seconds;
+            EXPECT_NEAR(back, want, 2e-6) << uptime << " tick " << t;
+            if (t > 1) {
+                EXPECT_GT((double)sec + us * 1e-6, (double)last_s + last_us * 1e-6 + 0.007) << uptime;
+            }
+            last_s = sec;
+            last_us = us;
+        }
+    }
+    int32_t sec, us;
+    frame_clock_split(99.9999999, &sec, &us);  // never a microsecond count of a million
+    EXPECT_EQ(sec, 99);
+    EXPECT_EQ(us, 999999);
 }
 
 TEST(frame_loop, a_short_frame_sleeps_until_a_tick_has_passed)

@@ -2,8 +2,9 @@
 // loop draws it and read back before the swap.
 #pragma once
 #include "frontend/frame_loop.h"
-#include "frontend/frontend_hooks.h"
-#include "frontend/game_globals.h"
+#include "frontend/frame_loop.h"
+#include "core/game_state.h"
+#include "gfx/view_state.h"
 #include "frontend/scene.h"
 #include "gfx/gl_ext.h"
 #include "platform/vorn_window.h"
@@ -21,7 +22,7 @@ inline std::vector<unsigned char> game_view_read(int *w, int *h, std::vector<uns
     scene_set_projection((float)*w, (float)*h);
     frame_view_draw(&game_loop);
     if (with_menu)
-        frontend_hook_menu_draw();
+        menu_draw();
     std::vector<unsigned char> rows((size_t)*w * *h * 3), flipped(rows.size());
     glReadPixels(0, 0, *w, *h, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
     vorn_gl_end_frame(game_window);

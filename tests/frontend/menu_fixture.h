@@ -1,7 +1,7 @@
 // tests/frontend/menu_fixture.h: navigation codes bound to test values, and a 4:3 window's
 // overlay so that drawn items get their mouse rectangles.
 #pragma once
-#include "frontend/game_globals.h"
+#include "gfx/view_state.h"
 #include "frontend/menu.h"
 #include "gfx/menu_items.h"
 #include <initializer_list>

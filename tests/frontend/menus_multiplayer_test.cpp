@@ -1,6 +1,10 @@
 // tests/frontend/menus_multiplayer_test.cpp: the Multiplayer page: the server history, the
 // connect button in each connection state, and "Request Restart".
 #include "menu_fixture.h"
+#include "tests/gfx/gl_fixture.h"
+#include "frontend/menu_pages.h"
+#include "net/net_messages.h"
+#include "race/race_reset.h"
 #include "frontend/menus_multiplayer.h"
 #include "frontend/settings.h"
 #include "core/console.h"
@@ -160,4 +164,36 @@ TEST_F(multiplayer_page, request_restart_is_sent_only_while_racing_and_always_cl
     EXPECT_EQ(net_get_u32(&got[0][1]), 4u);
     EXPECT_EQ(net_get_u32(&got[0][5]), 0xABCDEF01u);
     EXPECT_EQ(net_get_u32(&got[0][9]), 1u);
+}
+
+TEST_F(multiplayer_page, draws_its_items_and_the_rider_table_while_racing)
+{
+    GL_TEST_WINDOW();
+    menu_test_bind();
+    menu_open(MENU_MULTIPLAYER);
+    menu_draw();
+    for (int i = 0; menu_multiplayer_hover[i]; i++)
+        EXPECT_LT(menu_multiplayer_hover[i]->x0, menu_multiplayer_hover[i]->x1) << i;
+    // A click on "Connect" acts as Enter does.
+    menu_text_set(&cfg_server_name, "race.example");
+    mouse_at(menu_multiplayer_hover[1], 3, 3);
+    menu_hover();
+    EXPECT_EQ(menu_item, 1);
+    menu_handle_key(CLICK);
+    EXPECT_STREQ(net_host, "race.example");
+    net_host = nullptr;
+
+    net_host = host;
+    net_tick();
+    net_state = NET_STATE_RACING;
+    net_slot_kind[3] = SLOT_NETWORK;
+    net_slot_kind[4] = SLOT_HUMAN;
+    net_slot_kind[5] = SLOT_ROBOT;
+    snprintf(net_slot_info[3].name, sizeof net_slot_info[3].name, "Remote");
+    slot_ping[3] = 64;
+    menu_open(MENU_MULTIPLAYER);
+    menu_draw();  // the table: no crash, the items keep their places
+    EXPECT_LT(menu_multiplayer_hover[3]->x0, menu_multiplayer_hover[3]->x1);
+    for (int &kind : net_slot_kind)
+        kind = SLOT_EMPTY;
 }

@@ -73,6 +73,28 @@ TEST_F(race_menus, start_resets_a_race_with_the_chosen_track_laps_minutes_and_ga
     EXPECT_EQ(gate_slot_choices[1].current, SLOT_ROBOT);
 }
 
+TEST_F(race_menus, the_grid_rotates_by_any_count_modulo_the_forty_gates_and_fills_every_gate)
+{
+    struct { int by, human_after, robot_after; } cases[] = {
+        {-1, 39, 38}, {-41, 39, 38}, {41, 1, 0}, {-80, 0, 39}, {79, 39, 38},
+    };
+    for (const auto &c : cases) {
+        for (int i = 0; i < MAX_RIDERS; i++)
+            gate_slot_choices[i].current = SLOT_EMPTY;
+        gate_slot_choices[0].current = SLOT_HUMAN;
+        gate_slot_choices[39].current = SLOT_ROBOT;
+        rotate_lineup = c.by;
+        menu_open(MENU_NEW_RACE);
+        keys({DOWN, ENTER});
+        for (int i = 0; i < MAX_RIDERS; i++) {
+            int want = i == c.human_after ? SLOT_HUMAN : i == c.robot_after ? SLOT_ROBOT : SLOT_EMPTY;
+            EXPECT_EQ(slot_lineup[i], want) << c.by << " gate " << i + 1;
+            EXPECT_EQ(gate_slot_choices[i].current, want) << c.by << " gate " << i + 1;
+        }
+    }
+    rotate_lineup = 0;
+}
+
 TEST_F(race_menus, a_time_trial_without_minutes_runs_a_thousand_laps_on_the_chosen_track)
 {
     cfg_minutes.value = 0;

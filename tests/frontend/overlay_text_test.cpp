@@ -6,7 +6,8 @@
 #include "frontend/overlay_text.h"
 #include "frontend/cmdline.h"
 #include "frontend/frame_loop.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
+#include "gfx/view_state.h"
 #include "core/console.h"
 #include "track/track.h"
 #include <gtest/gtest.h>

@@ -1,6 +1,5 @@
 // tests/frontend/player_bike_test.cpp: the Bike Setup choices saved in "@config" ride every
 // race the player starts.
-#include "frontend/game_globals.h"
 #include "frontend/settings.h"
 #include "frontend/startup.h"
 #include "bike/bike.h"

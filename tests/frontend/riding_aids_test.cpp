@@ -4,7 +4,7 @@
 #include "bike/bike_build.h"
 #include "bike/physics_world.h"
 #include "platform/vorn_window.h"
-#include "race/race_hooks.h"
+#include "race/race.h"
 #include "tests/test_env.h"
 #include <cmath>
 #include <cstdlib>
@@ -91,7 +91,7 @@ TEST_F(riding_aids_bike, the_settings_reach_the_bike_in_its_units)
     cfg_rear_sprocket_adjustment.value = 2;
     cfg_fork_spring_rate_adjustment.value = 0;
     cfg_shock_preload_adjustment.value = 100;
-    race_hook_apply_player_settings(b);  // the race reset's way in
+    race_up.apply_player_settings(b);  // the race reset's way in
     EXPECT_FLOAT_EQ(b->roll_damping, 40);
     EXPECT_NEAR(b->roll_limit_angle, 3.14159265f / 2, 1e-6);
     EXPECT_FLOAT_EQ(b->roll_limit_factor, 0);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 #include "core/stream.h"
-#include "frontend/game_globals.h"
+#include "gfx/view_state.h"
 #include "gfx/model_draw.h"
 #include "tests/gfx/font_fixture.h"
 #include "tests/gfx/gl_fixture.h"

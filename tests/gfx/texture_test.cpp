@@ -2,7 +2,7 @@
 #include "gfx/image.h"
 #include "gfx/png_file.h"
 #include "gfx/texture.h"
-#include "frontend/game_globals.h"
+#include "core/game_state.h"
 #include "tests/gfx/gfx_fixture.h"
 #include "tests/gfx/gl_fixture.h"
 #include <gtest/gtest.h>

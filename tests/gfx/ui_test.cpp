@@ -1,7 +1,7 @@
 // tests/gfx/ui_test.cpp: the overlay frames, strict rectangles, boxes that grow to their text,
 // and widgets answering the mouse where they were drawn.
 #include <gtest/gtest.h>
-#include "frontend/game_globals.h"
+#include "gfx/view_state.h"
 #include "gfx/font.h"
 #include "gfx/menu_items.h"
 #include "gfx/ui.h"

@@ -9,7 +9,7 @@
 #include "net/net_messages.h"
 #include "net/net_packet.h"
 #include "platform/udp.h"
-#include "race/race_hooks.h"
+#include "race/race.h"
 #include "race/race_progress.h"
 #include "race/rider_frame.h"
 #include <array>

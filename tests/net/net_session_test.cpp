@@ -2,6 +2,7 @@
 // over loopback: the handshake, the clock, the state packets, restarts, leaving.
 #include "net_fixture.h"
 #include "race/rider_history.h"
+#include <cmath>
 
 TEST_F(net_session, a_welcome_with_protocol_4_sends_the_client_information_in_the_same_tick)
 {
@@ -245,7 +246,7 @@ TEST_F(net_session, leaving_sends_one_disconnect_and_resets_the_connection)
     EXPECT_EQ(net_race_id, 0u);
     EXPECT_EQ(net_target_tick, 0);
     EXPECT_EQ(net_reliable.send_queue, nullptr);
-    EXPECT_FALSE(race_hook_online());
+    EXPECT_FALSE(race_online());
 }
 
 TEST_F(net_session, the_race_goes_on_when_the_server_falls_silent)
@@ -298,4 +299,25 @@ TEST_F(net_session, the_local_riders_gate_crossings_and_a_changed_rider_go_out_a
     EXPECT_EQ(u32_at(*info, 9), 1u);
     EXPECT_EQ((*info)[13], NET_MSG_RIDER_INFO);
     EXPECT_EQ(std::string(info->begin() + 14, info->end()), "crf250(2009)||||\n12\nTester");
+}
+
+TEST_F(net_session, a_dropped_connection_leaves_a_race_that_goes_on_offline)
+{
+    race_on({5}, 0);
+    for (int i = 0; i < 64; i++) {
+        tick();
+        race_step();
+    }
+    send(datagram(PKT_DISCONNECT));
+    tick();
+    EXPECT_EQ(net_socket, -1);
+    EXPECT_TRUE(console_has("Disconnected"));
+    EXPECT_FALSE(race_online());
+    int from = race_tick;
+    for (int i = 0; i < 256; i++)
+        race_step();
+    EXPECT_EQ(race_tick, from + 256);
+    ASSERT_NE(bike_slots[2], nullptr);
+    const dReal *p = dBodyGetPosition(bike_slots[2]->bodies[BODY_FRAME]);
+    EXPECT_TRUE(std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]));
 }

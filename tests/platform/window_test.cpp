@@ -249,6 +249,25 @@ TEST(vorn_display, switches_to_fullscreen_and_back_to_a_window)
         SDL_GetWindowSize(w->handle, &ww, &wh);
         return ww == dw && wh == dh;
     }));
+    // 0 x 0 fullscreen ("Default Fullscreen"): the whole screen in the desktop's mode.
+    vorn_display_request_mode(w, 400, 300, 0);
+    ASSERT_TRUE(pump_until(w, [&] {
+        int ww, wh;
+        SDL_GetWindowSize(w->handle, &ww, &wh);
+        return ww == 400 && wh == 300;
+    }));
+    vorn_display_request_mode(w, 0, 0, VORN_WINDOW_FULLSCREEN);
+    ASSERT_TRUE(pump_until(w, [&] { return (SDL_GetWindowFlags(w->handle) & SDL_WINDOW_FULLSCREEN) != 0; }));
+    EXPECT_TRUE(w->flags & WINDOW_FULLSCREEN_NOW);
+    EXPECT_EQ(w->fullscreen_width, dw);
+    EXPECT_EQ(w->fullscreen_height, dh);
+    EXPECT_TRUE(pump_until(w, [&] {
+        frame_info *f = vorn_gl_begin_frame(w);
+        int ok = f && f->width == dw && f->height == dh;
+        if (f)
+            vorn_gl_end_frame(w);
+        return ok;
+    }));
     vorn_gl_close(w);
     EXPECT_NE(log_text().find("WM_SIZE message "), std::string::npos);
 }

@@ -1,7 +1,7 @@
 // tests/race/demo_header_test.cpp: demo headers read for playback, damaged ones refused with a
 // console line, and the names a recording may be kept under.
 #include "race/demo.h"
-#include "race/race_hooks.h"
+#include "race/race.h"
 #include "race/rider_frame.h"
 #include "core/console.h"
 #include "core/search_path.h"

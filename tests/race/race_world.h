@@ -1,7 +1,7 @@
 // tests/race/race_world.h: the bike tests' world (window, physics, object grid) with the real
 // terrain record, so that a race reset can load the data tool's tracks.
 #pragma once
-#include "bike/vec3.h"
+#include "bike/body_query.h"
 #include "../bike/bike_fixture.h"
 #include "race/race.h"
 #include "race/race_reset.h"

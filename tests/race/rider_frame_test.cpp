@@ -1,6 +1,6 @@
 // tests/race/rider_frame_test.cpp: packing and posing real bikes (a window for the plates).
 #include "race/rider_frame.h"
-#include "bike/vec3.h"
+#include "bike/body_query.h"
 #include "../bike/bike_fixture.h"
 #include <cmath>
 #include "frame_bytes.h"

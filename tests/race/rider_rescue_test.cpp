@@ -1,7 +1,7 @@
 // tests/race/rider_rescue_test.cpp: a computer rider stuck far from the course is put back
 // at its last gate, with its crossings.
 #include "race_world.h"
-#include "race/lap_structure.h"
+#include "track/lap_structure.h"
 #include "race/race_progress.h"
 #include "race/rider_rescue.h"
 #include "bike/bike_build.h"

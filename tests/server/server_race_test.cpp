@@ -105,7 +105,7 @@ void race_two_clients(const std::vector<std::string> &extra)
     for (rider_run &r : riders) {
         std::vector<std::string> args = {bin + "/qv-ride", "--connect", "127.0.0.1:" + std::to_string(port),
                                          "--name", r.name, "--chat", "hello from " + r.name, "--restart",
-                                         "--driver", "gates", "--pace", "0.9", "--seconds", "85"};
+                                         "--driver", "gates", "--pace", "0.9", "--lanes", "4", "--seconds", "85"};
         args.insert(args.end(), extra.begin(), extra.end());
         r.pid = run(args, test_path((r.name + ".txt").c_str()), test_path(r.name.c_str()));
         ASSERT_GT(r.pid, 0);
@@ -122,7 +122,9 @@ void race_two_clients(const std::vector<std::string> &extra)
     for (size_t i = 0; i < riders.size(); i++) {
         const rider_run &r = riders[i], &o = riders[1 - i];
         SCOPED_TRACE(r.name + "'s view:\n" + r.out + "\nserver:\n" + log);
-        ASSERT_EQ(r.code, 0);
+        EXPECT_EQ(r.code, 0);
+        if (r.code != 0)
+            continue;
         EXPECT_NE(r.out.find("saw slot " + std::to_string(o.slot) + " move"), std::string::npos);
         EXPECT_NE(r.out.find("console: " + o.name + ": hello from " + o.name), std::string::npos);
         // The other's crossings as it counted them itself.

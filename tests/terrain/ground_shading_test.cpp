@@ -5,7 +5,7 @@
 #include "terrain/low_detail.h"
 #include "terrain/terrain_shade.h"
 #include "tests/terrain/ground_fixture.h"
-#include "track/lighting.h"
+#include "terrain/lighting.h"
 
 static void sun_overhead(void)
 {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include "terrain/terrain_shade.h"
 #include "tests/terrain/terrain_fixture.h"
-#include "track/lighting.h"
+#include "terrain/lighting.h"
 
 static terrain *lit_field(float slope)
 {

@@ -1,13 +1,13 @@
 // tests/track/gates_test.cpp: "timing_gates", "flaggers" and "lighting".
 #include <cmath>
 #include <string>
-#include "ai/racing_lines.h"
+#include "track/racing_lines.h"
 #include "core/ripemd160.h"
 #include "tests/test_env.h"
 #include "tests/track/track_fixture.h"
 #include "track/billboards.h"
 #include "track/flaggers.h"
-#include "track/lighting.h"
+#include "terrain/lighting.h"
 #include "track/statues.h"
 #include "track/timing_gates.h"
 #include "track/track.h"

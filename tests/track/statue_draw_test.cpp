@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
-#include "frontend/game_globals.h"
+#include "gfx/view_state.h"
 #include "frontend/settings.h"
 #include "gfx/model_draw.h"
 #include "gfx/shader.h"

@@ -1,4 +1,4 @@
-// ai/racing_lines.h: the learned racing lines of the loaded track, 45 slots per segment.
+// track/racing_lines.h: the learned racing lines of the loaded track, 45 slots per segment.
 #pragma once
 
 constexpr int LINE_SLOTS = 45;

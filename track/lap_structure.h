@@ -1,4 +1,5 @@
-// race/lap_structure.h: the loaded track's lap as the race reads it (gates by crossing).
+// track/lap_structure.h: the loaded track's lap as the race and the dab read it (gates by
+// crossing).
 #pragma once
 #include "track/timing_gates.h"
 
@@ -34,3 +35,6 @@ inline int lap_crossing_completes_lap(int n)
 {
     return lap_gates > 0 && n + 1 >= first_lap_gates && (n + 1 - first_lap_gates) % lap_gates == 0;
 }
+
+// Segments (between boundary gates) passed with n crossings; the first lap has its own.
+int race_segments_passed(int n);

@@ -1,4 +1,4 @@
-// terrain/roost.h: the pool of dirt particles that the wheels throw.
+// track/roost.h: the pool of dirt particles that the wheels throw.
 #pragma once
 #include <cstdint>
 #include "terrain/terrain.h"

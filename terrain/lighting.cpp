@@ -1,5 +1,5 @@
-// track/lighting.cpp
-#include "track/lighting.h"
+// terrain/lighting.cpp
+#include "terrain/lighting.h"
 #include <GL/gl.h>
 #include <cmath>
 #include <cstdio>

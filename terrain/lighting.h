@@ -1,4 +1,4 @@
-// track/lighting.h: sun, ambient light, sky box, environment map, lens flares and fog of a
+// terrain/lighting.h: sun, ambient light, sky box, environment map, lens flares and fog of a
 // track ("lighting").
 #pragma once
 #include "core/growable_array.h"

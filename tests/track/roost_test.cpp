@@ -1,9 +1,9 @@
-// tests/terrain/roost_test.cpp
+// tests/track/roost_test.cpp
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
 #include <vector>
-#include "terrain/roost.h"
+#include "track/roost.h"
 #include "tests/terrain/terrain_fixture.h"
 #include "track/billboards.h"
 

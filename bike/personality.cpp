@@ -1,9 +1,7 @@
-// ai/personality.cpp: the built-in personalities of the computer riders.
-#include "ai/personality.h"
+// bike/personality.cpp: the built-in personalities of the computer riders.
+#include "bike/personality.h"
 #include "bike/physics_world.h"
 #include <cstring>
-
-int ai_practice = 0;
 
 const personality personalities[PERSONALITY_COUNT] = {
     {"empty", 0, 0, 0.0f, 0.0f, 0.0f},

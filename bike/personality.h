@@ -1,4 +1,4 @@
-// ai/personality.h: how each kind of computer rider chooses its lines and reacts at the start.
+// bike/personality.h: how each kind of computer rider chooses its lines and reacts at the start.
 #pragma once
 
 struct personality {
@@ -13,7 +13,6 @@ struct personality {
 constexpr int PERSONALITY_COUNT = 5;
 constexpr int PERSONALITY_TESTER = 4;
 extern const personality personalities[PERSONALITY_COUNT];  // row 0: no auto pilot
-extern int ai_practice;  // "--practice": every computer rider is a tester
 
 int personality_find(const char *name);  // row of the name; 1 when none matches
 const personality *personality_of(int row);  // row 1 outside the table

@@ -1,8 +1,7 @@
-// frontend/game_globals.h: the front end's globals that the lower modules read.
+// gfx/view_state.h: the view that drawing works in: the camera, the projection's size, the
+// window's size and the mouse; the front end's cameras and projection write them.
 #pragma once
-
-struct window;
-struct audio_device;
+#include "gfx/menu_items.h"
 
 // The frame loop's camera: also the viewer of model drawing and the listener of engine sounds.
 struct camera_view {
@@ -11,8 +10,6 @@ struct camera_view {
     float velocity[3];     // feet per second
 };
 
-extern double game_time;            // seconds, the game's clock
-extern int debug_level;             // 0, 1 with "--debug", 2 with "--super-debug"
 extern camera_view camera;
 extern float view_half_width;       // half the view at unit distance, set by every projection
 extern float view_half_height;
@@ -22,5 +19,6 @@ extern int cursor_x;                // mouse position in window pixels, read onc
 extern int cursor_y;
 extern float lod_scale;             // model level-of-detail distance scale
 extern float lod_bias;              // feet taken off every level's distance
-extern window *game_window;         // null while no window is open
-extern audio_device *game_audio;    // null while no audio device is open
+extern float draw_alpha;            // opacity of bikes and track objects; the scene fades riders with it
+// "Model Geometric Detail" (0..100): the setup menu's record, which statue drawing reads live.
+extern menu_number cfg_model_detail;

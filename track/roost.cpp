@@ -1,5 +1,5 @@
-// terrain/roost.cpp
-#include "terrain/roost.h"
+// track/roost.cpp
+#include "track/roost.h"
 #include "terrain/terrain_shade.h"
 #include "track/billboards.h"
 

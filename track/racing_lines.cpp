@@ -1,5 +1,5 @@
-// ai/racing_lines.cpp: the racing-line table and the best chains of the loaded track.
-#include "ai/racing_lines.h"
+// track/racing_lines.cpp: the racing-line table and the best chains of the loaded track.
+#include "track/racing_lines.h"
 #include <cstdlib>
 #include <cstring>
 #include "core/mem.h"
