@@ -21,7 +21,9 @@ install_packages() {
 }
 
 build() {
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    # No -G: a fresh build folder takes CMake's default generator, so every fresh build (and
+    # CI) proves it works; a folder made before keeps the generator it was made with.
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build build -j "$(nproc)"
 }
 

@@ -146,9 +146,11 @@ int lines_write_path(const char *path)
 {
     if (!line_table)
         return 0;
-    stream *s = stream_open(path, "wb");
-    if (!s)
+    stream *s = stream_open_replace(path);
+    if (!s) {
+        console_printf("Can't open '%.900s'\n", path);
         return 0;
+    }
     stream_printf(s, "ct03 %d\n", line_table_segments);
     for (int v = 0; v < line_table_segments; v++) {
         const line_slot *slots = line_segment_slots(v);
@@ -170,8 +172,7 @@ int lines_write_path(const char *path)
             }
         }
     }
-    stream_close(s);
-    return 1;
+    return stream_commit(s);
 }
 
 void lines_write(const char *file_name)

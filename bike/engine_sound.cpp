@@ -16,8 +16,11 @@ engine_sound engine_sounds[MAX_RIDERS];
 
 static const int RING_MASK = ENGINE_RING_SAMPLES - 1;
 static const int PHASE_ONE = 1 << 24;
-static const int LEAD_SAMPLES = 4410;       // kept ahead of playback: 0.1 s
-static const int MAX_SAMPLES = 8820;        // made per call at most: 0.2 s
+static const int LEAD_SAMPLES = 4410;       // kept ahead of playback at least: 0.1 s
+static const int MAX_SAMPLES = 8820;        // made per call at most with that lead: 0.2 s
+// The ring must not be written where it is being played.
+static const int LEAD_SAMPLES_MAX = ENGINE_RING_SAMPLES - 2 * LEAD_SAMPLES;
+static int lead_samples = LEAD_SAMPLES;
 static const int START_WRITE_POSITION = 11025;
 static const float PI = 3.14159265358979f;
 
@@ -160,12 +163,21 @@ static int round_clamped(float x, float lo, float hi)
     return (int)std::lround(x < hi ? x : hi);
 }
 
+void engine_sound_set_lead(float seconds)
+{
+    float samples = seconds * (float)PIPE_SAMPLE_RATE;
+    lead_samples = !(samples > LEAD_SAMPLES) ? LEAD_SAMPLES
+                 : samples < LEAD_SAMPLES_MAX ? (int)samples
+                                              : LEAD_SAMPLES_MAX;
+}
+
 void engine_sound_update(const bike *b, engine_sound *es, float g)
 {
     int position = es->sound ? vorn_sound_get_position(es->sound) : 0;
-    int n = (position + ENGINE_RING_SAMPLES + LEAD_SAMPLES - es->write_position) & RING_MASK;
-    if (n > MAX_SAMPLES)
-        n = MAX_SAMPLES;
+    int n = (position + ENGINE_RING_SAMPLES + lead_samples - es->write_position) & RING_MASK;
+    int most = MAX_SAMPLES - LEAD_SAMPLES + lead_samples;
+    if (n > most)
+        n = most;
     if (n > 0)
         synthesise(b, es, n);
     if (!es->sound)

@@ -30,4 +30,7 @@ extern engine_sound engine_sounds[MAX_RIDERS];  // one per rider slot
 void engine_sound_init(engine_sound *es, const bike *b, const char *file_name);
 // Once per drawn frame: synthesises what playback consumed and places the sound for the camera.
 void engine_sound_update(const bike *b, engine_sound *es, float gain);
+// How far ahead of playback the updates synthesise: at least 0.1 s, at most the ring less
+// 0.2 s. A frame loop that updates once per frame keeps it above the frame's length.
+void engine_sound_set_lead(float seconds);
 void engine_sound_free(engine_sound *es);  // before the audio device closes

@@ -1,5 +1,6 @@
 // core/stream.cpp: opening files and archive members, plain reading, writing and seeking.
 #include "core/stream.h"
+#include "core/console.h"
 #include "core/file_index.h"
 #include "core/search_path.h"
 #include "core/stream_gzip.h"
@@ -80,22 +81,30 @@ static int stream_open_member(stream *s, const char *rel)
     return 1;
 }
 
+// The i-th search folder's path of rel, in full; "" when too long to join (a cut path would
+// name a different file), null past the last folder.
+static const char *folder_path(int i, const char *rel, char full[PATH_MAX_LENGTH + 1])
+{
+    const char *folder = search_path_get(i);
+    if (!folder)
+        return nullptr;
+    size_t n = strlen(folder), rel_length = strlen(rel);
+    if (n + rel_length > (size_t)PATH_MAX_LENGTH)
+        return "";
+    memcpy(full, folder, n);
+    memcpy(full + n, rel, rel_length + 1);
+    return full;
+}
+
 static int stream_open_into(stream *s, const char *path, const char *mode)
 {
     if (path[0] != '@')
         return stream_open_path(s, path, mode);
     const char *rel = path + 1;
-    size_t rel_length = strlen(rel);
     char full[PATH_MAX_LENGTH + 1];
-    for (int i = 0; const char *folder = search_path_get(i); i++) {
-        size_t n = strlen(folder);
-        if (n + rel_length > (size_t)PATH_MAX_LENGTH)
-            continue;  // a cut path would name a different file
-        memcpy(full, folder, n);
-        memcpy(full + n, rel, rel_length + 1);
-        if (stream_open_path(s, full, mode))
+    for (int i = 0; const char *p = folder_path(i, rel, full); i++)
+        if (*p && stream_open_path(s, p, mode))
             return 1;
-    }
     if (mode_writes(mode))
         return 0;
     return stream_open_member(s, rel);
@@ -116,14 +125,106 @@ stream *stream_open(const char *path, const char *mode)
     return s;
 }
 
-void stream_close(stream *s)
+int stream_close(stream *s)
 {
     if (!s)
-        return;
+        return 0;
     if (s->gzip)
         stream_gzip_end(s);
-    fclose(s->file);
+    int failed = ferror(s->file) != 0;
+    if (fclose(s->file) != 0)  // the last buffered bytes are written here
+        failed = 1;
+    if (s->replace_temporary)
+        remove(s->replace_temporary);  // not committed: the old file stays
+    free(s->replace_target);
+    free(s->replace_temporary);
     free(s);
+    return !failed;
+}
+
+static int stream_open_replacing(stream *s, const char *target)
+{
+    size_t n = strlen(target);
+    if (n + 5 > (size_t)OPEN_PATH_LIMIT)
+        return 0;
+    char temporary[OPEN_PATH_LIMIT];
+    memcpy(temporary, target, n);
+    memcpy(temporary + n, ".tmp", 5);
+    if (!stream_open_path(s, temporary, "wb"))
+        return 0;
+    s->replace_target = strdup(target);
+    s->replace_temporary = strdup(temporary);
+    if (!s->replace_target || !s->replace_temporary) {
+        fclose(s->file);
+        remove(temporary);
+        free(s->replace_target);
+        free(s->replace_temporary);
+        s->replace_target = s->replace_temporary = nullptr;
+        return 0;
+    }
+    return 1;
+}
+
+stream *stream_open_replace(const char *path)
+{
+    if (!path)
+        return nullptr;
+    stream *s = (stream *)calloc(1, sizeof(stream));
+    if (!s)
+        return nullptr;
+    if (path[0] != '@') {
+        if (stream_open_replacing(s, path))
+            return s;
+        free(s);
+        return nullptr;
+    }
+    char full[PATH_MAX_LENGTH + 1];
+    for (int i = 0; const char *p = folder_path(i, path + 1, full); i++)
+        if (*p && stream_open_replacing(s, p))
+            return s;
+    free(s);
+    return nullptr;
+}
+
+int stream_copy_file(const char *from, const char *to)
+{
+    stream *in = stream_open(from, "rb");
+    if (!in)
+        return 0;
+    stream *out = stream_open_replace(to);
+    if (!out) {
+        stream_close(in);
+        console_printf("Can't open '%.900s'\n", to);
+        return 0;
+    }
+    char block[4096];
+    int n;
+    while ((n = stream_read(in, block, sizeof block)) > 0)
+        stream_write(out, block, n);
+    if (!stream_close(in)) {
+        stream_close(out);  // a copy cut short must not replace the file
+        return 0;
+    }
+    return stream_commit(out);
+}
+
+int stream_commit(stream *s)
+{
+    if (!s)
+        return 0;
+    char *target = s->replace_target, *temporary = s->replace_temporary;
+    s->replace_target = s->replace_temporary = nullptr;
+    int written = stream_close(s);
+    if (!target)
+        return written;  // a plain stream: closing is all
+    int replaced = written && rename(temporary, target) == 0;
+    if (!replaced) {
+        console_printf("Can't write '%.900s'\n", target);
+        remove(temporary);
+    }
+    free(target);
+    free(temporary);
+    return replaced;
 }
 
 // Up to n bytes from the data, not counting the pushback.

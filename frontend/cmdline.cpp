@@ -88,8 +88,9 @@ static int bad_arg(const char *option)
     return 1;
 }
 
-// Beyond these no tick would ever run, or a frame would sleep for many seconds.
-static const float LOCK_FPS_MIN = 1.0f, LOCK_FPS_MAX = 1000.0f;
+// Beyond these no tick would ever run, or a frame would outlast what the engine sounds can
+// make ahead in one go (their ring holds 0.74 s).
+static const float LOCK_FPS_MIN = 2.0f, LOCK_FPS_MAX = 1000.0f;
 
 static float lock_fps_bounded(float f)
 {

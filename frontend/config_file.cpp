@@ -365,6 +365,18 @@ static int read_piece(stream *s, char *line, int *ends_line)
     return n > 0;
 }
 
+// The file is rewritten at quit from what could be read: the damaged one is kept beside it.
+static void keep_damaged_copy(void)
+{
+    const char *folder = search_path_user_folder();
+    if (!folder)
+        return;
+    char *copy = path_join(folder, "config.bad");
+    if (stream_copy_file("@config", copy))
+        console_printf("config: the damaged file is kept as '%.900s'\n", copy);
+    free(copy);
+}
+
 void config_read(void)
 {
     stream *s = stream_open("@config", "rb");
@@ -384,6 +396,8 @@ void config_read(void)
     stream_close(s);
     if (reported_lines > MAX_REPORTED_LINES)
         console_printf("config: %d more bad lines not shown\n", reported_lines - MAX_REPORTED_LINES);
+    if (reported_lines > 0)
+        keep_damaged_copy();
 }
 
 // Writing
@@ -425,27 +439,22 @@ static void write_entry(stream *s, const config_entry *e)
     }
 }
 
-void config_write(void)
+int config_write(void)
 {
     const char *folder = search_path_user_folder();
     if (!folder)
-        return;
+        return 0;
     build_table();
     char *target = path_join(folder, "config");
-    char *temporary = path_join(folder, "config.tmp");
-    stream *s = stream_open(temporary, "wb");
+    stream *s = stream_open_replace(target);
+    int written = 0;
     if (s) {
         for (int i = 0; i < entry_count; i++)
             write_entry(s, &entries[i]);
-        stream_flush(s);
-        int written = !ferror(s->file);
-        stream_close(s);
-        // The old file goes only when the new one is complete.
-        if (!written || rename(temporary, target) != 0) {
-            vorn_log("Can't write the configuration to '%.400s'\n", target);
-            remove(temporary);
-        }
+        written = stream_commit(s);  // the old file goes only when the new one is complete
+    } else {
+        vorn_log("Can't write the configuration to '%.400s'\n", target);
     }
     free(target);
-    free(temporary);
+    return written;
 }

@@ -7,7 +7,7 @@ struct menu_binding;
 // on the console one by one and leave their settings alone.
 void config_read(void);
 // Rewrites the file in the user folder; the old file stays until the new one is complete.
-void config_write(void);
+int config_write(void);  // 1, or 0 with the old file kept
 // A binding from its stored form: "(a,b)axis name", "(k)key name" or a bare key name.
 int config_parse_binding(menu_binding *binding, const char *text);
 

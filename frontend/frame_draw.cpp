@@ -35,6 +35,7 @@ void frame_loop_start(frame_loop_state *s)
     s->view = VIEW_FIRST_PERSON;
     s->paused = 0;
     s->target_time = s->sim_time = 0.0;
+    s->last_frame_time = 0.0;
     s->mouse_left_held = 0;
     s->frame_clock = clock_seconds();
     chase_state_default(&s->chase);
@@ -114,6 +115,8 @@ static void engine_sounds_feed(frame_loop_state *s)
     else if (menu_screen != MENU_NONE)
         factor = local ? 0.0f : 0.25f;
     float volume = factor * (float)cfg_volume.value * 0.1f;
+    // The sounds are made once per frame: enough for the ticks of a frame like the last one.
+    engine_sound_set_lead((float)s->last_frame_time + 0.1f);
     for (int i = 0; i < MAX_RIDERS; i++)
         if (bike_slots[i] && engine_sounds[i].sound)
             engine_sound_update(bike_slots[i], &engine_sounds[i], volume);
@@ -161,6 +164,7 @@ int frame_once(frame_loop_state *s)
     double frame_time = frame_time_measure(s, &run);
     if (race_online())
         frame_time *= frame_catch_up_factor(frame_net_target_tick(), race_tick, race_start_tick);
+    s->last_frame_time = frame_time;
     pointer_read(s);
     frame_run_ticks(s, frame_time);
     if (run.warp && s->view != VIEW_NO_TRACK)

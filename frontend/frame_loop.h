@@ -21,6 +21,7 @@ struct frame_loop_state {
     double sim_time;      // simulated seconds the ticks have run
     int mouse_left_held;
     int ticks_run;        // race ticks run since start (for the frame statistics)
+    double last_frame_time;  // simulated seconds of the last frame
     float channels[CONTROL_CHANNELS];
     control_binding rows[CONTROL_ROWS + 1];
     chase_state chase;

@@ -92,7 +92,9 @@ int demo_seek(float seconds, int accurate)
     double from = std::trunc((double)race_tick + ticks - 2.0);
     int64_t b = from > 0.0 ? (int64_t)std::fmin(from, 1e12) : 0;
     int64_t stride = (int64_t)demo_header_riders * rider_frame_size(demo_version);
-    int64_t position = demo_data_offset + b * stride;
+    // Frames b + 1 and b + 2: the pose is then that of tick b + 2, as in playing on, and
+    // the crossings to come fall on the ticks of the live race.
+    int64_t position = demo_data_offset + (b + 1) * stride;
     if (position > 2147483647 || b + 2 > 2147483647 ||
         !stream_seek(demo_play_file, (int)position))
         return 0;
@@ -101,7 +103,7 @@ int demo_seek(float seconds, int accurate)
     for (int &muted : demo_slot_muted)
         muted = 0;
     if (b + 2 < race_tick)
-        undo_crossings((int)b + 2);
+        undo_crossings((int)b + 1);
     race_tick = (int)b + 2;
     play_tick(0);
     play_tick(1);

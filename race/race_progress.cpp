@@ -1,5 +1,6 @@
 // race/race_progress.cpp: crossings and laps of each rider, the running order, the finish rule.
 #include "race/race_progress.h"
+#include "race/demo.h"
 #include "track/lap_structure.h"
 #include "race/race.h"
 #include "race/series.h"
@@ -279,6 +280,17 @@ static int rider_gone(int slot)
     return newest < 0 || race_tick - newest >= 128;
 }
 
+// A replay alone is no race: its results would overwrite those of the last race ridden.
+static int race_was_ridden(void)
+{
+    if (!demo_play_file)
+        return 1;
+    for (int slot = 0; slot < MAX_RIDERS; slot++)
+        if (bike_slots[slot] && slot_control[slot] == CONTROL_LOCAL)
+            return 1;
+    return 0;
+}
+
 void race_update_standings(void)
 {
     if (results_final)
@@ -298,7 +310,7 @@ void race_update_standings(void)
     for (int i = 0; i < final_standings_count; i++)
         apply_cutting_penalty(&final_standings[i], bike_slots[final_standings[i].slot]);
     heap_sort(final_standings, final_standings_count, sizeof(standings_entry), standings_compare);
-    if (final_standings_count > 0 && bike_slots[final_standings[0].slot]->finished)
+    if (final_standings_count > 0 && bike_slots[final_standings[0].slot]->finished && race_was_ridden())
         results_file_write(final_standings, final_standings_count);
     results_final = 1;
     series_record_result();

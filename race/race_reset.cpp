@@ -308,7 +308,7 @@ int race_reset(const int *given, int play_demo, int record_demo, int time_limit,
     console_printf("%d MB texture memory used\n", (int)(texture_memory / (1024 * 1024)));
     texture_purge();
     model_purge();
-    if (time_limit <= 0) {
+    if (race_time_limit <= 0) {  // a playing demo brought the race length it was ridden with
         race_last_lap = race_laps;
         race_halfway_lap = (race_laps + 1) / 2;
     } else {

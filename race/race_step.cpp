@@ -239,11 +239,13 @@ void race_step(void)
     save_remote_velocities(0);
     step_world();
     save_remote_velocities(1);
+    // A replayed rider takes the pose this tick ends with before the gates are checked, so
+    // that its crossings fall on the ticks the live race gave them.
+    demo_play_frames();
     advance_riders();
     roost_update();
     move_start_gates();
     race_tick++;
     demo_write_frame();
-    demo_play_frames();
     time_trial_lap_end();
 }

@@ -58,7 +58,7 @@ static void write_crossings(stream *s, const bike *b)
 
 int results_file_write(const standings_entry *entries, int count)
 {
-    stream *s = stream_open("@results.txt", "wb");
+    stream *s = stream_open_replace("@results.txt");
     if (!s) {
         console_print("Can't open '@results.txt'\n");
         return 0;
@@ -78,6 +78,5 @@ int results_file_write(const standings_entry *entries, int count)
         if (b && b->finished)
             write_crossings(s, b);
     }
-    stream_close(s);
-    return 1;
+    return stream_commit(s);
 }

@@ -178,7 +178,7 @@ void series_rank_rounds(series *s)
 
 int series_write_standings(const series *s)
 {
-    stream *f = stream_open(s->standings_path, "wb");
+    stream *f = stream_open_replace(s->standings_path);
     if (!f) {
         console_printf("Can't write '%.900s'\n", s->standings_path);
         return 0;
@@ -188,8 +188,7 @@ int series_write_standings(const series *s)
             stream_printf(f, "%d ", s->events[k].positions[i] + 1);
         stream_printf(f, "\n");
     }
-    stream_close(f);
-    return 1;
+    return stream_commit(f);
 }
 
 static int ends_with(const char *name, const char *tail)

@@ -10,6 +10,7 @@
 #include "race/race_progress.h"
 #include "bike/bike.h"
 #include "bike/bike_build.h"
+#include "core/console.h"
 #include "core/stream.h"
 #include "track/track.h"
 #include <string>
@@ -51,24 +52,6 @@ static std::string track_file(const char *name)
     return std::string("@") + (current_track ? current_track : "") + "/" + name;
 }
 
-static int copy_file(const std::string &from, const std::string &to)
-{
-    stream *in = stream_open(from.c_str(), "rb");
-    if (!in)
-        return 0;
-    stream *out = stream_open(to.c_str(), "wb");
-    if (!out) {
-        stream_close(in);
-        return 0;
-    }
-    char block[1024];
-    int n;
-    while ((n = stream_read(in, block, sizeof block)) > 0)
-        stream_write(out, block, n);
-    stream_close(out);
-    stream_close(in);
-    return 1;
-}
 
 // Ghosts of the fast-lap demo take slots 1 on.
 static void make_ghosts(int start_count)
@@ -111,7 +94,7 @@ void time_trial_lap_end(void)
     last_lap_ticks = time_trial_lap_ticks(rider);
     keep_best(last_lap_ticks);
     if (!have_fast || (rider_gates >= 0 && rider_gates > ghost_gates && last_lap_ticks > 0))
-        copy_file(track_file("lastlap.qvdemo"), fast);
+        stream_copy_file(track_file("lastlap.qvdemo").c_str(), fast.c_str());
     demo_play_open(fast.c_str());
     demo_record_start();
     int start_count = first_lap_gates - 1 > 0 ? first_lap_gates - 1 : 0;

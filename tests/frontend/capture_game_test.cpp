@@ -12,6 +12,7 @@
 #include "frontend/menu.h"
 #include "frontend/settings.h"
 #include "frontend/startup.h"
+#include "platform/vorn_audio.h"
 #include "race/race.h"
 #include "tests/test_env.h"
 #include "track/track.h"
@@ -56,6 +57,34 @@ TEST(capture_game, a_second_adds_128_ticks_of_sound_and_a_paused_game_no_frames)
     EXPECT_EQ(bytes.size() % frame, 0u);
     EXPECT_EQ(bytes.compare(0, header.size(), header), 0);
     EXPECT_GE(bytes.size() / frame, 100u);  // about one a frame
+}
+
+TEST(capture_game, at_eight_frames_a_second_the_engine_sound_stays_ahead_of_what_is_played)
+{
+    if (!getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display";
+    test_use_game_data();
+    cfg_video_mode.current = 1;
+    std::string audio = test_path("sound.raw");
+    const char *args[] = {"qorvane", "--track", "testfield", "--width", "160", "--height", "120",
+                          "--lock-fps", "8", "--record-audio", audio.c_str()};
+    ASSERT_EQ(game_start(11, const_cast<char **>(args)), -1);
+    menu_screen = MENU_NONE;
+    engine_sound *es = &engine_sounds[viewed_slot];
+    ASSERT_NE(es->sound, nullptr);
+    for (int i = 0; i < 24; i++) {
+        int tick = race_tick;
+        ASSERT_EQ(frame_once(&game_loop), 1);
+        ASSERT_EQ(race_tick - tick, 16);
+        if (i < 4)
+            continue;  // the synthesis starts a quarter second ahead and settles in a few frames
+        // The frame's 16 ticks played 0.125 s of the ring; what was made stays ahead of it.
+        int ahead = (es->write_position - vorn_sound_get_position(es->sound) + ENGINE_RING_SAMPLES) %
+                    ENGINE_RING_SAMPLES;
+        EXPECT_GT(ahead, 0) << "frame " << i;
+        EXPECT_LT(ahead, ENGINE_RING_SAMPLES / 2) << "frame " << i << ": playback overtook the synthesis";
+    }
+    game_stop();
 }
 
 // The commands that need a bike in the viewed slot, on a started game.

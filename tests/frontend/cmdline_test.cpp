@@ -165,7 +165,7 @@ TEST(cmdline, a_locked_frame_rate_stays_where_ticks_run_and_frames_end_and_says_
         float want;
         int said;
     } cases[] = {
-        {"1e9", 1000, 1}, {"inf", 1000, 1}, {"0.01", 1, 1}, {"1", 1, 0}, {"1000", 1000, 0},
+        {"1e9", 1000, 1}, {"inf", 1000, 1}, {"0.01", 2, 1}, {"1", 2, 1}, {"2", 2, 0}, {"1000", 1000, 0},
         {"64", 64, 0}, {"0", 0, 0}, {"-5", -5, 0},  // 0 or less: unlocked
     };
     for (auto &c : cases) {

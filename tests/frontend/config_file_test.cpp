@@ -301,3 +301,19 @@ TEST(config_file, an_empty_or_unreadable_binding_returns_to_its_default_and_says
     read_config_text("right_key=(k)d\n");
     EXPECT_STREQ(cfg_right_key.key_name, "d");
 }
+
+TEST(config_file, a_damaged_file_is_kept_beside_the_one_written_back)
+{
+    const std::string bad = std::string(search_path_user_folder()) + "config.bad";
+    read_config_text("laps=7\nfov=95\n");
+    EXPECT_FALSE(std::filesystem::exists(bad)) << "a sound file needs no copy";
+    const std::string damaged = "laps=9\n\x01\x02garbage without equals\nno_such_key=3\n";
+    console_clear();
+    read_config_text(damaged);
+    EXPECT_EQ(cfg_laps.value, 9);
+    EXPECT_EQ(test_read_file(bad), damaged);
+    EXPECT_EQ(console_mentions("the damaged file is kept as"), 1);
+    config_write();
+    EXPECT_EQ(test_read_file(bad), damaged);
+    EXPECT_NE(test_read_file(config_path()).find("laps=9"), std::string::npos);
+}

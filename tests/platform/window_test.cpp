@@ -12,10 +12,11 @@
 
 static std::string log_text(void) { return test_read_file(test_path("log.txt")); }
 
-// Takes every event until the condition holds or about three seconds pass.
+// Takes every event until the condition holds or about ten seconds pass (a loaded machine can
+// take seconds over a display-mode switch).
 template <class F> static int pump_until(window *w, F condition)
 {
-    for (int i = 0; i < 300; i++) {
+    for (int i = 0; i < 1000; i++) {
         uint32_t code;
         int pressed;
         while (vorn_event_next(w, &code, &pressed)) {

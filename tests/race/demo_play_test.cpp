@@ -128,24 +128,25 @@ TEST_F(demo_play, skipping_back_and_forth_and_past_the_end)
     EXPECT_EQ(race_tick, 400 - 128);
     EXPECT_EQ(bike_gate_count(b), 1);
     EXPECT_EQ(results_final, 0);
-    for (int i = 0; i < 3; i++)
-        EXPECT_POSE(i, frames[i][400 - 128 - 1]);
-    race_step();
+    // The pose is the tick's own, as when playing on.
     for (int i = 0; i < 3; i++)
         EXPECT_POSE(i, frames[i][400 - 128]);
+    race_step();
+    for (int i = 0; i < 3; i++)
+        EXPECT_POSE(i, frames[i][400 - 128 + 1]);
 
     ASSERT_EQ(demo_seek(1.0f, 0), 1);
     EXPECT_EQ(race_tick, 401);
     EXPECT_EQ(bike_gate_count(b), 1);
     for (int i = 0; i < 3; i++)
-        EXPECT_POSE(i, frames[i][400]);
+        EXPECT_POSE(i, frames[i][401]);
 
     // Past the end of a loose file: every rider runs out and stays where it stopped.
     ASSERT_EQ(demo_seek(100.0f, 0), 1);
     EXPECT_EQ(demo_rider_count, 0);
     for (int i = 0; i < 3; i++) {
         EXPECT_EQ(demo_slot_muted[i], 1) << i;
-        EXPECT_POSE(i, frames[i][400]);
+        EXPECT_POSE(i, frames[i][401]);
     }
     race_step();
     // Back inside the data the riders deliver frames again.
@@ -153,13 +154,13 @@ TEST_F(demo_play, skipping_back_and_forth_and_past_the_end)
     EXPECT_EQ(race_tick, 102);
     EXPECT_EQ(demo_slot_muted[0], 0);
     for (int i = 0; i < 3; i++)
-        EXPECT_POSE(i, frames[i][101]);
+        EXPECT_POSE(i, frames[i][102]);
 
     // "--accurate-skip" runs the race step forward.
     ASSERT_EQ(demo_seek(0.5f, 1), 1);
     EXPECT_EQ(race_tick, 102 + 64);
     for (int i = 0; i < 3; i++)
-        EXPECT_POSE(i, frames[i][102 + 64 - 1]);  // after a skip the pose is a tick behind
+        EXPECT_POSE(i, frames[i][102 + 64]);
 }
 
 TEST_F(demo_play, seeking_is_refused_while_recording_or_with_a_ridden_bike)
@@ -204,7 +205,7 @@ TEST_F(demo_play, older_26_byte_frames_are_read_and_sought)
         EXPECT_LE(frame_gap(pose(i), frames[i][300]), 2) << i;
     ASSERT_EQ(demo_seek(-1.0f, 0), 1);
     for (int i = 0; i < 3; i++)
-        EXPECT_LE(frame_gap(pose(i), frames[i][300 - 128 - 1]), 2) << i;
+        EXPECT_LE(frame_gap(pose(i), frames[i][300 - 128]), 2) << i;
     demo_choose(nullptr);
 }
 
@@ -257,4 +258,83 @@ TEST_F(demo_play, a_gzip_demo_cannot_be_sought_but_steps_forward_accurately)
     EXPECT_EQ(race_tick, 328);
     for (int i = 0; i < 3; i++)
         EXPECT_POSE(i, frames[i][328]);
+}
+
+// Computer riders in slots 5, 9 and 12 ride a recorded race; their crossing ticks as ridden.
+static std::vector<std::vector<int>> ride_and_record(int ticks, int time_limit, int laps)
+{
+    int lineup[MAX_RIDERS];
+    for (int &k : lineup)
+        k = SLOT_EMPTY;
+    for (int slot : RECORDED_SLOTS)
+        lineup[slot] = SLOT_ROBOT;
+    EXPECT_NE(race_reset(lineup, 0, 1, time_limit, laps, 0), 0);
+    for (int t = 0; t < ticks; t++)
+        race_step();
+    std::vector<std::vector<int>> crossings;
+    for (int slot : RECORDED_SLOTS) {
+        crossings.emplace_back();
+        for (int k = 0; k < bike_gate_count(bike_slots[slot]); k++)
+            crossings.back().push_back(bike_gate_tick(bike_slots[slot], k));
+    }
+    demo_record_stop();
+    return crossings;
+}
+
+static std::vector<std::vector<int>> replayed_crossings(void)
+{
+    std::vector<std::vector<int>> crossings;
+    for (int slot = 0; slot < 3; slot++) {
+        crossings.emplace_back();
+        for (int k = 0; k < bike_gate_count(bike_slots[slot]); k++)
+            crossings.back().push_back(bike_gate_tick(bike_slots[slot], k));
+    }
+    return crossings;
+}
+
+TEST_F(demo_play, replayed_crossings_fall_on_the_ticks_of_the_live_race_also_after_a_rewind)
+{
+    const int TICKS = 2600;
+    std::vector<std::vector<int>> live = ride_and_record(TICKS, 0, 3);
+    size_t total = 0;
+    int first = TICKS;
+    for (auto &c : live) {
+        total += c.size();
+        if (!c.empty())
+            first = std::min(first, c[0]);
+    }
+    ASSERT_GE(total, 3u) << "the riders should pass some gates";
+    play();
+    while (race_tick < TICKS)
+        race_step();
+    EXPECT_EQ(replayed_crossings(), live);
+    // Back to before the first crossing and on again.
+    ASSERT_EQ(demo_seek((float)(first - 100 - race_tick) / 128.0f, 0), 1);
+    for (int slot = 0; slot < 3; slot++)
+        EXPECT_LE(bike_gate_count(bike_slots[slot]), (int)live[slot].size());
+    while (race_tick < TICKS)
+        race_step();
+    EXPECT_EQ(replayed_crossings(), live);
+}
+
+TEST_F(demo_play, a_timed_race_replays_with_its_own_length_and_leaves_the_results_of_races_ridden)
+{
+    ride_and_record(300, 60 * 128, 1);
+    const std::string results = std::string(search_path_user_folder()) + "results.txt";
+    test_write_file(results, "the last race ridden\r\n");
+    play();  // the playback menu asks for laps only
+    EXPECT_EQ(race_time_limit, 60 * 128);
+    EXPECT_EQ(race_laps, 1);
+    EXPECT_EQ(race_last_lap, RACE_LAP_UNKNOWN);  // decided when the minutes run out
+    for (int slot = 0; slot < 3; slot++)
+        bike_slots[slot]->finished = 1;
+    race_update_standings();
+    EXPECT_EQ(results_final, 1);
+    EXPECT_EQ(test_read_file(results), "the last race ridden\r\n");
+    // A race ridden does write them.
+    ride_and_record(10, 0, 1);
+    for (int slot : RECORDED_SLOTS)
+        bike_slots[slot]->finished = 1;
+    race_update_standings();
+    EXPECT_NE(test_read_file(results).find("Time=0.00|Laps=1|Track=testfield"), std::string::npos);
 }
