@@ -1,5 +1,6 @@
 // ai/ai_drive.cpp: target speed, aim point, lean target and steering of a computer rider.
 #include "ai/ai_drive.h"
+#include "core/helpers.h"
 #include "ai/ai_helpers.h"
 #include "ai/line_stats.h"
 #include "track/racing_lines.h"
@@ -11,7 +12,6 @@
 #include "terrain/terrain.h"
 #include <cmath>
 
-static const float PI_F = 3.14159265f;
 static const float NO_JUMP = 1000000.0f;
 static const float MIN_AIM_SPEED = 0.5f;  // ft/s: a rider at rest still has a time to the jump
 
@@ -53,8 +53,8 @@ void ai_lean_bounds(const bike *b, float x, float y, float z, float lean, float 
         beta = std::atan2(local.x, local.y);
     }
     float phi = std::atan(tile_grip(x, z));
-    if (phi > 3.0f * PI_F / 8.0f)
-        phi = 3.0f * PI_F / 8.0f;
+    if (phi > 3.0f * PI / 8.0f)
+        phi = 3.0f * PI / 8.0f;
     *lo = lean - beta - phi;
     *hi = lean - beta + phi;
 }
@@ -167,7 +167,7 @@ void ai_drive(bike *b)
               (32.0f * b->total_mass);
     float g = G - 1.0f > 1.0f ? G - 1.0f : 1.0f;
     float r_lean = ai_lean_radius(v, lambda, g);
-    float L = PI_F / g, K = 4.0f;
+    float L = PI / g, K = 4.0f;
 
     const bike *other = ai_rider_in_the_way(b);
     if (other)
@@ -192,7 +192,7 @@ void ai_drive(bike *b)
         K = 4.0f * straight;
         L *= straight;
         if (T >= 2.0f) {
-            aim = path_at(b, p + (m > 4 && std::fabs(lambda) < PI_F / 8.0f ? 3.0f : 2.0f));
+            aim = path_at(b, p + (m > 4 && std::fabs(lambda) < PI / 8.0f ? 3.0f : 2.0f));
         } else {
             // Near a jump the aim turns towards its take-off direction.
             float w = clampf((2.0f - T) * 2.0f, 0.0f, 1.0f);
@@ -242,9 +242,9 @@ void ai_drive(bike *b)
         F += (1.0f - F) * q;
         float take_off = line_point_speed(ai_path_point(b, k)) + 2.0f;
         S += ((v > take_off ? v : take_off) - S) * q;
-        float bound = PI_F / 2.0f - 7.0f * PI_F / 16.0f * q;
+        float bound = PI / 2.0f - 7.0f * PI / 16.0f * q;
         target = clampf(target, -bound, bound);
-        L += (PI_F / 8.0f - L) * clampf((3.0f - T) / 3.0f, 0.0f, 1.0f);
+        L += (PI / 8.0f - L) * clampf((3.0f - T) / 3.0f, 0.0f, 1.0f);
     }
 
     float e = (target - lambda) * K;

@@ -69,7 +69,7 @@ static float distance_points(const line_point *a, const line_point *b)
     return distance_3d(a, {b->x, b->y, b->z});
 }
 
-float ai_line_match(const bike *b, const line_slot *line)
+static float ai_line_match(const bike *b, const line_slot *line)
 {
     if (line->point_count <= 0)
         return 0.0f;
@@ -110,7 +110,7 @@ static void path_drop_front(bike *b, int count)
     a->count -= count;
 }
 
-void ai_splice_line(bike *b, const line_slot *line, int first_pick)
+static void ai_splice_line(bike *b, const line_slot *line, int first_pick)
 {
     growable_array *path = &b->followed_path;
     if (!path->data)

@@ -115,7 +115,7 @@ static int jump_within(const bike *b, int from, int count)
     return -1;
 }
 
-void ai_recover(bike *b)
+static void ai_recover(bike *b)
 {
     int n = ai_path_length(b);
     if ((float)(race_tick - b->ai_progress_tick) * tick_seconds > 40.0f) {

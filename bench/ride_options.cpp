@@ -2,6 +2,7 @@
 #include "bench/ride.h"
 #include "frontend/config_file.h"
 #include "frontend/riding_aids.h"
+#include "bike/riding_aid_presets.h"
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -151,19 +152,7 @@ void ride_apply_aids(bike *b, const std::string &aids)
         config_apply_to_bike(b);
         return;
     }
-    // The stability-100 row of the riding-aid presets.
-    bike_set_leveling(b, 20);
-    bike_set_roll_damping(b, 80);
-    bike_set_roll_limit_angle(b, 35.0f * 3.1415927f / 180.0f);
-    bike_set_roll_limit_factor(b, 32);
-    bike_set_steering_damping(b, 45);
-    bike_set_steering_strength(b, 75);
-    bike_set_direct_steering(b, 0);
-    bike_set_max_steering_force(b, 400);
-    bike_set_slow_damping_speed(b, 40);
-    bike_set_slow_damping_factor(b, 2);
-    bike_set_land_damping_falloff(b, 0.25f);
-    bike_set_land_damping_factor(b, 2);
+    bike_set_riding_aids(b, riding_aid_presets[RIDING_AID_LEVELS - 1]);  // stability 100
     if (aids == "arcade")
         bike_set_arcade(b, 1);
 }

@@ -33,11 +33,6 @@ static int record_slots[MAX_RIDERS];      // recorded slots, in slot order
 static int record_count;
 static uint8_t last_frame[MAX_RIDERS][RIDER_FRAME_BYTES];  // kept for a bike that went away
 
-static std::string track_file(const char *name)
-{
-    return std::string("@") + (current_track ? current_track : "") + "/" + name;
-}
-
 // ---- recording ----
 
 static int recorded(int slot, int online)

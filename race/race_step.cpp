@@ -34,7 +34,8 @@ static const float GATE_TILT = 0.5890486f; // 3 pi / 16 at full lift
 static const float GATE_DROP_RATE = 8.0f;  // lift per second
 static const float GATES_MOVE_SECONDS = 10.0f;
 
-int rider_compare_speed(const void *pa, const void *pb)
+// Heap sort comparator over two bike pointers: the fastest frame body first.
+static int rider_compare_speed(const void *pa, const void *pb)
 {
     const bike *a = *(bike *const *)pa;
     const bike *b = *(bike *const *)pb;

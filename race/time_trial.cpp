@@ -30,7 +30,8 @@ void time_trial_note_laps(void)
     laps_before[1] = lap_of_slot(1);
 }
 
-int time_trial_lap_ticks(const bike *b)
+// The time of the lap from crossing first_lap_gates - 1 on; 0 when a crossing of it was missed.
+static int time_trial_lap_ticks(const bike *b)
 {
     int from = first_lap_gates - 1, to = first_lap_gates + lap_gates - 1;
     if (from < 0)
@@ -45,11 +46,6 @@ static void keep_best(int ticks)
 {
     if (ticks > 0 && (best_lap_ticks == 0 || ticks < best_lap_ticks))
         best_lap_ticks = ticks;
-}
-
-static std::string track_file(const char *name)
-{
-    return std::string("@") + (current_track ? current_track : "") + "/" + name;
 }
 
 
