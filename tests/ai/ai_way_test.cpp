@@ -55,18 +55,21 @@ TEST_F(ai_way, a_slower_rider_straight_ahead_on_the_same_heading_is_in_the_way)
 
 TEST_F(ai_way, a_rider_lost_for_forty_seconds_rejoins_at_the_nearest_point_ahead)
 {
-    // The path runs along -z from z = 40 to z = -40 in 2 ft steps; index 20 is at z = 0.
+    // The path runs along -z from z = 100 to z = -100 in 2 ft steps; its aim point is the
+    // first, 100 ft behind, too far to be passed on the way.
     struct { float z; float lo, hi; } cases[] = {{0.0f, -4.0f, 0.0f}, {10.0f, 6.0f, 10.0f}, {-31.0f, -35.0f, -31.0f}};
+    race_start_tick = 0;
     for (auto &c : cases) {
         bike *b = add_bike(0.0f, c.z);
-        for (int i = 0; i <= 40; i++) {
-            line_point p = {0.0f, 0.0f, 40.0f - 2.0f * (float)i, 20.0f, 0.0f};
+        b->personality = 1;
+        for (int i = 0; i <= 100; i++) {
+            line_point p = {0.0f, 0.0f, 100.0f - 2.0f * (float)i, 20.0f, 0.0f};
             growable_array_append(&b->followed_path, &p);
         }
-        race_tick = 41 * 200;  // the clock alone would aim at point 0, 40 ft behind
+        race_tick = 101 * 200;  // the clock alone would aim at point 0, behind the rider
         b->ai_mode = 1;
         b->ai_progress_tick = race_tick - 41 * 128;
-        ai_recover(b);
+        ai_tick(b);
         const line_point *aim = ai_path_point(b, b->followed_point);
         EXPECT_EQ(b->ai_mode, 3) << c.z;
         EXPECT_EQ(b->ai_progress_tick, race_tick);
