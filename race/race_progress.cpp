@@ -61,7 +61,7 @@ int race_laps_of(int crossings)
 // can number is one that no rider ever reaches.
 static int crossing_clamp(long long c) { return c > INT_MAX ? INT_MAX : c < INT_MIN ? INT_MIN : (int)c; }
 
-int race_lap_end_crossing(int lap)
+static int race_lap_end_crossing(int lap)
 {
     return crossing_clamp(first_lap_gates - 1 + (long long)(lap - 1) * lap_gates);
 }

@@ -133,6 +133,24 @@ TEST(editor_save, names_the_file_that_failed_and_keeps_the_others)
     editor_end();
 }
 
+TEST(editor_save, a_height_picture_that_cannot_be_replaced_keeps_the_old_header)
+{
+    terrain *t = editor_fixture();
+    current_track = "edtrack";
+    editor_begin(nullptr, t);
+    ASSERT_EQ(editor_save_all(), 1) << editor_status;
+    std::string header = test_read_file(user_track() + "/terrain.hf");
+    std::filesystem::remove(user_track() + "/terrain.png");
+    std::filesystem::create_directories(user_track() + "/terrain.png/x");
+    editor_height_brush(t, EDITOR_MODE_RAISE, 32, 32, 0.25f);  // a new height range
+    EXPECT_EQ(editor_save_all(), 0);
+    EXPECT_STREQ(editor_status, "Not saved: terrain");
+    EXPECT_EQ(test_read_file(user_track() + "/terrain.hf"), header);
+    for (const std::string &name : files_in(user_track()))
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    editor_end();
+}
+
 TEST(track_pov, declares_each_model_once_and_places_every_statue)
 {
     fixture_open_gl();

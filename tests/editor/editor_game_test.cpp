@@ -353,3 +353,39 @@ TEST_F(editor_game, every_key_in_every_mode_keeps_the_game_running)
     EXPECT_EQ(editor_mode, EDITOR_MODE_TIMING_GATE);
     EXPECT_EQ(game_loop.view, VIEW_EDITOR);
 }
+
+// A long seeded session of clicks, drags and keys anywhere on the view and the panel, on a
+// track with every kind of object: the game goes on and the ground stays finite.
+TEST_F(editor_game, random_clicks_drags_and_keys_over_the_panel_and_the_map_keep_the_game_running)
+{
+    start("rabbithill");
+    enter_editor();
+    uint32_t state = 12345;
+    auto next = [&state](uint32_t n) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % n;
+    };
+    const char keys[] = "sdxXfu[]-=pd123456789\b\x7f";
+    for (int step = 0; step < 200; step++) {
+        switch (next(6)) {
+        case 0:
+        case 1: point_at((int)next(WIDTH - 2) + 1, (int)next(HEIGHT - 2) + 1); break;
+        case 2: left_stroke((int)next(40) + 1); break;
+        case 3:  // a drag with the left button held
+            push(click_code(), 1);
+            point_at((int)next(WIDTH - 2) + 1, (int)next(HEIGHT - 2) + 1);
+            push(click_code(), 0);
+            frames(1);
+            break;
+        case 4: type((uint32_t)(unsigned char)keys[next(sizeof keys - 1)]); break;
+        default: type((uint32_t)menu_nav_keys[next(2) ? MENU_NAV_LEFT : MENU_NAV_RIGHT]); break;
+        }
+        if (editor_zoom.value > 6 || editor_zoom.value < -2)
+            editor_zoom.value = 1;  // keep the view on the field
+        ASSERT_EQ(game_loop.view, VIEW_EDITOR) << step;
+        ASSERT_NE(editor_status, nullptr);
+    }
+    for (float h : heights())
+        ASSERT_TRUE(std::isfinite(h));
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
