@@ -36,7 +36,9 @@ extern int model_cache_ready;
 extern int model_generation;        // raised by the race set-up before another track loads
 
 model *model_get(const char *name);        // cached, with its detail levels; null when unreadable
-model *model_read_file(const char *name);  // without the cache
+model *model_read_file(const char *name);  // without the cache; freed with model_free_objects
+void model_free_objects(model *object);  // the chain, with its display lists
+void model_free_lods(model *level);      // the chain of levels, each with its objects
 const char *model_name(const model *m);
 int model_has_reflection(const model *m);
 void model_purge(void);                  // frees what the current generation did not request
