@@ -1,5 +1,7 @@
 // fuzz/fuzz_lines.cpp: the racing lines file of testfield (loaded once), read, pruned and
 // analysed as a race reset does.
+#include "ai/line_graph.h"
+#include "ai/line_stats.h"
 #include "ai/lines_file.h"
 #include "fuzz/fuzz_track_env.h"
 #include "track/track.h"
@@ -20,6 +22,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz_put("testfield/lines_novice", data, size);
-    lines_load(0);
+    lines_read(0);
+    lines_prune();
+    lines_analyze();
     return 0;
 }

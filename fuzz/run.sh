@@ -62,16 +62,18 @@ done
 wait
 
 failed=0
-{
-    printf "%-12s %8s %12s %8s\n" reader seconds executions crashes
-    for name in $names; do
-        log="$out/fuzz-logs/$name.log"
-        execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-        crashes=$(find "$out/fuzz-crashes/$name" -type f -newer "$started" | wc -l)
-        [ "$crashes" -gt 0 ] && failed=1
-        printf "%-12s %8s %12s %8s\n" "$name" "$seconds" "${execs:-?}" "$crashes"
-    done
-} | tee "$out/fuzz-summary.txt"
+summary="$out/fuzz-summary.txt"
+printf "%-12s %8s %12s %8s\n" reader seconds executions crashes >"$summary"
+for name in $names; do
+    log="$out/fuzz-logs/$name.log"
+    execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+    done_in=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -1)
+    crashes=$(find "$out/fuzz-crashes/$name" -type f -newer "$started" | wc -l)
+    [ "$crashes" -gt 0 ] && failed=1
+    # A harness that crashed stops there: its time is then unknown ("-").
+    printf "%-12s %8s %12s %8s\n" "$name" "${done_in:--}" "${execs:-?}" "$crashes" >>"$summary"
+done
+cat "$summary"
 if [ "$failed" -ne 0 ]; then
     echo "fuzz/run.sh: crashes kept in $out/fuzz-crashes (logs in $out/fuzz-logs)" >&2
     exit 1
