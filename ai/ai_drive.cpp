@@ -1,5 +1,6 @@
 // ai/ai_drive.cpp: target speed, aim point, lean target and steering of a computer rider.
 #include "ai/ai_drive.h"
+#include "core/helpers.h"
 #include "ai/ai_helpers.h"
 #include "ai/line_stats.h"
 #include "track/racing_lines.h"
@@ -11,7 +12,6 @@
 #include "terrain/terrain.h"
 #include <cmath>
 
-static const float PI_F = 3.14159265f;
 static const float NO_JUMP = 1000000.0f;
 static const float MIN_AIM_SPEED = 0.5f;  // ft/s: a rider at rest still has a time to the jump
 
@@ -53,8 +53,8 @@ void ai_lean_bounds(const bike *b, float x, float y, float z, float lean, float 
         beta = std::atan2(local.x, local.y);
     }
     float phi = std::atan(tile_grip(x, z));
-    if (phi > 3.0f * PI_F / 8.0f)
-        phi = 3.0f * PI_F / 8.0f;
+    if (phi > 3.0f * PI / 8.0f)
+        phi = 3.0f * PI / 8.0f;
     *lo = lean - beta - phi;
     *hi = lean - beta + phi;
 }
@@ -64,11 +64,26 @@ static float vertical_load(const wheel *w)
     return w->contact_depth > 0.0f ? (float)w->contact_feedback.f1[1] : 0.0f;
 }
 
-static int edges_cross(vec3 a, vec3 b, vec3 p, vec3 q)
+// Convex quadrilaterals in the ground plane overlap unless one of their edges separates
+// them: any overlap counts, a rider straight ahead on the same heading too.
+int ai_footprints_overlap(const vec3 a[4], const vec3 b[4])
 {
-    line_point pa = {a.x, 0, a.z, 0, 0}, pb = {b.x, 0, b.z, 0, 0};
-    line_point pp = {p.x, 0, p.z, 0, 0}, pq = {q.x, 0, q.z, 0, 0};
-    return line_points_straddle(&pa, &pb, &pp, &pq) && line_points_straddle(&pp, &pq, &pa, &pb);
+    const vec3 *shapes[2] = {a, b};
+    for (int s = 0; s < 2; s++)
+        for (int k = 0; k < 4; k++) {
+            vec3 p = shapes[s][k], q = shapes[s][(k + 1) % 4];
+            float nx = q.z - p.z, nz = p.x - q.x;  // across the edge
+            float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
+            for (int t = 0; t < 2; t++)
+                for (int c = 0; c < 4; c++) {
+                    float d = shapes[t][c].x * nx + shapes[t][c].z * nz;
+                    lo[t] = d < lo[t] ? d : lo[t];
+                    hi[t] = d > hi[t] ? d : hi[t];
+                }
+            if (hi[0] < lo[1] || hi[1] < lo[0])
+                return 0;
+        }
+    return 1;
 }
 
 static void footprint_of(const bike *o, vec3 out[4])
@@ -81,8 +96,7 @@ static void footprint_of(const bike *o, vec3 out[4])
     ai_footprint_corners(out, pos, &axes, -2.0f, -(4.0f + v), 2.0f, 4.0f);
 }
 
-// The nearest rider ahead whose footprint overlaps ours, or null.
-static const bike *rider_in_the_way(const bike *b)
+const bike *ai_rider_in_the_way(const bike *b)
 {
     vec3 mine[4];
     footprint_of(b, mine);
@@ -96,10 +110,7 @@ static const bike *rider_in_the_way(const bike *b)
             continue;
         vec3 theirs[4];
         footprint_of(o, theirs);
-        int overlap = 0;
-        for (int k = 0; k < 4 && !overlap; k++)
-            overlap = edges_cross(mine[k], mine[(k + 1) % 4], theirs[k], theirs[(k + 1) % 4]);
-        if (!overlap)
+        if (!ai_footprints_overlap(mine, theirs))
             continue;
         vec3 d = body_position(o->bodies[BODY_FRAME]) - own;
         vec3 their_dir = normalise(body_velocity(o->bodies[BODY_FRAME]));
@@ -156,9 +167,9 @@ void ai_drive(bike *b)
               (32.0f * b->total_mass);
     float g = G - 1.0f > 1.0f ? G - 1.0f : 1.0f;
     float r_lean = ai_lean_radius(v, lambda, g);
-    float L = PI_F / g, K = 4.0f;
+    float L = PI / g, K = 4.0f;
 
-    const bike *other = rider_in_the_way(b);
+    const bike *other = ai_rider_in_the_way(b);
     if (other)
         S = ai_follow_speed_limit(b, r_lean, &axes, v, S, other);
 
@@ -181,7 +192,7 @@ void ai_drive(bike *b)
         K = 4.0f * straight;
         L *= straight;
         if (T >= 2.0f) {
-            aim = path_at(b, p + (m > 4 && std::fabs(lambda) < PI_F / 8.0f ? 3.0f : 2.0f));
+            aim = path_at(b, p + (m > 4 && std::fabs(lambda) < PI / 8.0f ? 3.0f : 2.0f));
         } else {
             // Near a jump the aim turns towards its take-off direction.
             float w = clampf((2.0f - T) * 2.0f, 0.0f, 1.0f);
@@ -231,9 +242,9 @@ void ai_drive(bike *b)
         F += (1.0f - F) * q;
         float take_off = line_point_speed(ai_path_point(b, k)) + 2.0f;
         S += ((v > take_off ? v : take_off) - S) * q;
-        float bound = PI_F / 2.0f - 7.0f * PI_F / 16.0f * q;
+        float bound = PI / 2.0f - 7.0f * PI / 16.0f * q;
         target = clampf(target, -bound, bound);
-        L += (PI_F / 8.0f - L) * clampf((3.0f - T) / 3.0f, 0.0f, 1.0f);
+        L += (PI / 8.0f - L) * clampf((3.0f - T) / 3.0f, 0.0f, 1.0f);
     }
 
     float e = (target - lambda) * K;

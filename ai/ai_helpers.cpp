@@ -1,12 +1,12 @@
 // ai/ai_helpers.cpp: geometry and speed routines shared by the auto pilot's driving.
 #include "ai/ai_helpers.h"
+#include "core/helpers.h"
 #include "track/racing_lines.h"
 #include "bike/bike.h"
 #include "bike/physics_world.h"
 #include "race/race.h"
 #include <cmath>
 
-static const float PI_F = 3.14159265f;
 
 static int not_crashed(const bike *b) { return b->crash_timer == 0; }
 
@@ -35,6 +35,33 @@ vec3 ai_frame_forward(const bike *b)
     float m[9];
     body_orientation(b->bodies[BODY_FRAME], m);
     return {-m[2], -m[5], -m[8]};
+}
+
+int ai_nearest_point_ahead(const bike *b, int from)
+{
+    int n = ai_path_length(b);
+    if (n <= 0)
+        return 0;
+    from = from < 0 ? 0 : from >= n ? n - 1 : from;
+    vec3 pos = body_position(b->bodies[BODY_FRAME]);
+    int j = from;
+    float best = 0.0f;
+    for (int i = from; i < n; i++) {
+        const line_point *p = ai_path_point(b, i);
+        float dx = p->x - pos.x, dz = p->z - pos.z, d = dx * dx + dz * dz;
+        if (i == from || d < best) {
+            best = d;
+            j = i;
+        }
+    }
+    // On along the path while the rider is already past the point: the aim lies ahead.
+    while (j + 1 < n) {
+        const line_point *p = ai_path_point(b, j), *q = ai_path_point(b, j + 1);
+        if ((p->x - pos.x) * (q->x - p->x) + (p->z - pos.z) * (q->z - p->z) > 0.0f)
+            break;
+        j++;
+    }
+    return j;
 }
 
 static float along(const line_point *p, vec3 from, vec3 f)
@@ -145,7 +172,7 @@ void ai_speed_control(bike *b, float v, float w)
         if (b->gear > 0) {
             b->clutch = 1.0f;
         } else {
-            float rpm = b->engine_speed * 60.0f / (2.0f * PI_F);
+            float rpm = b->engine_speed * 60.0f / (2.0f * PI);
             float a = b->info.auto_downshift_rpm;
             b->clutch = clampf((rpm - (a - 1000.0f)) / 1000.0f, 0.0f, 1.0f);
         }
@@ -157,9 +184,9 @@ void ai_speed_control(bike *b, float v, float w)
     float omega = body_from_world(frame, body_angular_velocity(frame)).x;
     float front_y = body_position(b->front_wheel.body).y;
     float rear_y = body_position(b->rear_wheel.body).y;
-    if ((rear_y <= front_y || omega >= 0.0f) && omega >= -PI_F / 4.0f) {
+    if ((rear_y <= front_y || omega >= 0.0f) && omega >= -PI / 4.0f) {
         b->throttle = 0.0f;
-        if (front_y - rear_y > 1.0f && omega >= -PI_F / 8.0f) {
+        if (front_y - rear_y > 1.0f && omega >= -PI / 8.0f) {
             b->clutch = 0.0f;
             b->rear_brake = 1.0f;  // the braked rear wheel tips the nose down
         } else {

@@ -9,7 +9,5 @@ int ai_lead_ticks(const bike *b);
 // Scores of the table segment's lines for the style: chain costs over 8 segments, the best
 // chain's lift after 40 s, the start's flattening.
 void ai_line_scores(float score[], int v, int style);
-float ai_line_match(const bike *b, const line_slot *line);
 // Picks among the lines of table segment v for segment s; the picked slot, -1 without one.
 int ai_pick_line(bike *b);
-void ai_splice_line(bike *b, const line_slot *line, int first_pick);

@@ -6,4 +6,3 @@ struct bike;
 void ai_tick(bike *b);
 // The start routine before and just after the gates drop; 1 when it set the controls.
 int ai_start_procedure(bike *b);
-void ai_recover(bike *b);

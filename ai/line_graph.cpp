@@ -104,7 +104,7 @@ static void walk_back(int *out, const unsigned char *choices, int a, int count, 
     out[a] = chain_id(line_segment_index(a), s);
 }
 
-void line_chain_best(int *out, int style)
+static void line_chain_best(int *out, int style)
 {
     static line_costs costs;
     int segments = first_lap_segments + lap_segments;

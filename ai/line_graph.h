@@ -14,5 +14,4 @@ void line_connections(unsigned char conn[LINE_SLOTS][LINE_SLOTS], int v);
 // a to line e of the segment after the last (e not counted); choices holds
 // (count - 1) x LINE_CHOICE_STEP bytes, the line taken in each later segment.
 void line_graph_build(unsigned char *choices, line_costs costs, int a, int count, int style);
-void line_chain_best(int *out, int style);  // line ids by table segment, 0 where none
 void lines_analyze(void);                   // the three best chains

@@ -16,11 +16,6 @@
 static const int SUM_LIMIT = 100000000;
 static const int COUNT_LIMIT = 65535;
 
-static std::string track_file(const char *file_name)
-{
-    return std::string("@") + (current_track ? current_track : "") + "/" + file_name;
-}
-
 // Old statistics fade by halving the counts while the means stay.
 static void renormalise(line_slot *slot)
 {
@@ -47,7 +42,9 @@ static int read_point(stream *s, line_point *p)
     return stream_scanf(s, " [ %f %f %f ] %f %f ", &p->x, &p->y, &p->z, &p->speed, &p->lean) == 5;
 }
 
-int lines_read_slot(stream *s, line_slot *slot)
+// One record into slot, or read and dropped when slot is null. 0 when the record could not
+// be read (the file is then no longer in step).
+static int lines_read_slot(stream *s, line_slot *slot)
 {
     int v[9];
     if (stream_scanf(s, " %d %d %d %d %d %d %d %d %d ", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
@@ -133,13 +130,6 @@ void lines_read(int skill)
         skill = 0;
     lines_file_loaded = skill;
     lines_read_path(track_file(lines_file_names[skill]).c_str());
-}
-
-void lines_load(int skill)
-{
-    lines_read(skill);
-    lines_prune();
-    lines_analyze();
 }
 
 int lines_write_path(const char *path)

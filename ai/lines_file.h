@@ -8,15 +8,11 @@ struct line_slot;
 constexpr int LINES_MAX_POINTS = 1 << 16;   // 4.5 hours of samples in one segment
 constexpr int LINES_MAX_RECORDS = 1 << 16;
 
-// Empties the table, reads "@<track>/<lines file of the skill>", prunes and analyses it.
-void lines_load(int skill);
-// The reading alone (the race reset draws a progress frame before the analysis).
+// Empties the table and reads "@<track>/<lines file of the skill>"; the race reset prunes and
+// analyses it after a progress frame.
 void lines_read(int skill);
 // Reads a file of any path into the table (emptied first); 1 when its header matched.
 int lines_read_path(const char *path);
-// One record into slot, or read and dropped when slot is null. 0 when the record could not
-// be read (the file is then no longer in step).
-int lines_read_slot(stream *s, line_slot *slot);
 // Writes the table to "@<track>/<file name>", unless learning is off.
 void lines_write(const char *file_name);
 int lines_write_path(const char *path);  // 1 when the file was written

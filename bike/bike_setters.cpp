@@ -1,5 +1,6 @@
 // bike/bike_setters.cpp: controls, setup, riding aids and queries of a bike.
 #include "bike/bike.h"
+#include "core/helpers.h"
 #include "bike/personality.h"
 #include "gfx/texture.h"
 #include "platform/vorn_log.h"
@@ -99,7 +100,7 @@ void bike_set_personality(bike *b, const char *name)
 void bike_set_roll_damping(bike *b, float x) { b->roll_damping = clampf(x, 0, 200); }
 void bike_set_leveling(bike *b, float x) { b->leveling = clampf(x, 0, 200); }
 void bike_set_roll_limit_factor(bike *b, float x) { b->roll_limit_factor = clampf(x, 0, 64); }
-void bike_set_roll_limit_angle(bike *b, float x) { b->roll_limit_angle = clampf(x, 0, 3.1415927f); }
+void bike_set_roll_limit_angle(bike *b, float x) { b->roll_limit_angle = clampf(x, 0, PI); }
 void bike_set_steering_damping(bike *b, float x) { b->steering_damping = clampf(x, 0, 100); }
 void bike_set_steering_strength(bike *b, float x) { b->steering_strength = clampf(x, 0, 200); }
 void bike_set_max_steering_force(bike *b, float x) { b->max_steering_force = clampf(x, 0, 1000); }

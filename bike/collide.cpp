@@ -1,5 +1,6 @@
 // bike/collide.cpp
 #include "bike/collide.h"
+#include "core/helpers.h"
 #include "bike/contacts.h"
 #include "bike/dynamics.h"
 #include "bike/rider_pose.h"
@@ -9,7 +10,6 @@
 #include "track/statues.h"
 #include <cstring>
 
-static const float PI_F = 3.1415927f;
 
 void rider_throw(bike *b)
 {
@@ -37,7 +37,7 @@ int bike_collide_terrain(bike *b)
 {
     float factor = 1.0f;
     if (b->aid_flags & AID_ARCADE) {
-        float e = clampf(4.0f * std::fabs(body_lean_angle(b->bodies[BODY_FRAME])) / PI_F, 0.0f, 1.0f);
+        float e = clampf(4.0f * std::fabs(body_lean_angle(b->bodies[BODY_FRAME])) / PI, 0.0f, 1.0f);
         factor = 1.0f - 0.375f * e;  // from 45 degrees of lean on, 0.625 of the grip
     }
     int result = wheel_terrain_contact(track_terrain, &b->front_wheel, factor);
@@ -70,7 +70,7 @@ static int part_meets(collision_shape *part, dBodyID part_body, collision_shape 
                           orientation, force_mode);
 }
 
-int bike_collide_shape_parts(bike *b, collision_shape *shape, dBodyID body, vec3 position,
+static int bike_collide_shape_parts(bike *b, collision_shape *shape, dBodyID body, vec3 position,
                              const float *orientation, int force_mode)
 {
     int mask = 0;

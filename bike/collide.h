@@ -15,8 +15,6 @@ constexpr int PART_FRONT = PART_FRONT_WHEEL | PART_LOWER_FORK;
 
 void statues_collide_bike(bike *b);
 int bike_collide_terrain(bike *b);  // 1 when anything touched (also a test while placing)
-int bike_collide_shape_parts(bike *b, collision_shape *shape, dBodyID body, vec3 position,
-                             const float *orientation, int force_mode);
 int bike_collide_shape(bike *b, collision_shape *shape, dBodyID body, vec3 position,
                        const float *orientation);
 int bike_collide_bike(bike *a, bike *b);  // a is the faster bike; the parts of b touched

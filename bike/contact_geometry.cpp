@@ -92,7 +92,9 @@ static float edge_distance(vec3 *nearest, vec3 centre, vec3 axle, float ring_rad
     return length(*nearest - closest_point_on_ring(centre, axle, ring_radius, *nearest));
 }
 
-float ring_triangle_edges(vec3 *point, vec3 *normal, vec3 centre, vec3 axle, float ring_radius,
+// Distance from the ring to the triangle's edges and vertices, with the nearest point and a
+// normal (not unit length) towards the wheel.
+static float ring_triangle_edges(vec3 *point, vec3 *normal, vec3 centre, vec3 axle, float ring_radius,
                           float tyre_radius, const triangle *tri, vec3 tri_normal)
 {
     float aa = dot(axle, axle);

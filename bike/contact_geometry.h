@@ -9,10 +9,6 @@ struct triangle {
 
 vec3 closest_point_on_ring(vec3 centre, vec3 axle, float radius, vec3 point);
 int ray_plane_intersect(vec3 *out, vec3 origin, vec3 direction, vec3 plane_point, vec3 plane_normal);
-// Distance from the ring to the triangle's edges and vertices, with the nearest point and a
-// normal (not unit length) towards the wheel.
-float ring_triangle_edges(vec3 *point, vec3 *normal, vec3 centre, vec3 axle, float ring_radius,
-                          float tyre_radius, const triangle *tri, vec3 tri_normal);
 // Depth above 0 means penetration; the normal points from the triangle towards the wheel.
 float wheel_triangle_contact(vec3 *point, vec3 *normal, vec3 centre, vec3 axle, float ring_radius,
                              float tyre_radius, const triangle *tri);

@@ -9,13 +9,14 @@
 static const float SHARP = 0.0009765625f;  // 2^-10
 static const int TERRAIN_MODE = dContactApprox1 | dContactSoftERP | dContactSoftCFM;
 
-float contact_erp(float spring, float damper)
+// ERP and CFM of a spring k and a damper b over one tick.
+static float contact_erp(float spring, float damper)
 {
     float hk = tick_seconds * spring;
     return hk / (hk + damper);
 }
 
-float contact_cfm(float spring, float damper) { return 1.0f / (tick_seconds * spring + damper); }
+static float contact_cfm(float spring, float damper) { return 1.0f / (tick_seconds * spring + damper); }
 
 dJointID contact_joint_add(dBodyID first, dBodyID second, int mode, float mu, float spring,
                            float damper, vec3 point, vec3 normal, float depth, const vec3 *fdir)
@@ -232,7 +233,8 @@ int wheel_terrain_contact(const terrain *t, wheel *w, float friction_factor)
     return 1;
 }
 
-void shape_place(collision_shape *shape, vec3 p, const float *m)
+// Places the shape's spheres at position and orientation (9 floats, row by row).
+static void shape_place(collision_shape *shape, vec3 p, const float *m)
 {
     const collision_shape *source = shape->source ? shape->source : shape;
     for (int i = 0; i < shape->count; i++) {

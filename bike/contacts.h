@@ -16,9 +16,6 @@ struct contact_record {
     dJointFeedback feedback;
 };
 
-// ERP and CFM of a spring k and a damper b over one tick.
-float contact_erp(float spring, float damper);
-float contact_cfm(float spring, float damper);
 // One contact joint in contact_group, attached to (first, second); second may be null.
 // Null when spring and damper are both 0.
 dJointID contact_joint_add(dBodyID first, dBodyID second, int mode, float mu, float spring,
@@ -30,8 +27,6 @@ int wheel_terrain_deepest(const terrain *t, const wheel *w, vec3 *point, vec3 *n
 int wheel_terrain_contact(const terrain *t, wheel *w, float friction_factor);
 int sphere_terrain_deepest(const terrain *t, vec3 centre, float radius, vec3 *point, vec3 *normal,
                            float *depth);
-// Places the shape's spheres at position and orientation (9 floats, row by row).
-void shape_place(collision_shape *shape, vec3 position, const float *orientation);
 int shape_terrain_collide(collision_shape *shape, dBodyID body, vec3 position,
                           const float *orientation, const terrain *t);
 int sphere_set_contacts(const shape_sphere *s1, dBodyID b1, const shape_sphere *s2, dBodyID b2,

@@ -1,13 +1,12 @@
 // bike/dab.cpp
 #include "bike/dab.h"
+#include "core/helpers.h"
 #include "bike/contacts.h"
 #include "bike/dynamics.h"
 #include "bike/physics_world.h"
 #include "track/lap_structure.h"
 #include "terrain/terrain.h"
 
-static const float PI_F = 3.1415927f;
-static const float TWO_PI = 6.2831855f;
 
 float bike_lean_allowance(const bike *b, float d, int power)
 {
@@ -54,7 +53,7 @@ static int dab_pivot(bike *b)
     bz /= l;
     float r = d.x * bx + d.z * bz;   // positive: the target lies behind
     float k = d.x * bz - d.z * bx;   // sideways offset
-    float omega = b->bump_timer < 0.0f ? PI_F : PI_F / 2.0f;
+    float omega = b->bump_timer < 0.0f ? PI : PI / 2.0f;
     float turn = k >= 0.0f ? -omega : omega;
     float full = 320.0f * b->total_mass;
     if (r >= 0.0f || std::fabs(k) >= -r / 4.0f) {
@@ -74,14 +73,14 @@ static void upright_assist(bike *b, float d, float lean)
     dBodyID frame = b->bodies[BODY_FRAME];
     float rho = body_from_world(frame, body_angular_velocity(frame)).z;
     float abs_lean = std::fabs(lean);
-    float h = lean >= 0.0f ? -PI_F / 8.0f : PI_F / 8.0f;
+    float h = lean >= 0.0f ? -PI / 8.0f : PI / 8.0f;
     if ((b->aid_flags & AID_AUTO_DAB) && b->bump_timer < 0.0f)
         h *= 3.0f;
-    if (abs_lean < PI_F / 16.0f)
-        h *= abs_lean * 16.0f / PI_F;
+    if (abs_lean < PI / 16.0f)
+        h *= abs_lean * 16.0f / PI;
     float g = h > 0.0f && rho < h ? -400.0f : h < 0.0f && rho > h ? 400.0f : 0.0f;
-    if (abs_lean < PI_F / 32.0f)
-        g *= abs_lean * 32.0f / PI_F;
+    if (abs_lean < PI / 32.0f)
+        g *= abs_lean * 32.0f / PI;
     float allowance = 1.25f * bike_lean_allowance(b, d, 32);
     float l = clampf(((h >= 0.0f ? -b->steer : b->steer) - 0.5f) * 2.0f, 0.0f, 1.0f);
     float m = clampf((abs_lean - allowance) / 0.25f, 0.0f, 1.0f);
@@ -125,14 +124,14 @@ void bike_dab_stabilise(bike *b)
     b->dab_timer = std::fmin(b->dab_timer + 8.0f * tick_seconds, 1.0f);
     if ((b->aid_flags & AID_ARCADE) || b->bump_timer > 0.0f)
         return;
-    if (d < WALK_SPEED * WALK_SPEED && std::fabs(lean) > PI_F / 8.0f &&
+    if (d < WALK_SPEED * WALK_SPEED && std::fabs(lean) > PI / 8.0f &&
         std::fabs(lean) < 1.0995574287564276f && dab_course_has_gates() && b->gate_count > 0 &&
         b->finished == 0 && dab_pivot(b))
         return;
     upright_assist(b, d, lean);
 }
 
-void foot_keep_reach(dBodyID rider, vec3 hip, float reach, float *foot, float *velocity)
+static void foot_keep_reach(dBodyID rider, vec3 hip, float reach, float *foot, float *velocity)
 {
     vec3 d = v3(foot) - hip;
     float l = length(d);
@@ -145,7 +144,7 @@ void foot_keep_reach(dBodyID rider, vec3 hip, float reach, float *foot, float *v
     v3_store(velocity, v);
 }
 
-void foot_keep_outside_plane(dBodyID rider, vec3 plane_point, vec3 normal, float *foot, float *velocity)
+static void foot_keep_outside_plane(dBodyID rider, vec3 plane_point, vec3 normal, float *foot, float *velocity)
 {
     vec3 f = v3(foot);
     float r = dot(normal, f - plane_point);

@@ -9,8 +9,5 @@ void bike_dab_stabilise(bike *b);
 vec3 dab_line_target(const bike *b, int depth);
 int dab_course_has_gates(void);  // the track has timing gates to aim at
 void crashed_feet_tick(bike *b);
-void foot_keep_reach(dBodyID rider, vec3 hip, float reach, float *foot, float *velocity);
-void foot_keep_outside_plane(dBodyID rider, vec3 plane_point, vec3 normal, float *foot,
-                             float *velocity);
 // How far the rider may lean at speed squared d: power 4 for the roll control, 32 for the dab.
 float bike_lean_allowance(const bike *b, float d, int power);

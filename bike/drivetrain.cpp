@@ -1,11 +1,10 @@
 // bike/drivetrain.cpp
 #include "bike/drivetrain.h"
+#include "core/helpers.h"
 #include "bike/physics_world.h"
 #include "bike/body_query.h"
 #include "core/game_state.h"
 
-static const float TWO_PI = 6.2831855f;
-static const float PI_F = 3.1415927f;
 
 float bike_total_reduction(const bike *b, int gear)
 {
@@ -58,9 +57,9 @@ static void clutch_coupling(bike *b, float torque)
     float a = (float)dJointGetHingeAngle(b->joints[JOINT_REAR_AXLE]);
     float omega = (float)dJointGetHingeAngleRate(b->joints[JOINT_REAR_AXLE]);
     float d = b->crank_angle - a;
-    if (d > PI_F)
+    if (d > PI)
         d -= TWO_PI;
-    else if (d < -PI_F)
+    else if (d < -PI)
         d += TWO_PI;
     float rpm = bike_get_rpm(b);
     float k = b->clutch;
@@ -84,9 +83,9 @@ static void clutch_coupling(bike *b, float torque)
     // A wild engine speed must not spin this loop for ever.
     if (!(std::fabs(b->crank_angle) < 1e6f))
         b->crank_angle = 0.0f;
-    while (b->crank_angle > PI_F)
+    while (b->crank_angle > PI)
         b->crank_angle -= TWO_PI;
-    while (b->crank_angle < -PI_F)
+    while (b->crank_angle < -PI)
         b->crank_angle += TWO_PI;
 }
 

@@ -1,6 +1,7 @@
 // bike/dynamics.cpp: crash detection, the thrown rider, low-speed aids, rider coupling and
 // suspension of one tick.
 #include "bike/dynamics.h"
+#include "core/helpers.h"
 #include "bike/collide.h"
 #include "bike/contacts.h"
 #include "bike/dab.h"
@@ -11,9 +12,8 @@
 #include <cstring>
 
 static const int SOFT_MODE = dContactSoftERP | dContactSoftCFM;
-static const float PI_F = 3.1415927f;
 
-vec3 frame_up(const bike *b)
+static vec3 frame_up(const bike *b)
 {
     const dReal *r = dBodyGetRotation(b->bodies[BODY_FRAME]);
     return {(float)r[1], (float)r[5], (float)r[9]};
@@ -25,13 +25,15 @@ vec3 frame_back(const bike *b)
     return {(float)r[2], (float)r[6], (float)r[10]};
 }
 
-void soft_contact_add(dBodyID first, dBodyID second, vec3 point, vec3 normal, float depth,
+// A frictionless push along the normal for this tick (the rider's soft couplings).
+static void soft_contact_add(dBodyID first, dBodyID second, vec3 point, vec3 normal, float depth,
                       float spring, float damper)
 {
     contact_joint_add(first, second, SOFT_MODE, 0.0f, spring, damper, point, normal, depth, nullptr);
 }
 
-void soft_distance_limit(dBodyID b1, vec3 p1, dBodyID b2, vec3 p2, float max)
+// Points in their bodies' own axes; pulls them together once they are farther apart than max.
+static void soft_distance_limit(dBodyID b1, vec3 p1, dBodyID b2, vec3 p2, float max)
 {
     vec3 w1 = body_point(b1, p1), w2 = body_point(b2, p2);
     vec3 d = w2 - w1;
@@ -60,7 +62,7 @@ float body_lean_angle(dBodyID body)
     if (h <= 0.0f)
         return 0.0f;  // nose straight up or down: no side to lean to
     vec3 s = vec3{-f.z, 0.0f, f.x} * (1.0f / h);
-    return std::acos(clampf(dot(u, s), -1.0f, 1.0f)) - PI_F / 2.0f;
+    return std::acos(clampf(dot(u, s), -1.0f, 1.0f)) - PI / 2.0f;
 }
 
 void body_pull_towards(dBodyID body, float gain, vec3 target)
@@ -88,7 +90,7 @@ void bike_detect_crash(bike *b)
         rider_throw(b);
 }
 
-void rider_attach_springs(bike *b)
+static void rider_attach_springs(bike *b)
 {
     const bike_info *i = &b->info;
     dBodyID frame = b->bodies[BODY_FRAME], rider = b->bodies[BODY_RIDER];
@@ -153,9 +155,9 @@ static void low_speed_aids(bike *b)
     const float walk2 = WALK_SPEED * WALK_SPEED;
     if (b->back_up > 0.0f && d < walk2) {
         b->dab = b->crash_timer > 0 ? 0.0f : 1.0f;
-        float s = (std::sin(2.0f * PI_F / 127.0f * (float)race_tick_mod(128)) + 1.0f) * -2.0f;
+        float s = (std::sin(2.0f * PI / 127.0f * (float)race_tick_mod(128)) + 1.0f) * -2.0f;
         body_pull_towards(frame, 2000.0f, frame_back(b) * -s);
-        body_world_motor(frame, {0.0f, 1.0f, 0.0f}, -b->lean * PI_F / 4.0f, 2000.0f);
+        body_world_motor(frame, {0.0f, 1.0f, 0.0f}, -b->lean * PI / 4.0f, 2000.0f);
         return;
     }
     if (!(b->aid_flags & AID_AUTO_DAB))
@@ -164,7 +166,7 @@ static void low_speed_aids(bike *b)
     if (b->bump_timer <= -512.0f && m < 75.0f)
         m = 75.0f;
     int riding_on = b->throttle != 0.0f && b->clutch != 0.0f && d >= walk2 &&
-                    std::fabs(body_lean_angle(frame)) <= PI_F / 16.0f;
+                    std::fabs(body_lean_angle(frame)) <= PI / 16.0f;
     if (d > m * m || riding_on)
         return;
     float e = clampf(1.0f - std::sqrt(d) / m, 0.0f, 1.0f);
@@ -250,7 +252,7 @@ static void steering_damping(bike *b)
     dBodyAddTorque(b->bodies[BODY_FRAME], -t.x, -t.y, -t.z);
 }
 
-void bike_cancel_frame_reactions(bike *b)
+static void bike_cancel_frame_reactions(bike *b)
 {
     if (race_tick <= 1 || b->crash_timer >= 1)
         return;

@@ -1,5 +1,6 @@
 // bike/engine_sound.cpp
 #include "bike/engine_sound.h"
+#include "core/helpers.h"
 #include "bike/bike.h"
 #include "bike/drivetrain.h"
 #include "bike/body_query.h"
@@ -22,7 +23,6 @@ static const int MAX_SAMPLES = 8820;        // made per call at most with that l
 static const int LEAD_SAMPLES_MAX = ENGINE_RING_SAMPLES - 2 * LEAD_SAMPLES;
 static int lead_samples = LEAD_SAMPLES;
 static const int START_WRITE_POSITION = 11025;
-static const float PI = 3.14159265358979f;
 
 static float four_stroke_table[EXCITATION_ENTRIES];
 static float two_stroke_table[EXCITATION_ENTRIES];

@@ -1,9 +1,9 @@
 // bike/rider_pose.cpp
 #include "bike/rider_pose.h"
+#include "core/helpers.h"
 #include "bike/dynamics.h"
 #include "terrain/terrain.h"
 
-static const float PI_F = 3.1415927f;
 
 // The rider body as posed: its simulated pose, or the leaned-back one while a draw holds it.
 static const bike *leaned_bike;
@@ -66,7 +66,7 @@ void rider_foot_targets(const bike *b, vec3 *left, float *left_weight, vec3 *rig
         float m = 1.0f - b->dab_timer;
         float lean = body_lean_angle(frame);
         float s = clampf(dot(body_velocity(frame), f) / DAB_BASE_SPEED, 0.0f, 1.0f);
-        float q = clampf(std::fabs(lean) * 4.0f / PI_F, 0.0f, 1.0f);
+        float q = clampf(std::fabs(lean) * 4.0f / PI, 0.0f, 1.0f);
         vec3 o = f * ((s * 1.25f - 0.25f) * q * 2.5f);  // ahead of the hip when rolling and leaning
         if (lean > -0.1f) {
             vec3 p = hl + h * (q / 2.0f - 0.5f) + o;
@@ -129,7 +129,8 @@ static void bone_store(float positions[][3], float rotations[][9], int bone, vec
     v3_store(rotations[bone] + 6, z);
 }
 
-void rider_pose_arms(const bike *b, float positions[][3], float rotations[][9])
+// Bones in world coordinates; a rotation's r0..r2 is the bone's x axis, r3..r5 its y, r6..r8 its z.
+static void rider_pose_arms(const bike *b, float positions[][3], float rotations[][9])
 {
     const bike_info *i = &b->info;
     body_pose r;
@@ -182,7 +183,7 @@ static void pose_leg(const body_pose *r, const bike_info *i, vec3 hip_point, flo
     bone_store(positions, rotations, shin_bone, knee, cross(y, z), y, z);
 }
 
-void rider_pose_legs(const bike *b, float positions[][3], float rotations[][9])
+static void rider_pose_legs(const bike *b, float positions[][3], float rotations[][9])
 {
     const bike_info *i = &b->info;
     body_pose r;
@@ -195,7 +196,7 @@ void rider_pose_legs(const bike *b, float positions[][3], float rotations[][9])
     pose_leg(&r, i, v3(i->right_hip), 0.5f, fr, wr, hips, positions, rotations, 7, 5);
 }
 
-void rider_pose_torso(const bike *b, float positions[][3], float rotations[][9])
+static void rider_pose_torso(const bike *b, float positions[][3], float rotations[][9])
 {
     const bike_info *i = &b->info;
     body_pose r;

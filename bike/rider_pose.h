@@ -25,10 +25,6 @@ void rider_foot_targets(const bike *b, vec3 *left, float *left_weight, vec3 *rig
 // The middle joint of a limb from root to target, bent towards the pole point.
 vec3 limb_solve_two_bone(vec3 root, float first_length, vec3 target, float second_length, vec3 pole);
 
-// Bones in world coordinates; a rotation's r0..r2 is the bone's x axis, r3..r5 its y, r6..r8 its z.
-void rider_pose_arms(const bike *b, float positions[][3], float rotations[][9]);   // bones 0..3
-void rider_pose_legs(const bike *b, float positions[][3], float rotations[][9]);   // bones 4..7
-void rider_pose_torso(const bike *b, float positions[][3], float rotations[][9]);  // bone 8
 void rider_pose_skeleton(const bike *b, float positions[][3], float rotations[][9]);  // all nine
 // The head's world position and rotation (row by row, columns its x, y and z axes).
 void rider_aim_head(const bike *b, vec3 *position, float rotation[9]);

@@ -1,16 +1,16 @@
 // bike/roll_control.cpp: the steering torque that leans the bike, with its riding aids.
 #include "bike/dab.h"
+#include "core/helpers.h"
 #include "bike/drivetrain.h"
 #include "bike/dynamics.h"
 #include "bike/physics_world.h"
 
-static const float PI_F = 3.1415927f;
 
 static void arcade_roll(bike *b)
 {
     dBodyID frame = b->bodies[BODY_FRAME];
     float n = clampf((b->roll_damping - 40.0f) * 0.025f, 0.0f, 1.0f);
-    float target = -b->steer * PI_F / 4.0f;
+    float target = -b->steer * PI / 4.0f;
     float lean = body_lean_angle(frame);
     float e = lean - target;
     float w = (1.5f - 0.5f * n) * std::fmin(std::fabs(e), 1.0f / 16.0f) * 16.0f;
@@ -50,7 +50,7 @@ void bike_roll_control(bike *b)
     float base = b->steering_strength * b->steer * b->direct_steering;
     float t;
     if (b->front_wheel.contact_depth > 0.0f &&
-        dJointGetHingeAngleRate(b->joints[JOINT_FRONT_AXLE]) > PI_F / 4.0f) {
+        dJointGetHingeAngleRate(b->joints[JOINT_FRONT_AXLE]) > PI / 4.0f) {
         float rho = body_from_world(frame, body_angular_velocity(frame)).z;
         float roll = rho * b->roll_damping * b->landing_multiplier;
         if (b->landing_multiplier > 1.0f) {

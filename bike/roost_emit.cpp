@@ -1,5 +1,6 @@
 // bike/roost_emit.cpp
 #include "bike/roost_emit.h"
+#include "core/helpers.h"
 #include "bike/contacts.h"
 #include "bike/physics_world.h"
 #include "bike/body_query.h"
@@ -10,7 +11,7 @@
 int roost_frequency = 250;
 
 static const float FRONT_SPREAD_CAP = 0.3926991f;  // pi / 8
-static const float REAR_SPREAD_CAP = 6.2831855f;   // 2 pi
+static const float REAR_SPREAD_CAP = TWO_PI;
 static const float MIN_SPREAD = 0.049087387f;      // pi / 64
 
 static float u24(void) { return (float)(random_next() & 0xFFFFFFu) * 5.9604652e-8f; }
@@ -92,7 +93,7 @@ static void throw_splash(const wheel *w, const roost_kind *kind, int n, float di
     }
 }
 
-void wheel_emit_roost(wheel *w, int simulated, int count, float spread_cap)
+static void wheel_emit_roost(wheel *w, int simulated, int count, float spread_cap)
 {
     const terrain *t = track_terrain;
     if (!t || !t->tile_map || !(t->cell_size > 0.0f))

@@ -7,4 +7,3 @@ extern int roost_frequency;  // particles per wheel and tick times 100, 0..1000 
 // simulated: 1 when the wheels' contact fields hold this tick's contacts; 0 for a bike posed
 // from outside, whose wheels are put against the ground here.
 void bike_emit_roost(bike *b, int simulated);
-void wheel_emit_roost(wheel *w, int simulated, int count, float spread_cap);

@@ -1,6 +1,7 @@
 // core/file_index.cpp: every loose file of the search folders and every ".qva" archive member,
 // sorted by name, then by priority; built once per run.
 #include "core/file_index.h"
+#include "core/helpers.h"
 #include "core/console.h"
 #include "core/heap_sort.h"
 #include "core/mem.h"
@@ -30,7 +31,7 @@ static char *text_copy(const char *text, size_t n)
     return copy;
 }
 
-int file_index_compare(const void *a, const void *b)
+static int file_index_compare(const void *a, const void *b)
 {
     const file_index_entry *x = (const file_index_entry *)a, *y = (const file_index_entry *)b;
     int order = strcmp(x->name, y->name);  // plain bytes: upper case before lower case
@@ -171,11 +172,6 @@ static void archive_read(const char *container, int priority)
     fclose(f);
 }
 
-static int ends_with(const char *text, const char *end)
-{
-    size_t n = strlen(text), m = strlen(end);
-    return n >= m && memcmp(text + n - m, end, m) == 0;
-}
 
 int file_index_build(void)
 {

@@ -15,7 +15,6 @@ extern int file_index_ready;
 
 int file_index_build(void);              // once per run; later calls do nothing
 const char *const *file_index_list(void);  // the distinct names, null-terminated
-int file_index_compare(const void *a, const void *b);
 // The first entry whose name equals name, or name + ".gz", without regard to case;
 // *gzip is set for the second form. Null when there is none.
 const file_index_entry *file_index_find(const char *name, int *gzip);

@@ -28,10 +28,3 @@ void *mem_alloc(size_t size)
     return block;
 }
 
-void *mem_realloc(void *block, size_t size)
-{
-    void *grown = realloc(block, size ? size : 1);
-    if (!grown)
-        mem_out_of_memory();
-    return grown;
-}

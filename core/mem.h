@@ -5,5 +5,4 @@
 // Never null: when memory runs out, closes the audio device and the window, shows
 // "Out of virtual memory" and exits with code 1.
 void *mem_alloc(size_t size);
-void *mem_realloc(void *block, size_t size);  // same fatal path as mem_alloc
 [[noreturn]] void mem_out_of_memory(void);

@@ -1,6 +1,7 @@
 // editor/editor_objects.cpp: the Timing Gate, Billboards, Statues and Decals modes: picking
 // at the cursor, dragging, placing copies and deleting.
 #include "editor/editor_objects.h"
+#include "core/helpers.h"
 #include <cmath>
 #include <cstdlib>
 #include "core/collision_shape.h"
@@ -15,7 +16,6 @@
 #include "track/statues.h"
 #include "track/timing_gates.h"
 
-static const float TWO_PI = 6.2831855f;
 
 static float pick_radius(void) { return editor_marker_size() * 0.5f; }
 static float distance_to(float x, float z, float px, float pz) { return std::hypot(x - px, z - pz); }

@@ -1,6 +1,8 @@
 // frontend/cameras.cpp: where the eye is for each view, and how the channels steer the
 // cameras of a rider who is not the player's.
 #include "frontend/cameras.h"
+#include "core/vec3.h"
+#include "core/helpers.h"
 #include "frontend/controls.h"
 #include "gfx/view_state.h"
 #include "frontend/scene.h"
@@ -18,7 +20,6 @@ float free_camera_yaw_rate = 0.0f;
 float free_camera_pitch_rate = 0.0f;
 float free_camera_speed = 0.0f;
 
-static const float PI = (float)M_PI;
 static const float EYE_LOW[3] = {0.0f, 0.5f, -0.4f};
 static const float EYE_HIGH[3] = {0.0f, 1.058383f, -1.1933695f};
 static const float CHASE_GROUND_CLEARANCE = 5.0f;
@@ -41,7 +42,6 @@ static float wrap_angle(float a)
     return a;
 }
 
-static float clampf(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 static float ground_under(float x, float z)
 {
@@ -57,24 +57,6 @@ static void set_columns(float o[9], const float right[3], const float up[3], con
         o[r * 3 + 1] = up[r];
         o[r * 3 + 2] = back[r];
     }
-}
-
-static int normalise(float v[3])
-{
-    float n = sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (!(n > 0.0f))
-        return 0;
-    v[0] /= n;
-    v[1] /= n;
-    v[2] /= n;
-    return 1;
-}
-
-static void cross(const float a[3], const float b[3], float out[3])
-{
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
 }
 
 void camera_first_person_place(dBodyID rider_body, float eye[3], float orientation[9])

@@ -1,5 +1,6 @@
 // frontend/cmdline.cpp: the command-line options, tried in a fixed order on every argument.
 #include "frontend/cmdline.h"
+#include "core/helpers.h"
 #include "core/game_state.h"
 #include "gfx/view_state.h"
 #include "frontend/menus_race.h"
@@ -75,8 +76,6 @@ int cmdline_match(cmdline_cursor *c, const char *name, const char **value)
     return 0;
 }
 
-static int clamp_int(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
-static float clamp_float(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // A value as the formatted scan reads it: 0 when nothing numeric starts it (or it is missing).
 static int scan_int(const char *value, int *out) { return value && sscanf(value, "%d", out) == 1; }
@@ -96,7 +95,7 @@ static float lock_fps_bounded(float f)
 {
     if (f <= 0)
         return f;  // unlocked
-    float bounded = clamp_float(f, LOCK_FPS_MIN, LOCK_FPS_MAX);
+    float bounded = clampf(f, LOCK_FPS_MIN, LOCK_FPS_MAX);
     if (bounded != f)
         fprintf(stderr, "--lock-fps %g is out of range: using %g\n", f, bounded);
     return bounded;
@@ -158,7 +157,7 @@ static int numeric_options(cmdline_cursor *c)
     } else if (cmdline_match(c, "--erode", &v)) {
         if (!scan_float(v, &f))
             return bad_arg("--erode");
-        roost_erosion = clamp_float(f, 0.0f, 1.0f);
+        roost_erosion = clampf(f, 0.0f, 1.0f);
     } else if (cmdline_match(c, "--detail", &v)) {
         if (!scan_float(v, &f))
             return bad_arg("--detail");
@@ -170,7 +169,7 @@ static int numeric_options(cmdline_cursor *c)
     } else if (cmdline_match(c, "--lod-scale", &v)) {
         if (!scan_float(v, &f))
             return bad_arg("--lod-scale");
-        lod_scale = clamp_float(f, 0.000001f, 1000000.0f);
+        lod_scale = clampf(f, 0.000001f, 1000000.0f);
     } else if (cmdline_match(c, "--lod-bias", &v)) {
         if (!scan_float(v, &f))
             return bad_arg("--lod-bias");
@@ -182,7 +181,7 @@ static int numeric_options(cmdline_cursor *c)
     } else if (cmdline_match(c, "--fake-lag", &v)) {
         if (!scan_float(v, &f))
             return bad_arg("--fake-lag");
-        net_fake_lag = clamp_float(f * 0.001f, 0.0f, 1.0f);
+        net_fake_lag = clampf(f * 0.001f, 0.0f, 1.0f);
     } else if (cmdline_match(c, "--fake-loss", &v)) {
         if (!scan_int(v, &i))
             return bad_arg("--fake-loss");

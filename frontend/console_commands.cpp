@@ -29,12 +29,13 @@ static const char *track_long_name(const char *id)
     return id;
 }
 
-int console_trackinfo_save(void)
+// "@" + current_track + ".trackinfo"; 1 when written.
+static int console_trackinfo_save(void)
 {
     if (!current_track)
         return 0;
     std::string path = std::string("@") + current_track + ".trackinfo";
-    stream *s = stream_open(path.c_str(), "wb");
+    stream *s = stream_open_replace(path.c_str());
     if (!s)
         return 0;
     stream_printf(s, "dir=%s\n", current_track);
@@ -45,7 +46,8 @@ int console_trackinfo_save(void)
     for (int i = 0; i < 20; i++)
         stream_printf(s, "%02x", track_hash[i]);
     stream_printf(s, "\n");
-    stream_close(s);
+    if (!stream_commit(s))
+        return 0;
     console_printf("Track info saved to %s.trackinfo", current_track);
     return 1;
 }
@@ -58,8 +60,10 @@ static bike *viewed_bike(void)
 static int command_pipe(const char *args)
 {
     bike *b = viewed_bike();
-    if (!b)
-        return 0;
+    if (!b) {
+        console_print("pipe: no rider in view");
+        return 1;
+    }
     float length = 5.0f, second_length = 0.9182071685791016f, gain = -0.85f;
     int first = 0, last = 15;
     if (bike_is_two_stroke(b)) {
@@ -99,8 +103,10 @@ static void command_namedemo(const char *args)
 
 static int command_camangle(const char *args)
 {
-    if (!viewed_bike())
-        return 0;
+    if (!viewed_bike()) {
+        console_print("camangle: no rider in view");
+        return 1;
+    }
     float yaw, pitch;
     if (sscanf(args, "%f %f", &yaw, &pitch) != 2) {
         console_print("Usage: camangle <yaw> <pitch>");

@@ -6,6 +6,7 @@
 #include "core/console.h"
 #include "core/game_state.h"
 #include "gfx/view_state.h"
+#include "frontend/config_file.h"
 #include "frontend/menu.h"
 #include "gfx/font.h"
 #include "gfx/ui.h"
@@ -96,9 +97,16 @@ int console_line_run(const char *text)
 {
     char line[CONSOLE_HISTORY_LENGTH];
     snprintf(line, sizeof line, "%s", text);
-    int handled = (line[0] == '/' || line[0] == '\\') ? console_command_run(line + 1) : chat_send(line);
-    if (handled)
-        history_push(line);
+    int command = line[0] == '/' || line[0] == '\\';
+    int handled = command ? console_command_run(line + 1) : chat_send(line);
+    if (command && !handled) {
+        char shown[CONFIG_SHOWN_LENGTH + 1];
+        console_printf("Unknown command '%s': the commands are savetrackinfo, renderstats, togglespy, "
+                       "bbopt, pipe, namedemo, camangle, fov",
+                       config_printable(line + 1, shown));
+    }
+    // A line left in the input would have the next one typed onto its end; Up gives it back.
+    history_push(line);
     return handled;
 }
 

@@ -25,5 +25,3 @@ void console_input_key(int code);
 int console_line_run(const char *text);
 // Commands: 1 when the slash line's rest was a command that ran.
 int console_command_run(const char *rest);
-// "@" + current_track + ".trackinfo"; 1 when written.
-int console_trackinfo_save(void);

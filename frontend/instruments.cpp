@@ -1,5 +1,6 @@
 // frontend/instruments.cpp
 #include "frontend/instruments.h"
+#include "core/helpers.h"
 #include "core/game_state.h"
 #include "gfx/view_state.h"
 #include "frontend/riding_aids.h"
@@ -17,7 +18,6 @@
 #include <cstdio>
 #include <cstring>
 
-static const float PI_F = 3.14159265358979f;
 static const float LEAN_LIMIT = 0.6283185307179586f;  // pi / 5: beyond it the arc turns red
 static const float START_TEXT_SECONDS = 3.0f;
 
@@ -168,7 +168,7 @@ int hud_start_lines(char lines[2][HUD_TEXT_LENGTH])
     return 2;
 }
 
-float hud_lean_angle(bike *b)
+static float hud_lean_angle(bike *b)
 {
     dBodyID body = bike_get_frame_body(b);
     if (!body || !track_terrain)
@@ -184,7 +184,7 @@ float hud_lean_angle(bike *b)
 void hud_draw_lean_arc(float from, float to, float inner, float outer, const float inner_colour[4],
                        const float outer_colour[4])
 {
-    int pairs = (int)(fabsf(to - from) * 31.0f / PI_F) + 2;
+    int pairs = (int)(fabsf(to - from) * 31.0f / PI) + 2;
     glBegin(GL_QUAD_STRIP);
     for (int i = 0; i < pairs; i++) {
         float a = from + (to - from) * (float)i / (float)(pairs - 1);
@@ -204,7 +204,7 @@ const float (*hud_lean_colours(float angle))[4]
     return fabsf(angle) > LEAN_LIMIT ? red : black;
 }
 
-void hud_draw_lean_indicator(bike *b)
+static void hud_draw_lean_indicator(bike *b)
 {
     float angle = hud_lean_angle(b);
     const float(*colour)[4] = hud_lean_colours(angle);
@@ -215,9 +215,9 @@ void hud_draw_lean_indicator(bike *b)
     glScalef(scale, scale, 1.0f);
     begin_flat();
     if (angle >= 0.0f)
-        hud_draw_lean_arc(angle - PI_F / 2, -PI_F / 2, 0.5f, 1.0f, colour[0], colour[1]);
+        hud_draw_lean_arc(angle - PI / 2, -PI / 2, 0.5f, 1.0f, colour[0], colour[1]);
     else
-        hud_draw_lean_arc(PI_F / 2, angle + PI_F / 2, 0.5f, 1.0f, colour[0], colour[1]);
+        hud_draw_lean_arc(PI / 2, angle + PI / 2, 0.5f, 1.0f, colour[0], colour[1]);
     glPopMatrix();
 }
 

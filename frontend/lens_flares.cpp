@@ -1,6 +1,7 @@
 // frontend/lens_flares.cpp: the track's lights seen through the finished picture: a flare
 // shows only where its light's pixel is bright and nothing nearer covers it.
 #include "frontend/cameras.h"
+#include "core/helpers.h"
 #include "gfx/view_state.h"
 #include "frontend/settings.h"
 #include "gfx/gl_ext.h"
@@ -8,7 +9,6 @@
 #include "terrain/lighting.h"
 #include <cmath>
 
-static float clampf(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // 0 at the near plane 0.25, 1 at the far plane 5000.
 static float linear_depth(float z_buffer) { return (1250.0f / (5000.0f - 4999.75f * z_buffer) - 0.25f) * 0.00020001f; }

@@ -69,7 +69,8 @@ void menu_page_begin(const char *title, float pen[2], float scale[2])
     ui_translate(pen, scale, 0, -2);
 }
 
-void menu_draw_quit(void)
+// Quit screen.
+static void menu_draw_quit(void)
 {
     float pen[2], scale[2];
     menu_draw_backdrop();
@@ -81,7 +82,7 @@ void menu_draw_quit(void)
 }
 
 // Esc never gets here: the frame loop closes the menu with it first.
-void menu_key_quit(int) { quit_requested = 1; }
+static void menu_key_quit(int) { quit_requested = 1; }
 
 void menu_draw(void)
 {

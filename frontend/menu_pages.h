@@ -20,9 +20,6 @@ extern const ui_rect *const menu_chooser_hover[];
 extern const ui_rect *const menu_playback_hover[];
 extern const ui_rect *const menu_time_trial_hover[];
 
-// Quit screen.
-void menu_draw_quit(void);
-void menu_key_quit(int code);
 
 // Points series, setup, multiplayer and console pages.
 void menu_draw_series_list(void);

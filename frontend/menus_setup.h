@@ -6,9 +6,6 @@
 // net_info_changed: set when the rider's name, number, bike or appearance changed.
 #include "net/net_client.h"
 
-// One binding row: the caption box, then the key or axis bound (or "<<PRESS A KEY>>").
-void menu_draw_binding_row(menu_binding *row, int selected, float pen[2], const float scale[2], float width,
-                           float align, float split);
 // Starts the binding watch on the row with every centred absolute axis open.
 void menu_watch_axes(menu_binding *row);
 

@@ -69,7 +69,8 @@ const ui_rect *const menu_graphics_hover[] = {
 
 static int is_code(int code, int nav) { return code == menu_nav_keys[nav]; }
 
-void menu_draw_binding_row(menu_binding *row, int selected, float pen[2], const float scale[2], float width,
+// One binding row: the caption box, then the key or axis bound (or "<<PRESS A KEY>>").
+static void menu_draw_binding_row(menu_binding *row, int selected, float pen[2], const float scale[2], float width,
                            float align, float split)
 {
     row->rect = ui_rect_at(pen, scale, width);

@@ -1,17 +1,10 @@
 // frontend/riding_aids.cpp: stability presets, riding-aid and setup settings, the bike's setup.
 #include "frontend/riding_aids.h"
+#include "core/helpers.h"
 #include "frontend/settings_records.h"
 #include "bike/bike.h"
 #include <cmath>
 
-const float riding_aid_presets[RIDING_AID_LEVELS][RIDING_AID_VALUES] = {
-    {20, 40, 90, 0, 45, 75, 1, 400, 40, 1, 0, 1},
-    {20, 50, 45, 5, 45, 75, 1, 400, 40, 1, 0.125f, 1.5f},
-    {20, 60, 45, 10, 45, 75, 1, 400, 40, 1.5f, 0.25f, 2},
-    {20, 70, 40, 32, 45, 75, 1, 400, 40, 2, 0.25f, 2},
-    {20, 75, 35, 32, 45, 75, 1, 400, 40, 2, 0.25f, 2},
-    {20, 80, 35, 32, 45, 75, 0, 400, 40, 2, 0.25f, 2},
-};
 
 // The records start at level 5, the preset of the default stability of 100.
 menu_number cfg_stability = settings_number("Stability", 100, 1, 0, 100);
@@ -98,7 +91,7 @@ void config_apply_to_bike(bike *b)
 {
     bike_set_leveling(b, value_of(&cfg_leveling));
     bike_set_roll_damping(b, value_of(&cfg_roll_damping));
-    bike_set_roll_limit_angle(b, value_of(&cfg_roll_limit_angle) * 3.14159265f / 180.0f);
+    bike_set_roll_limit_angle(b, value_of(&cfg_roll_limit_angle) * PI / 180.0f);
     bike_set_roll_limit_factor(b, value_of(&cfg_roll_limit_factor));
     bike_set_steering_damping(b, value_of(&cfg_steering_damping));
     bike_set_steering_strength(b, value_of(&cfg_steering_strength));

@@ -3,15 +3,11 @@
 #pragma once
 #include "frontend/settings.h"
 
+#include "bike/riding_aid_presets.h"
+
 struct bike;
 
-constexpr int RIDING_AID_LEVELS = 6;
-constexpr int RIDING_AID_VALUES = 12;
-
-// Columns in the order of riding_aid_numbers: leveling, roll damping, roll limit angle, roll
-// limit factor, steering damping, steering strength, direct steering, max steering force,
-// slow damping speed, slow damping factor, landing damping falloff, landing damping factor.
-extern const float riding_aid_presets[RIDING_AID_LEVELS][RIDING_AID_VALUES];
+// In the columns' order of riding_aid_presets.
 extern menu_number *const riding_aid_numbers[RIDING_AID_VALUES];
 
 extern menu_number cfg_stability;

@@ -1,6 +1,7 @@
 // frontend/scene_billboards.cpp: the billboards in front of the camera, farthest first, with
 // runs of one texture gathered where that changes nothing visible; the racing-line view.
 #include "frontend/scene.h"
+#include "core/helpers.h"
 #include "frontend/settings.h"
 #include "track/racing_lines.h"
 #include "gfx/gl_ext.h"
@@ -168,7 +169,6 @@ void scene_draw_billboards(const float position[3], const float orientation[9])
     billboards_emit(kept, n, r);
 }
 
-static float clampf(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 void scene_draw_racing_lines(const float position[3])
 {

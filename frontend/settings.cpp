@@ -1,5 +1,6 @@
 // frontend/settings.cpp: the settings records with their defaults, and the appearance lists.
 #include "frontend/settings.h"
+#include "core/helpers.h"
 #include "frontend/settings_records.h"
 #include "core/file_index.h"
 #include "core/mem.h"
@@ -76,7 +77,9 @@ menu_choice cfg_bike_texture = settings_choice("Bike Graphics", DEFAULT_ONLY, 1,
 menu_choice cfg_wheel_texture = settings_choice("Wheel Graphics", DEFAULT_ONLY, 1, 0);
 
 menu_choice cfg_video_mode = settings_choice("Video Mode", VIDEO_MODES_FIXED, 2, 0);
-static char server_text[SERVER_NAME_LENGTH + 1] = "race.qorvane.net";
+// No public race server is run for the game: the default is a qv-server on this machine, so a
+// first connect never sends the rider's name to a host nobody here controls.
+static char server_text[SERVER_NAME_LENGTH + 1] = "localhost";
 menu_text cfg_server_name = settings_text("Server", server_text, SERVER_NAME_LENGTH);
 char server_name_history[SERVER_HISTORY][SERVER_NAME_LENGTH + 1];
 
@@ -109,11 +112,6 @@ static void append_pointer(growable_array *list, const char *p)
         mem_out_of_memory();
 }
 
-static int ends_with(const char *text, size_t n, const char *tail)
-{
-    size_t t = strlen(tail);
-    return n >= t && memcmp(text + n - t, tail, t) == 0;
-}
 
 void skins_list(growable_array *files, growable_array *names, const char *prefix)
 {
@@ -130,7 +128,7 @@ void skins_list(growable_array *files, growable_array *names, const char *prefix
     for (int i = 0; list && list[i]; i++) {
         const char *name = list[i];
         size_t n = strlen(name);
-        if (!ends_with(name, n, ".png") || ends_with(name, n, "_norm.png") || ends_with(name, n, "_spec.png"))
+        if (!ends_with(name, ".png") || ends_with(name, "_norm.png") || ends_with(name, "_spec.png"))
             continue;
         const char *slash = strrchr(name, '/');
         const char *base = slash ? slash + 1 : name;

@@ -2,6 +2,7 @@
 // the tracks and demos among the data files, the detail globals from the settings. (The
 // drawing and the race reset reach these without pulling in the whole start-up.)
 #include "frontend/startup.h"
+#include "core/helpers.h"
 #include "core/game_state.h"
 #include "gfx/view_state.h"
 #include "frontend/menus_race.h"
@@ -64,11 +65,6 @@ void video_modes_build(void)
         cfg_video_mode.current = 0;
 }
 
-static int ends_with(const std::string &s, const char *tail)
-{
-    size_t n = strlen(tail);
-    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
-}
 
 // The first line of the folder's "desc"; the id when it cannot be read.
 static const char *display_name(const char *id)
@@ -101,7 +97,7 @@ int tracks_discover(void)
     const char *const *list = file_index_list();
     for (int i = 0; list && list[i]; i++) {
         std::string name = list[i];
-        if (!ends_with(name, "/terrain.hf") && !ends_with(name, "/terrain.hf.gz"))
+        if (!ends_with(name.c_str(), "/terrain.hf") && !ends_with(name.c_str(), "/terrain.hf.gz"))
             continue;
         std::string folder = name.substr(0, name.rfind('/'));
         if (!path_name_is_safe(folder.c_str()))
@@ -142,7 +138,7 @@ void demos_discover(void)
     const char *const *list = file_index_list();
     for (int i = 0; list && list[i]; i++) {
         std::string name = list[i];
-        if (name.compare(0, 6, "demos/") != 0 || !ends_with(name, ".qvdemo"))
+        if (name.compare(0, 6, "demos/") != 0 || !ends_with(name.c_str(), ".qvdemo"))
             continue;
         std::string base = name.substr(name.rfind('/') + 1);
         size_t dot = base.rfind('.');
@@ -160,7 +156,6 @@ void demos_discover(void)
     }
 }
 
-static double clampd(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 void detail_from_settings(void)
 {

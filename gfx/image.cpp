@@ -268,7 +268,8 @@ static void reduce_rgba(const unsigned char *const *p, int n, int flags, unsigne
     out[3] = (unsigned char)((flags & IMAGE_MAX_ALPHA) ? largest : total / n);
 }
 
-void image_reduce_row(unsigned char *level, int length, int flags)
+// The RGBA reduction of a level one pixel wide or high, of length pixels.
+static void image_reduce_row(unsigned char *level, int length, int flags)
 {
     unsigned char *out = level + (size_t)length * 4;
     for (int i = 0; i < length / 2; i++) {

@@ -44,5 +44,3 @@ void image_build_mips_rgba(unsigned char *pixels, int width, int height);
 void image_build_mips(unsigned char *pixels, int width, int height, int depth, int flags);
 // Writes the next level right after this one.
 void image_reduce(unsigned char *level, int width, int height, int depth, int flags);
-// The RGBA reduction of a level one pixel wide or high, of length pixels.
-void image_reduce_row(unsigned char *level, int length, int flags);

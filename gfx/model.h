@@ -37,12 +37,8 @@ extern int model_generation;        // raised by the race set-up before another 
 
 model *model_get(const char *name);        // cached, with its detail levels; null when unreadable
 model *model_read_file(const char *name);  // without the cache
-model *model_read_object(stream *s, const char *name, int weights_per_vertex);
-void model_compute_tangents(model *object);
 const char *model_name(const model *m);
 int model_has_reflection(const model *m);
-void model_free_objects(model *object);  // the chain, with its display lists
-void model_free_lods(model *level);      // the chain of levels, each with its objects
 void model_purge(void);                  // frees what the current generation did not request
 // Draws one object's triangles from its arrays; also what the display lists hold.
 void model_draw_arrays(const model *object);

@@ -95,7 +95,7 @@ const char *model_name(const model *m) { return m->name; }
 
 int model_has_reflection(const model *m) { return m->has_reflection; }
 
-void model_free_objects(model *object)
+static void model_free_objects(model *object)
 {
     while (object) {
         model *next = object->next_object;
@@ -106,7 +106,7 @@ void model_free_objects(model *object)
     }
 }
 
-void model_free_lods(model *level)
+static void model_free_lods(model *level)
 {
     while (level) {
         model *next = level->next_lod;

@@ -1,16 +1,19 @@
 // gfx/model_draw.cpp: the ordinary and reflective passes over a model's detail level, and
 // skinning of the working pose.
 #include "gfx/model_draw.h"
+#include "core/vec3.h"
+#include "core/helpers.h"
 #include <cmath>
 #include "gfx/view_state.h"
 #include "gfx/gl_ext.h"
+
+static void model_draw_immediate(const model *object);
 
 int model_vertex_count;
 int model_triangle_count;
 int no_vertex_arrays;
 
 static const float MIN_SHININESS = 0.125f;
-static const float PI = 3.14159265358979f;
 
 const model *model_level(const model *m, const float position[3])
 {
@@ -118,14 +121,6 @@ void model_draw_reflection(model *m, const float eye[3], const float position[3]
     model_draw_reflection_skinned(m, eye, position, orientation, nullptr, nullptr, nullptr, 0);
 }
 
-static void normalise(float *v)
-{
-    float length = sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (length > 0)
-        for (int k = 0; k < 3; k++)
-            v[k] /= length;
-}
-
 static void rotate(const float *r, const float *x, float out[3])
 {
     out[0] = r[0] * x[0] + r[3] * x[1] + r[6] * x[2];
@@ -166,7 +161,7 @@ void model_skin(model *object, const float *bone_origins, const float *bone_posi
     }
 }
 
-void model_draw_immediate(const model *object)
+static void model_draw_immediate(const model *object)
 {
     int tangents = tangents_on_unit_1();
     glBegin(GL_TRIANGLES);

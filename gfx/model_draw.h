@@ -27,6 +27,5 @@ void model_draw_reflection_skinned(model *m, const float eye[3], const float pos
 // weights per vertex.
 void model_skin(model *object, const float *bone_origins, const float *bone_positions, const float *bone_rotations,
                 int bone_count);
-void model_draw_immediate(const model *object);
 void model_draw_wire(const model *object);     // this object only
 int model_write_mesh2(const model *object, stream *s);  // 1 when every line was written

@@ -8,6 +8,8 @@
 #include "core/stream.h"
 #include "gfx/gl_ext.h"
 
+static void model_compute_tangents(model *m);
+
 static const float DEGENERATE = 9.5367431640625e-7f;  // 2^-20
 
 static model *model_block(int vertices, int triangles, int weights, const char *name)
@@ -83,7 +85,7 @@ static void compile_list(model *m, unsigned int list)
     glEndList();
 }
 
-model *model_read_object(stream *s, const char *name, int n)
+static model *model_read_object(stream *s, const char *name, int n)
 {
     float header[5];
     int vertices, triangles;
@@ -205,7 +207,7 @@ static void add_scaled_unit(float out[3], const float e[3], float length)
         out[i] = e[i] / length * DEGENERATE;
 }
 
-void model_compute_tangents(model *m)
+static void model_compute_tangents(model *m)
 {
     int vertices = m->vertex_count;
     float *t = m->tangents;

@@ -20,7 +20,7 @@ void vorn_sys_sleep_ms(int milliseconds)
     }
 }
 
-void vorn_sys_yield(void) { sched_yield(); }
+static void vorn_sys_yield(void) { sched_yield(); }
 
 int vorn_clock_now(int32_t *seconds, int32_t *microseconds)
 {

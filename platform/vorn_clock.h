@@ -6,7 +6,6 @@ int vorn_clock_now(int32_t *seconds, int32_t *microseconds);  // 1 always
 void vorn_clock_sleep(int32_t seconds, int32_t microseconds);  // returns when at least that much has passed
 
 // The system services under the clock: a monotonic millisecond count since system start
-// (64-bit, never wraps), a coarse sleep and a yield of the time slice.
+// (64-bit, never wraps) and a coarse sleep.
 int64_t vorn_sys_milliseconds(void);
 void vorn_sys_sleep_ms(int milliseconds);
-void vorn_sys_yield(void);

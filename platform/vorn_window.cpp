@@ -134,7 +134,8 @@ static void window_destroy(window *w)
     vorn_log("Window shutdown complete\n");
 }
 
-window *vorn_window_open(const char *title, int width, int height, int flags)
+// The window without a rendering context (vorn_gl_open and vorn_gl_close use these).
+static window *vorn_window_open(const char *title, int width, int height, int flags)
 {
     size_t title_size = strlen(title) + 1;
     window *w = (window *)calloc(1, sizeof(window) + title_size);
@@ -175,7 +176,8 @@ window *vorn_window_open(const char *title, int width, int height, int flags)
     return w;
 }
 
-void vorn_window_close(window *w)
+// Null is ignored.
+static void vorn_window_close(window *w)
 {
     if (!w)
         return;
@@ -185,7 +187,6 @@ void vorn_window_close(window *w)
     free(w);
 }
 
-void *vorn_window_get_handle(window *w) { return w ? w->handle : nullptr; }
 
 static void gl_set_attributes(const gl_record *gl)
 {

@@ -57,9 +57,5 @@ void vorn_display_desktop_size(int *width, int *height);  // 640 x 480 when it c
 // Without a display it does not wait.
 void vorn_window_message_box(const char *title, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
-// The window without a rendering context (vorn_gl_open and vorn_gl_close use these).
-window *vorn_window_open(const char *title, int width, int height, int flags);
-void vorn_window_close(window *w);  // null is ignored
-void *vorn_window_get_handle(window *w);  // the SDL_Window
 // Brings SDL's video (and joysticks) up once, leaving SIGINT and SIGTERM to their default action.
 int vorn_video_start(void);

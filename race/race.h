@@ -31,8 +31,6 @@ extern int ai_practice;           // "--practice": every computer rider is a tes
 inline int race_slot_valid(int slot) { return slot >= 0 && slot < MAX_RIDERS; }
 
 void race_step(void);
-// Heap sort comparator over two bike pointers: the fastest frame body first.
-int rider_compare_speed(const void *a, const void *b);
 
 // The appearance of a rider as the bike is built from it; null skins mean the model's own.
 struct rider_look {

@@ -56,7 +56,7 @@ int race_laps_of(int crossings)
     return (crossings - first_lap_gates) / lap_gates + 1;
 }
 
-int race_lap_end_crossing(int lap)
+static int race_lap_end_crossing(int lap)
 {
     return first_lap_gates - 1 + (lap - 1) * lap_gates;
 }

@@ -29,7 +29,6 @@ int bike_check_finished(bike *b);
 int race_best_lap(const bike *b, int *ticks);         // lap number from 2 on (0: none), its ticks
 
 int race_laps_of(int crossings);                       // laps completed with that many crossings
-int race_lap_end_crossing(int lap);                    // the crossing that completes lap (from 1)
 int standings_compare(const void *a, const void *b);
 // Ticks by which self leads other at the last crossing both have made (negative when self
 // trails); 0 when either time is unknown.

@@ -9,6 +9,7 @@
 #include "race/race_progress.h"
 #include "race/rider_frame.h"
 #include "race/rider_history.h"
+#include "race/rider_rescue.h"
 #include "race/time_trial.h"
 #include "bike/bike.h"
 #include "bike/bike_build.h"
@@ -33,7 +34,8 @@ static const float GATE_TILT = 0.5890486f; // 3 pi / 16 at full lift
 static const float GATE_DROP_RATE = 8.0f;  // lift per second
 static const float GATES_MOVE_SECONDS = 10.0f;
 
-int rider_compare_speed(const void *pa, const void *pb)
+// Heap sort comparator over two bike pointers: the fastest frame body first.
+static int rider_compare_speed(const void *pa, const void *pb)
 {
     const bike *a = *(bike *const *)pa;
     const bike *b = *(bike *const *)pb;
@@ -183,6 +185,8 @@ static void advance_riders(void)
         bike *b = bike_slots[slot];
         if (!b)
             continue;
+        if (!online)
+            race_rescue_check(b);
         if (slot_control[slot] == CONTROL_ROBOT)
             race_up.auto_pilot(b);
         if (online && external(slot))

@@ -1,5 +1,6 @@
 // race/rider_frame.cpp: packing a bike into a rider frame and posing a bike from one.
 #include "race/rider_frame.h"
+#include "core/helpers.h"
 #include "race/race.h"
 #include "bike/bike.h"
 #include "bike/collide.h"
@@ -9,7 +10,6 @@
 #include "terrain/terrain.h"
 #include <cmath>
 
-static const float PI = 3.14159265358979f;
 
 // Fixed point of n bytes over 0..1, floored.
 static void put_fixed(uint8_t *p, int bytes, float fraction)

@@ -1,5 +1,6 @@
 // race/series.cpp
 #include "race/series.h"
+#include "core/helpers.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -191,11 +192,6 @@ int series_write_standings(const series *s)
     return stream_commit(f);
 }
 
-static int ends_with(const char *name, const char *tail)
-{
-    size_t n = strlen(name), t = strlen(tail);
-    return n >= t && strcmp(name + n - t, tail) == 0;
-}
 
 void series_load_all(void)
 {

@@ -3,5 +3,3 @@
 
 void time_trial_note_laps(void);  // before the tick: the laps of slots 0 and 1
 void time_trial_lap_end(void);    // after the tick: lap times, the fast-lap demo, the next lap
-// The time of the lap from crossing first_lap_gates - 1 on; 0 when a crossing of it was missed.
-int time_trial_lap_ticks(const struct bike *b);

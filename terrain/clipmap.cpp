@@ -1,5 +1,6 @@
 // terrain/clipmap.cpp
 #include "terrain/clipmap.h"
+#include "core/helpers.h"
 #include <cmath>
 #include <cstring>
 #include "core/console.h"
@@ -9,7 +10,6 @@
 
 static int workaround = -1;  // -1 until the renderer string was looked at
 
-static int clamp_int(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 void clipmap_window(const terrain *t, int g, int cx, int cz, int *wx, int *wz)
 {
@@ -59,8 +59,6 @@ void ground_textures_mark_cells(terrain *t, int x0, int z0, int x1, int z1)
         }
     }
 }
-
-int ground_clipmap_workaround(void) { return workaround == 1; }
 
 void ground_clipmap_set_workaround(int on) { workaround = on; }
 

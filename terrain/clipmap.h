@@ -19,8 +19,6 @@ void ground_textures_mark_cells(terrain *t, int x0, int z0, int x1, int z1);
 void ground_clipmap_update(terrain *t);
 // Renders count x count tiles from tile (x, z), their decals and shading into texture.
 void ground_tile_render(terrain *t, unsigned int texture, int tile_x, int tile_z, int count);
-// 1 when the renderer needs large decals cut into pieces (decided at the first update).
-int ground_clipmap_workaround(void);
 void ground_clipmap_set_workaround(int on);  // for tests; -1 decides again from the renderer
 // Pieces per side that a decal of this size is cut into: 1, or with the workaround on and
 // a size above 256 the smallest power of two from 2 up that brings a piece to 256 or less.

@@ -3,6 +3,8 @@
 #include "terrain/clipmap.h"
 #include <cmath>
 
+static void decal_mark_dirty(terrain *t, int i);
+
 void decal_set(decal *d, unsigned int texture, float x, float z, float angle, float size, float factor)
 {
     d->texture = texture;
@@ -143,7 +145,7 @@ static int cell_of(const terrain *t, float v)
     return c > limit ? (4 << t->level_count) : (int)c;
 }
 
-void decal_mark_dirty(terrain *t, int i)
+static void decal_mark_dirty(terrain *t, int i)
 {
     const decal *d = (const decal *)growable_array_at(&t->decals, i);
     if (!d || !t->heights)

@@ -23,4 +23,3 @@ void decal_remove(terrain *t, int i);
 void decal_grid_rebuild(terrain *t);
 // Sorted, duplicate-free indices of the decals near the rectangle; valid until the next call.
 const growable_array *decals_in_rect(terrain *t, float x0, float z0, float x1, float z1);
-void decal_mark_dirty(terrain *t, int i);

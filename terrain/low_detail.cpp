@@ -1,11 +1,11 @@
 // terrain/low_detail.cpp
 #include "terrain/low_detail.h"
+#include "core/helpers.h"
 #include <cstddef>
 #include "gfx/gl_ext.h"
 #include "terrain/clipmap.h"
 #include "terrain/terrain_textures.h"
 
-static int clamp_int(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 static inline int bit_get(const uint8_t *bits, int i) { return (bits[i >> 3] >> (i & 7)) & 1; }
 static inline void bit_set(uint8_t *bits, int i) { bits[i >> 3] |= (uint8_t)(1 << (i & 7)); }

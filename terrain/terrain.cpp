@@ -1,5 +1,6 @@
 // terrain/terrain.cpp
 #include "terrain/terrain.h"
+#include "core/vec3.h"
 #include <cmath>
 
 static terrain the_terrain;
@@ -86,21 +87,6 @@ void terrain_normal_at(const terrain *t, float x, float z, float out[3])
     if (out[1] < 0.0f)
         for (int k = 0; k < 3; k++)
             out[k] = -out[k];
-}
-
-static void normalise(float v[3])
-{
-    float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (len > 0.0f)
-        for (int k = 0; k < 3; k++)
-            v[k] /= len;
-}
-
-static void cross(const float a[3], const float b[3], float out[3])
-{
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
 }
 
 void terrain_orientation_at(float out[9], float x, float z, float heading)

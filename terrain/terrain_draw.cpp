@@ -1,5 +1,6 @@
 // terrain/terrain_draw.cpp
 #include "terrain/terrain_draw.h"
+#include "core/helpers.h"
 #include <cmath>
 #include "gfx/gl_ext.h"
 #include "gfx/model_draw.h"  // no_vertex_arrays
@@ -20,7 +21,6 @@ static uint8_t fan_colours[10][4];
 
 static int level_offset(int k) { return (int)((((int64_t)1 << (2 * k)) - 1) / 3); }
 
-static int clamp_int(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 static inline int node_bit(const terrain *t, int k, int a, int b)
 {

@@ -15,4 +15,3 @@ int terrain_save_to(terrain *t, const char *folder);
 void terrain_free(terrain *t);
 // Opens folder + "/" + file; with report set a failure prints "Can't open '...'".
 stream *track_file_open(const char *folder, const char *file, const char *mode, int report);
-unsigned int checker_texture_create(terrain *t, int block, int grey);  // GL id, 0 on failure

@@ -1,5 +1,6 @@
 // terrain/terrain_shade.cpp
 #include "terrain/terrain_shade.h"
+#include "core/vec3.h"
 #include <cmath>
 #include <utility>
 #include "core/game_state.h"
@@ -13,14 +14,6 @@ static int clamp_index(int v, int side) { return v < 0 ? 0 : (v >= side ? side -
 static float vertex_height(const terrain *t, int i, int j)
 {
     return t->heights[clamp_index(j, t->side) * t->side + clamp_index(i, t->side)];
-}
-
-static void normalise(float v[3])
-{
-    float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (len > 0.0f)
-        for (int k = 0; k < 3; k++)
-            v[k] /= len;
 }
 
 void terrain_shade_vertex(const terrain *t, int x, int z, uint8_t out[3])

@@ -1,5 +1,6 @@
 // terrain/terrain_textures.cpp
 #include "terrain/terrain_textures.h"
+#include "core/helpers.h"
 #include <cstdlib>
 #include <cstring>
 #include "core/console.h"
@@ -20,7 +21,6 @@ static int power_of_two_cover(int v)
     return p;
 }
 
-static int clamp_int(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 void low_detail_image_build(terrain *t, int i, int j, int *width, int *height)
 {
@@ -63,7 +63,8 @@ void low_detail_textures_build(terrain *t)
         vorn_log("%lu bytes texture memory used after low detail ground textures\n", (unsigned long)texture_memory);
 }
 
-unsigned int checker_texture_create(terrain *t, int block, int grey)
+// A GL id, 0 on failure.
+static unsigned int checker_texture_create(terrain *t, int block, int grey)
 {
     int size = t->clipmap_tile_size;
     size_t bytes = image_chain_pixels(size, size) * 3;

@@ -2,6 +2,7 @@
 // in the wheel body's axes (the axle along x, centred on the hub), a coarse "_lod6" level of
 // each, and the wheel paint.
 #include "bike/bike_info.h"
+#include "core/helpers.h"
 #include "tools/bike_atlas.h"
 #include "tools/content.h"
 #include "tools/image_write.h"
@@ -10,7 +11,6 @@
 #include <cmath>
 
 static const float WHEEL_SHININESS = 16.0f, WHEEL_SPECULAR = 0.25f;
-static const float PI = 3.14159265f;
 
 struct wheel_size {
     float outer;      // ring radius + tyre radius: where the physics' tyre ends

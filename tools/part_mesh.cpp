@@ -1,9 +1,9 @@
 // tools/part_mesh.cpp
 #include "tools/part_mesh.h"
+#include "core/helpers.h"
 #include "tools/data_set.h"
 #include <cmath>
 
-static const float TWO_PI = 6.28318530718f;
 
 uv_rect uv_pixels(int x0, int y0, int x1, int y1, int size)
 {

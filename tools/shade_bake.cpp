@@ -1,19 +1,12 @@
 // tools/shade_bake.cpp
 #include "tools/shade_bake.h"
+#include "core/vec3.h"
 #include "terrain/terrain_shade.h"
 #include "tools/data_set.h"
 #include "terrain/lighting.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-
-static void normalise(float v[3])
-{
-    float l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (l > 0)
-        for (int i = 0; i < 3; i++)
-            v[i] /= l;
-}
 
 static std::string triple(const char *key, const float v[3])
 {

@@ -16,7 +16,8 @@ struct unit_maps {
     unsigned int specular;
 };
 
-void statue_draw(statue *s, const float viewer[3], int pass)
+// pass 0 ordinary, 1 reflection; turns a statue with a turn distance to face a far viewer.
+static void statue_draw(statue *s, const float viewer[3], int pass)
 {
     if (!s->model)
         return;

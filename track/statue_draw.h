@@ -8,5 +8,3 @@ struct statue;
 // in texture_bind_count (gfx/texture.h).
 
 void statues_draw(const float viewer[3]);
-// pass 0 ordinary, 1 reflection; turns a statue with a turn distance to face a far viewer.
-void statue_draw(statue *s, const float viewer[3], int pass);

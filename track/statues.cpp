@@ -1,5 +1,6 @@
 // track/statues.cpp
 #include "track/statues.h"
+#include "core/helpers.h"
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -18,16 +19,11 @@
 growable_array statues;
 int first_track_statue = 0;
 
-static int ends_with(const std::string &name, const char *suffix)
-{
-    size_t n = strlen(suffix);
-    return name.size() >= n && name.compare(name.size() - n, n, suffix) == 0;
-}
 
 unsigned int statue_texture_variant(const char *name, const char *suffix, const char *new_suffix)
 {
     std::string text = name;
-    if (!ends_with(text, suffix))
+    if (!ends_with(text.c_str(), suffix))
         return 0;
     text.replace(text.size() - strlen(suffix), strlen(suffix), new_suffix);
     int id = texture_get(text.c_str());
@@ -52,7 +48,7 @@ static unsigned int texture_map(const char *texture, const char *model_name, con
 {
     std::string name = texture;
     unsigned int id = 0;
-    if (ends_with(name, "-repeat.png") || ends_with(name, "-repeat.ppm") || ends_with(name, "-repeat.seq"))
+    if (ends_with(name.c_str(), "-repeat.png") || ends_with(name.c_str(), "-repeat.ppm") || ends_with(name.c_str(), "-repeat.seq"))
         id = variant_after(texture, name.rfind('-'), "-repeat", tag);
     else if (name.rfind('.') != std::string::npos)
         id = variant_after(texture, name.rfind('.'), "", tag);

@@ -1,5 +1,6 @@
 // track/timing_gates.cpp
 #include "track/timing_gates.h"
+#include "core/helpers.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -28,7 +29,6 @@ float start_gate_position[MAX_START_GATES][3];
 float start_gate_angle[MAX_START_GATES];
 int start_gate_object[MAX_START_GATES];
 
-static const float PI = 3.14159265358979f;
 
 void timing_gates_free(void)
 {

@@ -20,6 +20,8 @@ void track_hash_add_shapes(ripemd160_state *digest);  // each statue shape file 
 // Feeds the bytes of a file as the stream layer delivers them; a missing file adds nothing.
 void track_digest_file(ripemd160_state *digest, const char *path);
 struct stream;
+// "@" + current_track + "/" + file; "@/" + file while no track is current.
+std::string track_file(const char *file);
 // "@" + current_track + "/" + file, or "" while no track is current.
 std::string track_save_path(const char *file);
 // Opens path for writing; when it cannot (or path is null or "") prints "Can't open '<file>'".

@@ -36,6 +36,11 @@ stream *track_save_open(const char *path, const char *file)
     return s;
 }
 
+std::string track_file(const char *file)
+{
+    return std::string("@") + (current_track ? current_track : "") + "/" + file;
+}
+
 std::string track_save_path(const char *file)
 {
     return current_track ? std::string("@") + current_track + "/" + file : std::string();

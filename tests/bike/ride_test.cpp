@@ -1,5 +1,6 @@
 // tests/bike/ride_test.cpp: what a rider notices, with the physics running.
 #include "bike/collide.h"
+#include "bike/riding_aid_presets.h"
 #include "bike/dynamics.h"
 #include "bike/drivetrain.h"
 #include "bike_fixture.h"
@@ -77,14 +78,7 @@ static void apply_aids(bike *b, aids kind)
 {
     if (kind == AIDS_DEFAULT)
         return;
-    // The stability-100 row of the riding-aid presets.
-    bike_set_leveling(b, 20);
-    bike_set_roll_damping(b, 80);
-    bike_set_roll_limit_angle(b, 35.0f * 3.1415927f / 180.0f);
-    bike_set_roll_limit_factor(b, 32);
-    bike_set_direct_steering(b, 0);
-    bike_set_slow_damping_speed(b, 40);
-    bike_set_slow_damping_factor(b, 2);
+    bike_set_riding_aids(b, riding_aid_presets[RIDING_AID_LEVELS - 1]);  // stability 100
     bike_set_arcade(b, kind == AIDS_ARCADE);
 }
 

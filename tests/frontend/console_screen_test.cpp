@@ -44,9 +44,11 @@ TEST_F(console_page, whole_words_must_end_the_line_and_prefix_words_take_what_fo
 {
     console_print("before");
     send("/savetrackinfox");
-    EXPECT_STREQ(console_input.text, "/savetrackinfox");  // no command: the line stays
-    EXPECT_EQ(last(), "before");
-    EXPECT_EQ(console_history_count, 1);
+    // No command: one answer naming it, and the input is free for the next line.
+    EXPECT_EQ(last(), "Unknown command 'savetrackinfox': the commands are savetrackinfo, renderstats, "
+                      "togglespy, bbopt, pipe, namedemo, camangle, fov");
+    EXPECT_STREQ(console_input.text, "");
+    EXPECT_STREQ(console_history[1], "/savetrackinfox");
 
     struct {
         const char *line;
@@ -79,10 +81,24 @@ TEST_F(console_page, whole_words_must_end_the_line_and_prefix_words_take_what_fo
     EXPECT_EQ(cfg_spy, !spy);
     EXPECT_EQ(last(), cfg_spy ? "Spy mode ON" : "Spy mode OFF");
 
-    for (const char *stays : {"/camangle 10 20", "/pipe 1 2 3 0 4", "/nosuchthing"}) {
-        send(stays);  // no bike in the viewed slot, or no command
-        EXPECT_STREQ(console_input.text, stays);
+    struct {
+        const char *line, *answer;
+    } unanswerable[] = {
+        {"/camangle 10 20", "camangle: no rider in view"},
+        {"/pipe 1 2 3 0 4", "pipe: no rider in view"},
+        {"/nosuchthing", "Unknown command 'nosuchthing': the commands are"},
+    };
+    for (auto &c : unanswerable) {
+        send(c.line);
+        EXPECT_EQ(last().rfind(c.answer, 0), 0u) << c.line << ": " << last();
+        EXPECT_STREQ(console_input.text, "") << c.line;
     }
+    // The lines typed after one that was no command are not run together with it.
+    send("/help");
+    send("/fov 100");
+    EXPECT_FLOAT_EQ(cfg_fov.value, 100);
+    send("/togglespy");
+    EXPECT_EQ(cfg_spy, spy);
 }
 
 TEST_F(console_page, chat_is_refused_within_two_seconds_and_answered_offline)
@@ -95,9 +111,11 @@ TEST_F(console_page, chat_is_refused_within_two_seconds_and_answered_offline)
     game_time = 101.5;
     send("again");
     EXPECT_EQ(last(), "No one likes a spammer");
-    EXPECT_STREQ(console_input.text, "again");
-    EXPECT_STREQ(console_history[1], "hello");
+    EXPECT_STREQ(console_input.text, "");  // refused, but not left to be typed onto
+    EXPECT_STREQ(console_history[1], "again");
     game_time = 102.5;
+    console_input_key(UP);  // the refused line back from the history
+    EXPECT_STREQ(console_input.text, "again");
     console_input_key(ENTER);
     EXPECT_EQ(last(), "Not connected to server");
     EXPECT_STREQ(console_history[1], "again");

@@ -1,5 +1,6 @@
-// platform/vorn_waveout.cpp: the waveOut driver: the software mixer fills fragments of 1/64 s
-// on SDL's audio thread under the driver mutex, as the game thread changes its sounds.
+// platform/vorn_audio_callback.cpp: the waveOut driver ("waveout") over SDL's audio callback:
+// the software mixer fills fragments of 1/64 s on SDL's audio thread under the driver mutex,
+// as the game thread changes its sounds.
 #include "platform/vorn_audio.h"
 #include "platform/vorn_audio_drivers.h"
 #include "platform/vorn_log.h"

@@ -1,6 +1,7 @@
-// platform/vorn_dsound.cpp: the DirectSound driver: every sound is its own buffer with its own
-// frequency, volume and pan in hundredths of a decibel; at each update the game thread mixes
-// them into SDL's queue, keeping it a little ahead of the device. No thread, no lock.
+// platform/vorn_audio_queued.cpp: the DirectSound driver ("dsnd") over SDL's audio queue:
+// every sound is its own buffer with its own frequency, volume and pan in hundredths of a
+// decibel; at each update the game thread mixes them into SDL's queue, keeping it a little
+// ahead of the device. No thread, no lock.
 #include "platform/vorn_audio.h"
 #include "platform/vorn_audio_drivers.h"
 #include <SDL.h>

@@ -1,5 +1,6 @@
-// platform/vorn_readback.cpp: the readback driver: the software mixer on the calling thread,
-// each rendered block handed back to the caller (to record the game's audio) instead of played.
+// platform/vorn_audio_capture.cpp: the readback (capture) driver: the software mixer on the
+// calling thread, each rendered block handed back to the caller (to record the game's audio)
+// instead of played.
 #include "platform/vorn_audio.h"
 #include "platform/vorn_audio_drivers.h"
 #include "platform/vorn_log.h"
