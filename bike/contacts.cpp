@@ -73,17 +73,45 @@ struct deepest {
     vec3 point, normal;
 };
 
-// Visits the triangles under a square of half side reach; test gives a depth for one.
-template <typename F>
-static int deepest_under(const terrain *t, float cx, float cz, float reach, deepest *best, F test)
+// Far more than the rounding of the exact tests: a triangle kept by mistake costs a test, one
+// skipped by mistake would change the ride.
+static const float REJECT_MARGIN = 0.0625f;
+
+// A triangle that lies wholly below the centre and outside the sphere of radius reach around it
+// cannot touch a wheel or sphere inside that sphere (the sunk cases need the face above the
+// centre), so its exact test would give no depth.
+static int triangle_out_of_reach(const triangle *tri, vec3 c, float reach)
 {
+    float d2 = 0.0f, top = tri->t[0].y;
+    for (int axis = 0; axis < 3; axis++) {
+        float lo = (&tri->t[0].x)[axis], hi = lo;
+        for (int k = 1; k < 3; k++) {
+            float v = (&tri->t[k].x)[axis];
+            lo = v < lo ? v : lo;
+            hi = v > hi ? v : hi;
+        }
+        if (axis == 1)
+            top = hi;
+        float p = (&c.x)[axis], gap = p < lo ? lo - p : p > hi ? p - hi : 0.0f;
+        d2 += gap * gap;
+    }
+    float out = reach + REJECT_MARGIN;
+    return top < c.y && d2 > out * out;
+}
+
+// Visits the triangles under a square of half side reach around centre c; test gives a depth
+// for each one that can touch.
+template <typename F>
+static int deepest_under(const terrain *t, vec3 c, float reach, deepest *best, F test)
+{
+    float cx = c.x, cz = c.z;
     if (!t || !t->heights || t->cell_size <= 0.0f)
         return 0;
     // A body gone wild (NaN or far away) or an absurd radius must not walk the field for ever.
     if (!std::isfinite(cx) || !std::isfinite(cz) || !(reach >= 0.0f) ||
         std::fabs(cx) > 1e7f || std::fabs(cz) > 1e7f)
         return 0;
-    float cell = t->cell_size;
+    float cell = t->cell_size, bound = reach;
     if (reach > 64.0f * cell)
         reach = 64.0f * cell;
     int i0 = (int)std::floor((cx - reach) / cell), i1 = (int)std::ceil((cx + reach) / cell);
@@ -95,6 +123,8 @@ static int deepest_under(const terrain *t, float cx, float cz, float reach, deep
             triangle tri[2];
             cell_triangles(t, i, j, tri);
             for (int k = 0; k < 2; k++) {
+                if (triangle_out_of_reach(&tri[k], c, bound))
+                    continue;
                 vec3 p, n;
                 float d = test(&p, &n, &tri[k]);
                 if (d > 0.0f && d > best->depth) {
@@ -118,7 +148,7 @@ int wheel_terrain_deepest(const terrain *t, const wheel *w, vec3 *point, vec3 *n
     vec3 centre = body_position(w->body), axle = wheel_axle_world(w);
     float R = w->ring_radius, r = w->tyre_radius;
     deepest best;
-    if (!deepest_under(t, centre.x, centre.z, R + r, &best, [&](vec3 *p, vec3 *n, const triangle *tri) {
+    if (!deepest_under(t, centre, R + r, &best, [&](vec3 *p, vec3 *n, const triangle *tri) {
             return wheel_triangle_contact(p, n, centre, axle, R, r, tri);
         }))
         return 0;
@@ -132,7 +162,7 @@ int sphere_terrain_deepest(const terrain *t, vec3 centre, float radius, vec3 *po
                            float *depth)
 {
     deepest best;
-    if (!deepest_under(t, centre.x, centre.z, radius, &best, [&](vec3 *p, vec3 *n, const triangle *tri) {
+    if (!deepest_under(t, centre, radius, &best, [&](vec3 *p, vec3 *n, const triangle *tri) {
             return sphere_triangle_contact(p, n, centre, radius, tri);
         }))
         return 0;
