@@ -152,7 +152,16 @@ static void bump(bike *b, float ticks)
         b->bump_timer = ticks;
 }
 
-int bike_collide_bike(bike *a, bike *b)
+// A part of a whose sphere misses b's bound meets no part of b.
+static int part_misses(vec3 position, const collision_shape *shape, const bike_bound *b)
+{
+    if (!b)
+        return 0;
+    float reach = collision_shape_radius(shape) + b->radius;
+    return length_sq(position - b->centre) >= reach * reach;
+}
+
+static int collide_pair(bike *a, bike *b, const bike_bound *b_bound)
 {
     int force_mode = a->last_bump_tick == race_tick || b->last_bump_tick == race_tick;
     struct {
@@ -172,6 +181,8 @@ int bike_collide_bike(bike *a, bike *b)
         if (!p.shape)
             continue;
         dBodyID body = a->bodies[p.body];
+        if (part_misses(body_position(body), p.shape, b_bound))
+            continue;
         float orientation[9];
         body_orientation(body, orientation);
         int touched = bike_collide_shape_parts(b, p.shape, body, body_position(body), orientation,
@@ -195,6 +206,8 @@ int bike_collide_bike(bike *a, bike *b)
     memset(b->picked_lines, 0, sizeof b->picked_lines);
     return m;
 }
+
+int bike_collide_bike(bike *a, bike *b) { return collide_pair(a, b, nullptr); }
 
 // Far more than the rounding of the part tests, which decide with the same distances.
 static const float BOUND_MARGIN = 0.0625f;
@@ -261,5 +274,5 @@ void bikes_collide_pairs(bike **list, int count)
     for (int i = 0; i < count; i++)
         for (int j = i + 1; j < count; j++)
             if (near[i] >> j & 1)
-                bike_collide_bike(list[i], list[j]);
+                collide_pair(list[i], list[j], &bound[j]);
 }

@@ -7,6 +7,8 @@
 #include <cstring>
 
 static const float SHARP = 0.0009765625f;  // 2^-10
+
+long contact_joints_made = 0;
 static const int TERRAIN_MODE = dContactApprox1 | dContactSoftERP | dContactSoftCFM;
 
 // ERP and CFM of a spring k and a damper b over one tick.
@@ -43,6 +45,7 @@ dJointID contact_joint_add(dBodyID first, dBodyID second, int mode, float mu, fl
         c.fdir1[2] = fdir->z;
     }
     dJointID j = dJointCreateContact(physics_world, contact_group, &c);
+    contact_joints_made++;
     dJointAttach(j, first, second);
     return j;
 }
@@ -99,10 +102,26 @@ static int triangle_out_of_reach(const triangle *tri, vec3 c, float reach)
     return top < c.y && d2 > out * out;
 }
 
+// A triangle below the centre whose corners all lie beyond the tyre on one side of the wheel's
+// plane cannot touch the ring's tube: the wheel is a slab 2 r thick along its axle.
+static int triangle_beside_wheel(const triangle *tri, vec3 c, vec3 axle, float r)
+{
+    float out = r + REJECT_MARGIN;
+    int above = 0, below = 0;
+    for (int k = 0; k < 3; k++) {
+        if (!(tri->t[k].y < c.y))
+            return 0;
+        float s = dot(tri->t[k] - c, axle);
+        above += s > out;
+        below += s < -out;
+    }
+    return above == 3 || below == 3;
+}
+
 // Visits the triangles under a square of half side reach around centre c; test gives a depth
-// for each one that can touch.
-template <typename F>
-static int deepest_under(const terrain *t, vec3 c, float reach, deepest *best, F test)
+// for each one that can touch, after skip has passed over those that cannot.
+template <typename F, typename S>
+static int deepest_under(const terrain *t, vec3 c, float reach, deepest *best, F test, S skip)
 {
     float cx = c.x, cz = c.z;
     if (!t || !t->heights || t->cell_size <= 0.0f)
@@ -123,7 +142,7 @@ static int deepest_under(const terrain *t, vec3 c, float reach, deepest *best, F
             triangle tri[2];
             cell_triangles(t, i, j, tri);
             for (int k = 0; k < 2; k++) {
-                if (triangle_out_of_reach(&tri[k], c, bound))
+                if (triangle_out_of_reach(&tri[k], c, bound) || skip(&tri[k]))
                     continue;
                 vec3 p, n;
                 float d = test(&p, &n, &tri[k]);
@@ -150,7 +169,7 @@ int wheel_terrain_deepest(const terrain *t, const wheel *w, vec3 *point, vec3 *n
     deepest best;
     if (!deepest_under(t, centre, R + r, &best, [&](vec3 *p, vec3 *n, const triangle *tri) {
             return wheel_triangle_contact(p, n, centre, axle, R, r, tri);
-        }))
+        }, [&](const triangle *tri) { return triangle_beside_wheel(tri, centre, axle, r); }))
         return 0;
     *point = best.point;
     *normal = normalise(best.normal);
@@ -164,7 +183,7 @@ int sphere_terrain_deepest(const terrain *t, vec3 centre, float radius, vec3 *po
     deepest best;
     if (!deepest_under(t, centre, radius, &best, [&](vec3 *p, vec3 *n, const triangle *tri) {
             return sphere_triangle_contact(p, n, centre, radius, tri);
-        }))
+        }, [](const triangle *) { return 0; }))
         return 0;
     vec3 n = best.normal;
     if (n.y < 0.0f) {
