@@ -64,11 +64,26 @@ static float vertical_load(const wheel *w)
     return w->contact_depth > 0.0f ? (float)w->contact_feedback.f1[1] : 0.0f;
 }
 
-static int edges_cross(vec3 a, vec3 b, vec3 p, vec3 q)
+// Convex quadrilaterals in the ground plane overlap unless one of their edges separates
+// them: any overlap counts, a rider straight ahead on the same heading too.
+int ai_footprints_overlap(const vec3 a[4], const vec3 b[4])
 {
-    line_point pa = {a.x, 0, a.z, 0, 0}, pb = {b.x, 0, b.z, 0, 0};
-    line_point pp = {p.x, 0, p.z, 0, 0}, pq = {q.x, 0, q.z, 0, 0};
-    return line_points_straddle(&pa, &pb, &pp, &pq) && line_points_straddle(&pp, &pq, &pa, &pb);
+    const vec3 *shapes[2] = {a, b};
+    for (int s = 0; s < 2; s++)
+        for (int k = 0; k < 4; k++) {
+            vec3 p = shapes[s][k], q = shapes[s][(k + 1) % 4];
+            float nx = q.z - p.z, nz = p.x - q.x;  // across the edge
+            float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
+            for (int t = 0; t < 2; t++)
+                for (int c = 0; c < 4; c++) {
+                    float d = shapes[t][c].x * nx + shapes[t][c].z * nz;
+                    lo[t] = d < lo[t] ? d : lo[t];
+                    hi[t] = d > hi[t] ? d : hi[t];
+                }
+            if (hi[0] < lo[1] || hi[1] < lo[0])
+                return 0;
+        }
+    return 1;
 }
 
 static void footprint_of(const bike *o, vec3 out[4])
@@ -81,8 +96,7 @@ static void footprint_of(const bike *o, vec3 out[4])
     ai_footprint_corners(out, pos, &axes, -2.0f, -(4.0f + v), 2.0f, 4.0f);
 }
 
-// The nearest rider ahead whose footprint overlaps ours, or null.
-static const bike *rider_in_the_way(const bike *b)
+const bike *ai_rider_in_the_way(const bike *b)
 {
     vec3 mine[4];
     footprint_of(b, mine);
@@ -96,10 +110,7 @@ static const bike *rider_in_the_way(const bike *b)
             continue;
         vec3 theirs[4];
         footprint_of(o, theirs);
-        int overlap = 0;
-        for (int k = 0; k < 4 && !overlap; k++)
-            overlap = edges_cross(mine[k], mine[(k + 1) % 4], theirs[k], theirs[(k + 1) % 4]);
-        if (!overlap)
+        if (!ai_footprints_overlap(mine, theirs))
             continue;
         vec3 d = body_position(o->bodies[BODY_FRAME]) - own;
         vec3 their_dir = normalise(body_velocity(o->bodies[BODY_FRAME]));
@@ -158,7 +169,7 @@ void ai_drive(bike *b)
     float r_lean = ai_lean_radius(v, lambda, g);
     float L = PI / g, K = 4.0f;
 
-    const bike *other = rider_in_the_way(b);
+    const bike *other = ai_rider_in_the_way(b);
     if (other)
         S = ai_follow_speed_limit(b, r_lean, &axes, v, S, other);
 

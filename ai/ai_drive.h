@@ -1,5 +1,6 @@
 // ai/ai_drive.h: the auto pilot's controller for one tick of normal racing.
 #pragma once
+#include "core/vec3.h"
 
 struct bike;
 
@@ -10,3 +11,7 @@ void ai_drive(bike *b);
 float ai_lean_radius(float v, float lambda, float g);
 // The lean target range [lo, hi] that the ground's bank and grip allow at a point.
 void ai_lean_bounds(const bike *b, float x, float y, float z, float lean, float *lo, float *hi);
+// 1 when two ground footprints (corners in order, y ignored) overlap at all.
+int ai_footprints_overlap(const vec3 a[4], const vec3 b[4]);
+// The nearest rider ahead whose footprint overlaps the rider's own, or null.
+const bike *ai_rider_in_the_way(const bike *b);

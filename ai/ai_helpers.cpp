@@ -37,6 +37,33 @@ vec3 ai_frame_forward(const bike *b)
     return {-m[2], -m[5], -m[8]};
 }
 
+int ai_nearest_point_ahead(const bike *b, int from)
+{
+    int n = ai_path_length(b);
+    if (n <= 0)
+        return 0;
+    from = from < 0 ? 0 : from >= n ? n - 1 : from;
+    vec3 pos = body_position(b->bodies[BODY_FRAME]);
+    int j = from;
+    float best = 0.0f;
+    for (int i = from; i < n; i++) {
+        const line_point *p = ai_path_point(b, i);
+        float dx = p->x - pos.x, dz = p->z - pos.z, d = dx * dx + dz * dz;
+        if (i == from || d < best) {
+            best = d;
+            j = i;
+        }
+    }
+    // On along the path while the rider is already past the point: the aim lies ahead.
+    while (j + 1 < n) {
+        const line_point *p = ai_path_point(b, j), *q = ai_path_point(b, j + 1);
+        if ((p->x - pos.x) * (q->x - p->x) + (p->z - pos.z) * (q->z - p->z) > 0.0f)
+            break;
+        j++;
+    }
+    return j;
+}
+
 static float along(const line_point *p, vec3 from, vec3 f)
 {
     return (p->x - from.x) * f.x + (p->y - from.y) * f.y + (p->z - from.z) * f.z;

@@ -18,6 +18,10 @@ line_point *ai_path_point(const bike *b, int i);  // i clamped into the path; nu
 int ai_path_length(const bike *b);
 vec3 ai_frame_forward(const bike *b);             // minus the frame body's third column
 float ai_path_progress(const bike *b);
+// Among the path points from index `from` on, the one nearest the rider (ground plane), moved
+// on along the path while the rider is already past it: where a rider that lost its way
+// rejoins. 0 when the path is empty.
+int ai_nearest_point_ahead(const bike *b, int from);
 float ai_steer_to_point(const bike *b, vec3 target, float radius, const velocity_frame *axes);
 void ai_footprint_corners(vec3 out[4], vec3 centre, const velocity_frame *axes, float x0,
                           float z0, float x1, float z1);

@@ -160,7 +160,8 @@ static void ai_splice_line(bike *b, const line_slot *line, int first_pick)
         while (k < len - 1 && distance_points(&p[k], &p[0]) <= 10.0f)
             k++;
         b->followed_point = k;
-        b->ai_progress_tick = 3840;  // cannot count as lost before 33 s
+        // Cannot count as lost before 33 s (or 3 s from now, for a rider put back on the grid).
+        b->ai_progress_tick = race_tick > 3840 ? race_tick : 3840;
     }
 }
 
@@ -176,12 +177,17 @@ int ai_pick_line(bike *b)
     ai_line_scores(score, v, style);
     int pick = -1;
     float best = 0.0f, match_of_pick = 0.0f;
+    // Without a path the match is the distance to the line's start, which outweighs every
+    // score: the riders of a grid would all take the few lines that start near them. There
+    // a line picked within the last 3 s keeps only half its match, so neighbours spread.
+    int by_distance = ai_path_length(b) < 3;
     for (int i = 0; i < LINE_SLOTS; i++) {
         if (slots[i].point_count <= 0)
             continue;  // an empty slot is nothing to ride
         float match = ai_line_match(b, &slots[i]);
         float since = (float)(race_tick - slots[i].tick_last_picked) * tick_seconds;
-        float total = score[i] * clampf(since / 3.0f, 0.0f, 1.0f) + match;
+        float fresh = clampf(since / 3.0f, 0.0f, 1.0f);
+        float total = score[i] * fresh + match * (by_distance ? 0.5f + 0.5f * fresh : 1.0f);
         if (total > best) {
             best = total;
             pick = i;
@@ -207,6 +213,13 @@ int ai_pick_line(bike *b)
     line->tick_last_picked = race_tick;
     b->picked_lines[s % 4] = line->line_id;
     b->ai_segment = s + 1;
-    ai_splice_line(b, line, s == 0);
+    // A rider put back on the course has crossings; the race's first pick has none.
+    int was_empty = ai_path_length(b) == 0, first = s == 0 && b->gate_count == 0;
+    ai_splice_line(b, line, first);
+    if (was_empty && !first) {
+        // A rider put back on the course within the segment: it joins the line where it
+        // stands, not back at the line's start.
+        b->followed_point = ai_nearest_point_ahead(b, ai_path_length(b) - line->point_count);
+    }
     return pick;
 }

@@ -119,8 +119,10 @@ static void ai_recover(bike *b)
 {
     int n = ai_path_length(b);
     if ((float)(race_tick - b->ai_progress_tick) * tick_seconds > 40.0f) {
+        // A point picked by the clock may lie behind the rider, who would then ride the
+        // course backwards; the nearest point ahead puts it back on its way.
         b->ai_mode = 3;
-        b->followed_point = n > 0 ? race_tick_mod(n) : 0;
+        b->followed_point = n > 0 ? ai_nearest_point_ahead(b, 0) : 0;
         b->ai_progress_tick = race_tick;
     }
     const line_point *f = ai_path_point(b, b->followed_point);
@@ -158,7 +160,14 @@ static void ai_recover(bike *b)
         ai_speed_control(b, v, speed);
         return;
     }
-    // Stuck: the rider walks the bike back to its path.
+    // Stuck: the rider walks the bike back to its path, once back on it. A thrown rider is
+    // left to come to rest first: pulled along, it would never remount, and two such riders
+    // drag each other about.
+    if (!riding(b)) {
+        b->clutch = b->throttle = b->steer = 0.0f;
+        b->front_brake = b->rear_brake = 1.0f;
+        return;
+    }
     dBodyID front = b->front_wheel.body;
     vec3 to = target - body_position(front);
     to.y = 0.0f;

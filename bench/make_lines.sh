@@ -1,26 +1,54 @@
 #!/bin/sh
 # bench/make_lines.sh BUILD: the racing lines shipped in tools/lines/, learned by the game
-# itself. Gate drivers (personality 0) ride each track in lanes across the course at the pace
-# of each skill, in several races with different lane widths; the game's line learning keeps
-# what they rode, and qv-ride writes the lines file at the end as the game's shutdown does.
-# A driver that gets stuck does not hold the race up: each race is limited in time. The races
-# start from the lines in the build's data, so for lines made from nothing remove tools/lines
-# and rebuild the data first.
+# itself from nothing. Four gate drivers (personality 0; more ride in a pack and bring each
+# other down) ride each track in lanes across the course at the pace of each skill, in sixteen
+# races or more with lanes from 6 to 10 ft, standing on different starting gates in each race so that
+# the first segment has lines from the whole row; the
+# game's line learning keeps what they rode, and qv-ride writes the lines file at the end as
+# the game's shutdown does. Every slot rides the same bike setup: a new bike's (--aids default).
+# A driver that gets stuck does not hold the race up: each race is limited in time. Each track
+# and skill learns in a user folder of its own, the six of them side by side (niced).
 set -e
 build=${1:-build}
-home=$(mktemp -d)
+root=$(pwd)
+work=$(mktemp -d)
 cd "$build/bin"
-for row in "testfield 200" "rabbithill 800"; do
+
+# track skill pace seconds gate-step
+learn() {
+    track=$1 skill=$2 pace=$3 seconds=$4 step=$5
+    home=$work/$track-$skill
+    mkdir -p "$home/Qorvane/$track"
+    # A lines file of no segments: the shipped lines are not read, the table starts empty.
+    echo "ct03 0" >"$home/Qorvane/$track/lines_$skill"
+    # Sixteen races, then more (up to 96 in all) while a segment holds fewer than 12 lines:
+    # a jump whose landing touches the swingarm down voids many rides of its segment.
+    race=0
+    while [ $race -lt 96 ]; do
+        if [ $race -ge 16 ]; then
+            fewest=$(python3 "$root/bench/line_counts.py" "$home/Qorvane/$track/lines_$skill" | awk '{print $5}')
+            [ "${fewest:-0}" -ge 12 ] && break
+        fi
+        lanes=$((6 + race % 5))
+        first=$((race % step))
+        XDG_DATA_HOME=$home QV_HOME=$PWD nice ./qv-ride --race --laps 3 --driver gates \
+            --pace "$pace" --bikes 4 --lanes $lanes --grid "$first,$step" --skill "$skill" \
+            --track "$track" --seconds "$seconds" >/dev/null 2>&1 || true
+        race=$((race + 1))
+    done
+    echo "$track $skill: $race races" >&2
+    mkdir -p "$root/tools/lines/$track"
+    gzip -9 -n -c "$home/Qorvane/$track/lines_$skill" >"$root/tools/lines/$track/lines_$skill.gz"
+}
+
+# track, seconds per race, gate step (the four drivers stand that many gates apart)
+for row in "testfield 200 4" "rabbithill 800 10"; do
     set -- $row
-    track=$1 seconds=$2
+    track=$1 seconds=$2 step=$3
     for skill_pace in "novice 0.30" "amateur 0.45" "expert 0.60"; do
         set -- $skill_pace
-        for lanes in 8 5 10 3 6 9; do
-            XDG_DATA_HOME=$home QV_HOME=$PWD ./qv-ride --race --laps 3 --driver gates --pace $2 \
-                --bikes 8 --lanes $lanes --skill $1 --track $track --seconds $seconds >/dev/null 2>&1
-        done
-        mkdir -p "$OLDPWD/tools/lines/$track"
-        gzip -9 -n -c "$home/Qorvane/$track/lines_$1" >"$OLDPWD/tools/lines/$track/lines_$1.gz"
+        learn "$track" "$1" "$2" "$seconds" "$step" &
     done
 done
-rm -rf "$home"
+wait
+rm -rf "$work"

@@ -8,6 +8,7 @@
 #include "bike/bike_ride.h"
 #include "bike/dynamics.h"
 #include "bike/physics_world.h"
+#include "core/search_path.h"
 #include "gfx/gl_ext.h"
 #include "platform/vorn_window.h"
 #include "race/race.h"
@@ -37,6 +38,7 @@ int main(int argc, char **argv)
     std::stable_sort(o.input.begin(), o.input.end(),
                      [](const ride_input_step &a, const ride_input_step &b) { return a.time < b.time; });
 
+    user_folder_name_log();  // "lastlog.txt" in the user folder, as the game writes it
     // The number plates are textures, so the bikes need a GL context (a display or xvfb-run).
     window *w = vorn_gl_open("qv-ride", 64, 64, 24, 0, 16, 0, 0);
     if (!w) {

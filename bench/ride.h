@@ -25,7 +25,7 @@ struct ride_options {
     int bikes = 1;
     float seconds = 10.0f;
     int every = 128;
-    std::string aids = "default";  // default, stability100, arcade
+    std::string aids = "default";  // default (as a new bike), stability100, arcade, player
     int auto_shift = 0;
     std::vector<ride_input_step> input;
     int placed = 0;  // --place given

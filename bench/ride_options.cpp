@@ -1,5 +1,7 @@
 // bench/ride_options.cpp: qv-ride's command line and scripted controls.
 #include "bench/ride.h"
+#include "frontend/config_file.h"
+#include "frontend/riding_aids.h"
 #include "bike/riding_aid_presets.h"
 #include <cmath>
 #include <cstdio>
@@ -77,7 +79,7 @@ static void usage(void)
 {
     fprintf(stderr,
             "usage: qv-ride [--track NAME] [--bike MODEL] [--bikes N] [--seconds S] [--every K]\n"
-            "               [--aids default|stability100|arcade] [--auto-shift 0|1]\n"
+            "               [--aids default|stability100|arcade|player] [--auto-shift 0|1]\n"
             "               [--input \"T:name=value,...;T:...\"] [--place \"x,z,heading\"]\n"
             "               [--lean RAD] [--drop FT]\n");
 }
@@ -108,7 +110,8 @@ int ride_parse_options(int argc, char **argv, ride_options *o)
             ok = whole(v, 1, 1 << 24, &o->every);
         else if (!strcmp(a, "--aids") && ok) {
             o->aids = v;
-            ok = o->aids == "default" || o->aids == "stability100" || o->aids == "arcade";
+            ok = o->aids == "default" || o->aids == "stability100" || o->aids == "arcade" ||
+                 o->aids == "player";
         } else if (!strcmp(a, "--auto-shift") && ok)
             ok = whole(v, 0, 1, &o->auto_shift);
         else if (!strcmp(a, "--input") && ok)
@@ -138,6 +141,17 @@ void ride_apply_aids(bike *b, const std::string &aids)
 {
     if (aids == "default")
         return;
+    if (aids == "player") {
+        // The player's riding aids and bike setup, read as the game's start-up does.
+        static int read;
+        if (!read) {
+            config_apply_stability(100);
+            config_read();
+            read = 1;
+        }
+        config_apply_to_bike(b);
+        return;
+    }
     bike_set_riding_aids(b, riding_aid_presets[RIDING_AID_LEVELS - 1]);  // stability 100
     if (aids == "arcade")
         bike_set_arcade(b, 1);

@@ -4,6 +4,7 @@
 #include "bike/contacts.h"
 #include "bench/ride_connect.h"
 #include "bench/ride_robots.h"
+#include "bench/ride_watch.h"
 #include "bike/bike_build.h"
 #include "bike/physics_world.h"
 #include "core/search_path.h"
@@ -47,6 +48,10 @@ static int race_option(int argc, char **argv, int i)
         ride_race.race = 1;
         return 1;
     }
+    if (!strcmp(a, "--watch")) {
+        ride_race.watch = 1;
+        return 1;
+    }
     if (!strcmp(a, "--seconds")) {
         ride_race.seconds_given = 1;
         return 0;  // qv-ride reads the value
@@ -60,6 +65,11 @@ static int race_option(int argc, char **argv, int i)
     } else if (!strcmp(a, "--pace")) {
         ok = parse_number(v, 0, 1, &x);
         ride_race.pace = x;
+    } else if (!strcmp(a, "--grid")) {
+        char tail;
+        ok = v && sscanf(v, "%d,%d%c", &ride_race.grid_first, &ride_race.grid_step, &tail) == 2 &&
+             ride_race.grid_first >= 0 && ride_race.grid_first < MAX_RIDERS &&
+             ride_race.grid_step >= 1 && ride_race.grid_step < MAX_RIDERS;
     } else if (!strcmp(a, "--driver")) {
         ok = v && (!strcmp(v, "gates") || !strcmp(v, "script"));
         ride_race.gates_driver = ok && !strcmp(v, "gates");
@@ -68,7 +78,7 @@ static int race_option(int argc, char **argv, int i)
     }
     if (!ok) {
         fprintf(stderr, "qv-ride: bad option '%s'%s%s (race mode: --race --laps L [--minutes M]"
-                        " [--driver gates|script] [--pace 0..1])\n", a, v ? " with " : "", v ? v : "");
+                        " [--driver gates|script] [--pace 0..1] [--grid FIRST,STEP])\n", a, v ? " with " : "", v ? v : "");
         return -1;
     }
     return 2;
@@ -100,23 +110,41 @@ void ride_print_classification(void)
     }
 }
 
-// The bikes after the first: more human slots on the grid, as the reset keeps only one.
-static void add_human_slots(const ride_options *o)
+// The grid place of human slot k: FIRST + k x STEP of --grid, around the starting gates.
+static int human_grid_place(int k)
 {
-    for (int p = 1; p < o->bikes && p < MAX_RIDERS; p++) {
+    int gates = start_gate_count > 0 ? start_gate_count : MAX_RIDERS;
+    return ((ride_race.grid_first + k * ride_race.grid_step) % gates + gates) % gates;
+}
+
+void ride_race_setup_slots(const ride_options *o)
+{
+    // Every human slot is built here, the first too: the reset gave slot 0 the player's
+    // configuration, and a ride compares like with like.
+    for (int p = 0; p < o->bikes && p < MAX_RIDERS; p++) {
+        if (p == 0 && (!bike_slots[0] || slot_control[0] != CONTROL_LOCAL))
+            break;  // robots only: the reset placed them all
         char number[8];
         snprintf(number, sizeof number, "%d", p + 1);
         bike *b = bike_create(o->model.c_str(), p, number, nullptr, nullptr, nullptr, nullptr);
         if (!b)
             continue;
+        if (bike_slots[p])
+            bike_destroy(bike_slots[p]);
         float x, z, heading;
-        race_grid_place(p, &x, &z, &heading);
+        race_grid_place(human_grid_place(p), &x, &z, &heading);
         race_place_on_ground(b, x, z, heading);
         bike_enable(b);
         bike_slots[p] = b;
         slot_control[p] = CONTROL_LOCAL;
     }
     dJointGroupEmpty(contact_group);
+    for (int p = 0; p < MAX_RIDERS; p++)
+        if (bike_slots[p]) {
+            ride_apply_aids(bike_slots[p], o->aids);
+            bike_set_auto_shift(bike_slots[p], o->auto_shift);
+        }
+    ride_robots_assign_lanes();
     race_update_standings();
 }
 
@@ -142,17 +170,14 @@ static int race_run(const ride_options *o, bike **ride_bikes, int count)
         fprintf(stderr, "qv-ride: can't load track '%s'\n", o->track.c_str());
         return 1;
     }
-    add_human_slots(o);
+    ride_race_setup_slots(o);
     float values[MAX_RIDERS][RIDE_CONTROLS] = {};
-    for (int p = 0; p < MAX_RIDERS; p++) {
+    for (int p = 0; p < MAX_RIDERS; p++)
         values[p][RIDE_CLUTCH] = 1;
-        if (bike_slots[p]) {
-            ride_apply_aids(bike_slots[p], o->aids);
-            bike_set_auto_shift(bike_slots[p], o->auto_shift);
-        }
-    }
     float seconds = ride_race.seconds_given ? o->seconds : RACE_SECONDS_CAP;
     int ticks = (int)(seconds * 128.0f + 0.5f), tick = 0;
+    if (ride_race.watch)
+        ride_watch_start();
     auto start = std::chrono::steady_clock::now();
     long contacts_before = contact_joints_made;
     for (; tick < ticks && !results_final; tick++) {
@@ -165,9 +190,13 @@ static int race_run(const ride_options *o, bike **ride_bikes, int count)
                 ride_apply_input(bike_slots[p], o->input, tick * tick_seconds, values[p]);
         }
         race_step();
+        if (ride_race.watch)
+            ride_watch_tick();
     }
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ride_print_classification();
+    if (ride_race.watch)
+        ride_watch_print();
     int riders = 0;
     for (int p = 0; p < MAX_RIDERS; p++)
         riders += bike_slots[p] != nullptr;

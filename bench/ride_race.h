@@ -10,11 +10,17 @@ struct ride_race_options {
     int gates_driver = 0;    // --driver gates
     float pace = 0.5f;       // --pace P, 0..1
     int seconds_given = 0;   // --seconds limits the race as well
+    int grid_first = 0;      // --grid FIRST,STEP: human slot k at grid place FIRST + k x STEP
+    int grid_step = 1;
+    int watch = 0;           // --watch: one line on throws, stalls and riders locked together
 };
 
 extern ride_race_options ride_race;
 extern const ride_extension ride_race_extension;  // installed as ride_extension_hook
 
+// After the race reset: the human slots built afresh on their grid places, and every slot,
+// computer riders too, given the same riding aids (--aids) and shifting.
+void ride_race_setup_slots(const ride_options *o);
 // One row "pos slot laps total_time best_lap" per rider of the final classification (the running
 // order while the race is not over), after a header row.
 void ride_print_classification(void);

@@ -1,9 +1,12 @@
 // bench/ride_robots.cpp: computer riders, the skill of their lines, and lanes for the gate
 // drivers of qv-ride's race mode.
 #include "bench/ride_robots.h"
+#include "ai/ai_helpers.h"
 #include "ai/lines_file.h"
 #include "bike/personality.h"
 #include "bike/physics_world.h"
+#include "bike/body_query.h"
+#include "core/vec3.h"
 #include "core/game_state.h"
 #include "race/gate_driver.h"
 #include "race/race.h"
@@ -80,19 +83,38 @@ void ride_robots_lineup(int *lineup, const ride_options *o)
                                                       : SLOT_EMPTY;
 }
 
-// The lane of slot p: evenly from -W to +W across the course.
-static float lane_of(int slot)
+static float lanes[MAX_RIDERS];
+
+void ride_robots_assign_lanes(void)
 {
+    // Ranked by where the drivers stand across the grid, so that no two cross on the way
+    // to their lanes: the rightmost gets -W, the leftmost +W (positive is to the left).
+    float across[MAX_RIDERS];
     int humans = 0;
-    for (int p = 0; p < MAX_RIDERS; p++)
-        humans += bike_slots[p] && slot_control[p] == CONTROL_LOCAL;
+    for (int p = 0; p < MAX_RIDERS; p++) {
+        lanes[p] = 0.0f;
+        if (!bike_slots[p] || slot_control[p] != CONTROL_LOCAL)
+            continue;
+        vec3 pos = body_position(bike_slots[p]->bodies[BODY_FRAME]);
+        vec3 fw = ai_frame_forward(bike_slots[p]);
+        across[p] = pos.x * fw.z - pos.z * fw.x;  // along the left of the heading
+        humans++;
+    }
     if (humans < 2 || ride_robots.lanes <= 0.0f)
-        return 0.0f;
-    int k = 0;
-    for (int p = 0; p < slot; p++)
-        k += bike_slots[p] && slot_control[p] == CONTROL_LOCAL;
-    return ride_robots.lanes * (2.0f * (float)k / (float)(humans - 1) - 1.0f);
+        return;
+    for (int p = 0; p < MAX_RIDERS; p++) {
+        if (!bike_slots[p] || slot_control[p] != CONTROL_LOCAL)
+            continue;
+        int rank = 0;
+        for (int q = 0; q < MAX_RIDERS; q++)
+            if (q != p && bike_slots[q] && slot_control[q] == CONTROL_LOCAL &&
+                (across[q] < across[p] || (across[q] == across[p] && q < p)))
+                rank++;
+        lanes[p] = ride_robots.lanes * (2.0f * (float)rank / (float)(humans - 1) - 1.0f);
+    }
 }
+
+static float lane_of(int slot) { return race_slot_valid(slot) ? lanes[slot] : 0.0f; }
 
 // Moves every gate sideways by the lane (sign -1 moves them back), at most 0.6 of its radius.
 static void shift_gates(float lane, float sign)

@@ -17,6 +17,8 @@ extern ride_robot_options ride_robots;
 int ride_robots_option(int argc, char **argv, int i);
 // Human slots first (qv-ride's bikes when --bikes is given or no robots ride), robots after.
 void ride_robots_lineup(int *lineup, const ride_options *o);
+// Lanes from -W to +W for the human slots, by where they stand across the grid.
+void ride_robots_assign_lanes(void);
 // The gate driver in the bike's lane.
 void ride_robots_drive(bike *b, float pace);
 void ride_robots_drive_in_lane(bike *b, float pace, float lane);  // ft to the right of the gates' centres

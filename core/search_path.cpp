@@ -2,11 +2,13 @@
 #include "core/search_path.h"
 #include "core/console.h"
 #include "core/mem.h"
+#include "platform/vorn_log.h"
 #include "platform/vorn_os.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 int search_path_count = -1;
 
@@ -152,6 +154,17 @@ int user_folder_create(void)
 {
     const char *folder = search_path_user_folder();
     return folder ? path_create_folders(folder) : 0;
+}
+
+void user_folder_name_log(void)
+{
+    const char *folder = search_path_user_folder();
+    if (!folder)
+        return;
+    user_folder_create();
+    // The log's naming message, passed as an argument so the folder is never a format.
+    std::string naming = std::string("VORN_LOGFILE=") + folder + "lastlog.txt";
+    vorn_log("%s", naming.c_str());
 }
 
 void user_folder_open(void)

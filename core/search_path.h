@@ -27,3 +27,6 @@ int file_replace(const char *from, const char *to);
 int user_path(const char *path, char out[PATH_MAX_LENGTH + 1]);
 void user_folder_open(void);          // creates the user folder and opens it in the desktop shell
 int user_folder_create(void);         // creates the user folder and its parents; 0 without one
+// Creates the user folder and names "lastlog.txt" in it as the log (VORN_LOGFILE still
+// wins); before anything else is logged.
+void user_folder_name_log(void);

@@ -4,7 +4,6 @@
 #include "core/startup_check.h"
 #include "core/ripemd160.h"
 #include "core/search_path.h"
-#include "platform/vorn_log.h"
 #include <cstdio>
 #include <string>
 
@@ -34,12 +33,7 @@ static int archive_matches(const char *path)
 
 int startup_data_check(void)
 {
-    if (const char *folder = search_path_user_folder()) {
-        user_folder_create();
-        // The log's naming message, passed as an argument so the folder is never a format.
-        std::string naming = std::string("VORN_LOGFILE=") + folder + "lastlog.txt";
-        vorn_log("%s", naming.c_str());
-    }
+    user_folder_name_log();
     for (int i = 0; const char *folder = search_path_get(i); i++)
         if (archive_matches((std::string(folder) + "zzzz.qva").c_str()))
             return 1;

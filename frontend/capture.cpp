@@ -56,6 +56,8 @@ int screenshot_save(void)
     free(pixels);
     if (ok)
         console_printf("Saved \"screenshot%03d.png\"", n);
+    else
+        console_printf("Can't save \"screenshot%03d.png\"", n);
     return ok;
 }
 

@@ -322,7 +322,7 @@ static int png_write(const char *path, png_bytep *rows, int width, int height, i
         job.info = png_create_info_struct(job.png);
     int ok = job.png && job.info && png_write_body(&job, bit_depth, colour_type, transforms);
     png_destroy_write_struct(job.png ? &job.png : nullptr, job.info ? &job.info : nullptr);
-    stream_close(job.s);
+    ok = stream_close(job.s) && ok;  // the last bytes are written at the close
     free(rows);
     return ok;
 }

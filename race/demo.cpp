@@ -124,18 +124,21 @@ void demo_write_frame(void)
     stream_flush(demo_record_file);
 }
 
-void demo_record_stop(void)
+int demo_record_stop(void)
 {
     if (!demo_record_file)
-        return;
-    stream_close(demo_record_file);
+        return 1;
+    int written = stream_close(demo_record_file);
     demo_record_file = nullptr;
+    if (!written)
+        console_print("The demo could not be written whole (is the disk full?)");
     if (!demo_save_name[0])
-        return;
+        return written;
     // Refused when the name is taken: the demo then stays the default one.
     std::string target = std::string("@demos/") + demo_save_name;
     file_rename(DEFAULT_DEMO, target.c_str());
     demo_save_name[0] = 0;
+    return written;
 }
 
 // Names come from the console: they stay inside "demos/".

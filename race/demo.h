@@ -36,7 +36,9 @@ extern char demo_save_name[DEMO_NAME_LENGTH];
 
 void demo_record_start(void);
 void demo_write_frame(void);  // once per tick after the clock advances, and once by the reset
-void demo_record_stop(void);  // the recording keeps the saved name when one was given
+// The recording keeps the saved name when one was given; 0 (after a console line) when it
+// could not be written whole, 1 otherwise.
+int demo_record_stop(void);
 // Null: the chosen demo (demo_choose), else the time trial's fast lap, else "@demos/default.qvdemo". 1 when read.
 int demo_play_open(const char *path);
 void demo_play_close(void);

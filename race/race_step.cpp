@@ -9,6 +9,7 @@
 #include "race/race_progress.h"
 #include "race/rider_frame.h"
 #include "race/rider_history.h"
+#include "race/rider_rescue.h"
 #include "race/time_trial.h"
 #include "bike/bike.h"
 #include "bike/bike_build.h"
@@ -182,6 +183,8 @@ static void advance_riders(void)
         bike *b = bike_slots[slot];
         if (!b)
             continue;
+        if (!online)
+            race_rescue_check(b);
         if (slot_control[slot] == CONTROL_ROBOT)
             race_up.auto_pilot(b);
         if (online && external(slot))

@@ -78,7 +78,7 @@ void time_trial_lap_end(void)
     int rider_gates = bike_gate_count(rider);
     int ghost_gates = ghost ? bike_gate_count(ghost) : -1;
     demo_play_close();
-    demo_record_stop();
+    int recorded = demo_record_stop();  // a lap cut short by a full disk is no best lap
     race_empty_slots_from(1);
     if (timing_gate_count <= 0)
         return;
@@ -89,7 +89,7 @@ void time_trial_lap_end(void)
         stream_close(s);
     last_lap_ticks = time_trial_lap_ticks(rider);
     keep_best(last_lap_ticks);
-    if (!have_fast || (rider_gates >= 0 && rider_gates > ghost_gates && last_lap_ticks > 0))
+    if (recorded && (!have_fast || (rider_gates >= 0 && rider_gates > ghost_gates && last_lap_ticks > 0)))
         stream_copy_file(track_file("lastlap.qvdemo").c_str(), fast.c_str());
     demo_play_open(fast.c_str());
     demo_record_start();

@@ -48,8 +48,8 @@ static std::vector<uint8_t> tile_map(const rabbithill_layout *layout, const tool
         for (int a = 0; a < tiles; a++) {
             float x = (a + 0.5f) * tile, z = (b + 0.5f) * tile;
             course_place p;
-            int near = course_nearest(&layout->line, x, z, 48, &p);
-            float out = near ? std::fabs(p.offset) - HALF : 1e9f;
+            int near = course_nearest(&layout->line, x, z, RABBITHILL_PAD_HALF + 48, &p);
+            float out = near ? std::fabs(p.offset) - rabbithill_half_width(p.s) : 1e9f;
             uint8_t t = TILE_GRASS;
             if (out <= 1.5f)
                 t = in_hardpack(layout, p.s) ? TILE_HARDPACK : TILE_DIRT;
@@ -104,9 +104,10 @@ static std::vector<tool_tile_type> tile_types(void)
 static void gates(tool_track *track, const rabbithill_layout *layout, const tool_field *field)
 {
     const course_line &line = layout->line;
-    // Six gates across the course, the riders facing the direction of travel.
-    for (int g = 0; g < 6; g++) {
-        spot p = course_spot(layout, RABBITHILL_GATES, (g - 2.5f) * 3.5f);
+    // One row of gates across the start pad, the riders facing the direction of travel.
+    for (int g = 0; g < RABBITHILL_START_GATES; g++) {
+        float offset = (g - (RABBITHILL_START_GATES - 1) / 2.0f) * RABBITHILL_GATE_SPACING;
+        spot p = course_spot(layout, RABBITHILL_GATES, offset);
         track->start_gates.push_back({p.x, 0, p.z, std::atan2(-p.tx, -p.tz)});
     }
     int count = (int)std::lround(line.length / 110);
@@ -114,7 +115,8 @@ static void gates(tool_track *track, const rabbithill_layout *layout, const tool
         float s = course_wrap(&line, RABBITHILL_FINISH + k * line.length / count);
         course_sample c = course_at(&line, s);
         float room = clearance(layout, c.x, c.z, s, 60) - HALF - 4;
-        float radius = std::min(18.0f, room);
+        // Across the funnel a gate spans it, so a rider from an outer starting gate passes.
+        float radius = std::min(std::max(18.0f, rabbithill_half_width(s) + 2), room);
         track->gates.push_back({radius, {c.x, field_height_at(field, c.x, c.z), c.z}, {c.tx, 0, c.tz}});
     }
     // A racing-line segment ends at every third gate and at the finish.
@@ -132,7 +134,8 @@ static int spot_free(const rabbithill_layout *layout, float x, float z, float ro
     if (x < 12 || z < 12 || x > field - 12 || z > field - 12)
         return 0;
     course_place p;
-    return !course_nearest(&layout->line, x, z, HALF + room, &p);
+    return !course_nearest(&layout->line, x, z, RABBITHILL_PAD_HALF + room, &p) ||
+           std::fabs(p.offset) > rabbithill_half_width(p.s) + room;
 }
 
 static std::string statues(const rabbithill_layout *layout, float field)
@@ -142,10 +145,10 @@ static std::string statues(const rabbithill_layout *layout, float field)
         text += data_format("[%f %f %f] %f @objects/%s.wq @objects/%s.ppm @objects/%s.shp\n", p.x, 0.0, p.z,
                             std::atan2(-p.tz, p.tx), kind, kind, kind);
     };
-    // Tuff blocks line both sides of the start straight.
+    // Tuff blocks line both sides of the start straight and its pad.
     for (float s = RABBITHILL_FINISH - 20; s < RABBITHILL_HARDPACK_END; s += 4)
         for (int side = -1; side <= 1; side += 2) {
-            spot p = course_spot(layout, s, side * (HALF + 2.5f));
+            spot p = course_spot(layout, s, side * (rabbithill_half_width(s) + 2.5f));
             if (spot_free(layout, p.x, p.z, 1.5f, field))
                 add(p, "tuffblock");
         }
@@ -194,7 +197,8 @@ static std::string billboards(const rabbithill_layout *layout, float field)
 
 static std::string flaggers(const rabbithill_layout *layout, const tool_track *track)
 {
-    spot from = course_spot(layout, RABBITHILL_GATES + 12, 0), to = course_spot(layout, RABBITHILL_GATES + 12, HALF + 9);
+    float edge = rabbithill_half_width(RABBITHILL_GATES + 12) + 9;
+    spot from = course_spot(layout, RABBITHILL_GATES + 12, edge - 20), to = course_spot(layout, RABBITHILL_GATES + 12, edge);
     std::string text = data_format("[%f %f %f] [%f %f %f] %f %f %f", from.x, 0.0, from.z, to.x, 0.0, to.z, 6.0, 0.5, 2.5);
     for (int i = 1; i <= 5; i++)
         text += data_format(" @flaggers/start-%d.w7", i);
@@ -224,7 +228,7 @@ static std::string decals(const rabbithill_layout *layout)
 {
     spot line = course_spot(layout, RABBITHILL_GATES + 3, 0);
     std::string text = data_format("[%f %f] %f %f %f @decals/startline.w7\n", line.x, line.z,
-                                   std::atan2(-line.tx, -line.tz), 4.0, RABBITHILL_WIDTH / 4);
+                                   std::atan2(-line.tx, -line.tz), 4.0, rabbithill_half_width(RABBITHILL_GATES) / 2);
     // Braking ruts on the inside line into the sharpest turns.
     const course_line &c = layout->line;
     float last = -1000;

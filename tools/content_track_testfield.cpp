@@ -8,6 +8,8 @@
 static const float TESTFIELD_HEIGHT = 10.0f;
 static const float OVAL_X = 150, OVAL_Z = 100;  // half axes, feet
 static const int OVAL_GATES = 8;
+static const int START_GATES = 16;
+static const float GATE_SPACING = 4.5f;  // feet
 
 void content_track_testfield_write(data_set *set)
 {
@@ -28,9 +30,10 @@ void content_track_testfield_write(data_set *set)
         float dx = OVAL_X * std::cos(a), dz = OVAL_Z * std::sin(a), l = std::hypot(dx, dz);
         track.gates.push_back({20, {c + OVAL_X * std::sin(a), TESTFIELD_HEIGHT, c - OVAL_Z * std::cos(a)}, {dx / l, 0, dz / l}});
     }
-    // Starting gates across the oval's +z end, riders heading -x along it.
-    for (int g = 0; g < 4; g++)
-        track.start_gates.push_back({c + 20, 0, c + OVAL_Z + (g - 1.5f) * 3.5f, PI / 2});
+    // One row of starting gates across the oval's +z end, riders heading -x along it, far
+    // enough apart that neighbours leave the gate without touching.
+    for (int g = 0; g < START_GATES; g++)
+        track.start_gates.push_back({c + 20, 0, c + OVAL_Z + (g - (START_GATES - 1) / 2.0f) * GATE_SPACING, PI / 2});
     for (int k = 0; k < OVAL_GATES; k++) {
         int gate = (k + OVAL_GATES / 2) % OVAL_GATES;  // the first gate after the start
         int value = k % 2 ? gate : gate + 100000;

@@ -131,6 +131,15 @@ float rabbithill_feature_height(const rabbithill_layout *layout, float s)
     return h;
 }
 
+float rabbithill_half_width(float s)
+{
+    const float half = RABBITHILL_WIDTH / 2;
+    // Wide from just behind the grid; the funnel ends well before the first turn.
+    float open = noise_smoothstep(RABBITHILL_GATES - 30, RABBITHILL_GATES - 15, s);
+    float close = 1 - noise_smoothstep(RABBITHILL_GATES + 25, RABBITHILL_GATES + 225, s);
+    return half + (RABBITHILL_PAD_HALF - half) * std::min(open, close);
+}
+
 float rabbithill_course_height(const rabbithill_layout *layout, float s, float offset)
 {
     const course_line &line = layout->line;
@@ -150,17 +159,23 @@ float rabbithill_course_height(const rabbithill_layout *layout, float s, float o
 tool_field rabbithill_make_field(const rabbithill_layout *layout)
 {
     tool_field field = field_make(RABBITHILL_LEVELS, RABBITHILL_CELL, 0);
-    const float half = RABBITHILL_WIDTH / 2, reach = 70;
+    const float reach = 70;
+    course_sample gates = course_at(&layout->line, RABBITHILL_GATES);
     for (int j = 0; j < field.side; j++)
         for (int i = 0; i < field.side; i++) {
             float x = i * field.cell, z = j * field.cell;
             float ground = rabbithill_ground(x, z);
             course_place near[4];
-            int count = course_near_stretches(&layout->line, x, z, reach, 90, near, 4);
+            // Around the start pad the course reaches farther from its centre line.
+            float wide = std::hypot(x - gates.x, z - gates.z) < RABBITHILL_PAD_HALF + 300 ? RABBITHILL_PAD_HALF : 0;
+            int count = course_near_stretches(&layout->line, x, z, reach + wide, 90, near, 4);
             // Each stretch pulls the land towards its edge height; inside a corridor the
             // pull is overwhelming, so the course keeps its shape exactly.
             double sum = ground, weights = 1;
             for (int k = 0; k < count; k++) {
+                float half = rabbithill_half_width(near[k].s);
+                if (std::fabs(near[k].offset) > reach && half <= RABBITHILL_WIDTH / 2)
+                    continue;  // only the pad reaches that far
                 float edge = std::clamp(near[k].offset, -half, half);
                 float h = rabbithill_course_height(layout, near[k].s, edge);
                 float outside = std::fabs(near[k].offset) - half;

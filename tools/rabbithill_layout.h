@@ -11,6 +11,11 @@ constexpr float RABBITHILL_WIDTH = 22.0f;    // course width, feet
 constexpr float RABBITHILL_FINISH = 30.0f;   // station of the finish line
 constexpr float RABBITHILL_GATES = 75.0f;    // station of the starting gates
 constexpr float RABBITHILL_HARDPACK_END = 150.0f;  // hardpack from behind the grid to here
+constexpr int RABBITHILL_START_GATES = 40;        // one row, as at a motocross start
+constexpr float RABBITHILL_GATE_SPACING = 4.5f;   // feet: neighbours leave the gate apart
+// Half width of the start pad, from the centre line: the row and a margin beside it.
+constexpr float RABBITHILL_PAD_HALF =
+    (RABBITHILL_START_GATES - 1) * RABBITHILL_GATE_SPACING / 2 + 9.0f;
 
 enum rabbithill_feature_kind { FEATURE_TABLETOP, FEATURE_DOUBLE, FEATURE_WHOOPS, FEATURE_ROLLERS };
 
@@ -29,6 +34,9 @@ struct rabbithill_layout {
 rabbithill_layout rabbithill_make_layout(void);
 float rabbithill_ground(float x, float z);  // the land before the course is cut in
 float rabbithill_feature_height(const rabbithill_layout *layout, float s);
+// Half width of the course at station s: the start pad around the gates, funnelling into
+// the course before the first turn.
+float rabbithill_half_width(float s);
 // Height of the course surface at station s and signed offset from the centre line.
 float rabbithill_course_height(const rabbithill_layout *layout, float s, float offset);
 tool_field rabbithill_make_field(const rabbithill_layout *layout);

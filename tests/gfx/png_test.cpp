@@ -264,3 +264,14 @@ TEST(png, bad_files_are_refused)
     EXPECT_EQ(png_write_grey16(test_path("plain/x.png").c_str(), &one, 1, 1), 0);
     EXPECT_EQ(png_write_grey16(test_path("empty.png").c_str(), &one, 0, 1), 0);
 }
+
+TEST(png, a_picture_that_cannot_be_written_whole_is_reported)
+{
+    std::vector<unsigned char> rgb(64 * 64 * 3, 200);
+    FILE *full = fopen("/dev/full", "wb");
+    if (!full)
+        GTEST_SKIP() << "no /dev/full";
+    fclose(full);
+    EXPECT_EQ(png_write_rgb("/dev/full", rgb.data(), 64, 64), 0);  // a full disk
+    EXPECT_EQ(png_write_rgb(test_path("fine.png").c_str(), rgb.data(), 64, 64), 1);
+}

@@ -8,6 +8,10 @@
 #include "core/search_path.h"
 #include "frame_bytes.h"
 #include <zlib.h>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+#include "core/console.h"
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -337,4 +341,31 @@ TEST_F(demo_play, a_timed_race_replays_with_its_own_length_and_leaves_the_result
         bike_slots[slot]->finished = 1;
     race_update_standings();
     EXPECT_NE(test_read_file(results).find("Time=0.00|Laps=1|Track=testfield"), std::string::npos);
+}
+
+TEST_F(demo_play, a_recording_cut_short_by_a_full_disk_is_reported_at_its_end)
+{
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = {4096, saved.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &small);
+    int lineup[MAX_RIDERS];
+    for (int &k : lineup)
+        k = SLOT_EMPTY;
+    lineup[0] = SLOT_ROBOT;
+    ASSERT_NE(race_reset(lineup, 0, 1, 0, 3, 0), 0);
+    for (int t = 0; t < 300; t++)
+        race_step();
+    int written = demo_record_stop();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(written, 0);
+    int said = 0;
+    for (int i = 0; i < CONSOLE_LINES; i++)
+        said += strstr(console_lines[i], "The demo could not be written whole") != nullptr;
+    EXPECT_EQ(said, 1);
+    // With room again a recording ends well.
+    ASSERT_NE(race_reset(lineup, 0, 1, 0, 3, 0), 0);
+    race_step();
+    EXPECT_EQ(demo_record_stop(), 1);
 }

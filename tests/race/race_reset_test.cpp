@@ -3,6 +3,8 @@
 #include "race/race_progress.h"
 #include "race/robot_roster.h"
 #include "bike/collide.h"
+#include "core/stream.h"
+#include "tests/test_env.h"
 #include "track/timing_gates.h"
 #include <cmath>
 #include <cstring>
@@ -162,4 +164,22 @@ TEST_F(race_reset_test, time_trial_starts_alone_one_crossing_before_the_first_la
     ASSERT_NE(bike_slots[0], nullptr);
     EXPECT_EQ(slot_control[0], CONTROL_LOCAL);
     EXPECT_EQ(bike_gate_count(bike_slots[0]), first_lap_gates - 2);
+}
+
+// A look the data do not have is drawn with the model's default and logs a miss.
+TEST(robot_roster, every_look_it_names_is_in_the_game_data)
+{
+    test_use_game_data();
+    std::set<std::string> looks;
+    for (const robot_entry &row : robot_roster)
+        for (const char *skin : {row.gear_skin, row.helmet_skin, row.bike_skin, row.wheel_skin})
+            if (skin)
+                looks.insert(skin);
+    EXPECT_GE(looks.size(), 14u);
+    for (const std::string &name : looks) {
+        stream *s = stream_open(name.c_str(), "rb");
+        EXPECT_NE(s, nullptr) << name;
+        if (s)
+            stream_close(s);
+    }
 }

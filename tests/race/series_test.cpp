@@ -122,6 +122,25 @@ TEST(series_result, a_final_classification_is_stored_and_written_as_places)
     EXPECT_EQ(again.events[0].round_ranks[3], 1);
 }
 
+TEST(series_result, a_player_wearing_an_opponents_number_takes_only_the_players_place)
+{
+    counted_race("cup.series");
+    const char *numbers[4] = {"20", "31", "42", "31"};  // the player chose opponent 1's number
+    for (int i = 0; i < 4; i++) {
+        fixture_rider(i, fixture_even(12, 10.0, 10.0), numbers[i]);
+        slot_control[i] = i == 3 ? CONTROL_LOCAL : CONTROL_ROBOT;
+    }
+    int order[4] = {3, 0, 1, 2};  // the player wins, then opponents 0, 1 and 2
+    for (int i = 0; i < 4; i++)
+        final_standings[i] = {order[i], 12, 100};
+    final_standings_count = 4;
+    results_final = 1;
+    series_record_result();
+    int want[4] = {1, 2, 3, 0};
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(series_list[0].events[0].positions[i], want[i]) << i;
+}
+
 TEST(series_result, an_abandoned_race_counts_with_an_unfinished_player_last)
 {
     counted_race("cup.series");

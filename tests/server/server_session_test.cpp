@@ -307,3 +307,42 @@ TEST_F(server_test, a_join_that_moves_the_gate_drop_restarts_everyone_told_the_o
     EXPECT_EQ(field(ta[0], 1), field(tb[0], 1));
     EXPECT_EQ(field(ta[0], 13), drop);
 }
+
+TEST_F(server_test, replies_come_from_the_address_the_client_sent_to)
+{
+    start();
+    // Every 127.x.y.z is this host; a reply from 127.0.0.1 would be dropped by a client of 127.0.0.2.
+    for (const char *host : {"127.0.0.2", "127.0.0.1"}) {
+        SCOPED_TRACE(host);
+        test_client &c = add_client();
+        ASSERT_EQ(udp_resolve(&c.server, (std::string(host) + ":" + std::to_string(server_port())).c_str(), 0), 1);
+        EXPECT_EQ(hello(c), 1);
+    }
+}
+
+TEST_F(server_test, a_client_that_acknowledges_nothing_is_dropped_before_its_queue_grows_without_end)
+{
+    start();
+    test_client &a = add_client(), &b = add_client();
+    join(a, "Ann");
+    join(b, "Ben");
+    settle();
+    // a chats once a second and acknowledges; b sends its states but acknowledges nothing.
+    uint32_t tick = 2000;
+    for (uint32_t i = 0; i < SERVER_OUT_QUEUE_MAX + 8 && server_clients[b.slot].state != SERVER_CLIENT_FREE; i++) {
+        wire w = packet(PKT_RELIABLE, {a.slot, a.challenge, i});
+        w.push_back(NET_MSG_CHAT);
+        w.push_back('x');
+        a.send(w);
+        a.send(state(a, tick));
+        b.send(state(b, tick));
+        tick += 4;
+        step(1.01);
+        for (const wire &m : a.take(PKT_RELIABLE))
+            a.send(a.own(PKT_ACK, field(m, 1)));
+        a.clear();
+        b.clear();
+    }
+    EXPECT_EQ(server_clients[b.slot].state, SERVER_CLIENT_FREE);
+    EXPECT_EQ(server_clients[a.slot].state, SERVER_CLIENT_RACING);
+}

@@ -335,17 +335,46 @@ TEST(track_content, rabbithill_gates_cover_the_loop_and_reach_no_other_stretch)
         EXPECT_EQ(lap->back(), 0);
         EXPECT_GE(segments, 4);
     }
-    // Starting gates across the course at the start, riders facing along it.
+    // Starting gates across the start pad, riders facing along the course.
     ASSERT_GE(g.start.size(), 4u);
     for (const std::vector<float> &s : g.start) {
         course_place place;
-        ASSERT_TRUE(course_nearest(&layout.line, s[0], s[2], 30, &place));
-        EXPECT_LT(std::fabs(place.offset), RABBITHILL_WIDTH / 2 - 1.5f);
+        ASSERT_TRUE(course_nearest(&layout.line, s[0], s[2], RABBITHILL_PAD_HALF, &place));
+        EXPECT_LT(std::fabs(place.offset), rabbithill_half_width(place.s) - 5);
         course_sample c = course_at(&layout.line, place.s);
         EXPECT_GT(-std::sin(s[3]) * c.tx - std::cos(s[3]) * c.tz, 0.99f);
         EXPECT_LT(place.s, RABBITHILL_HARDPACK_END);
         EXPECT_GT(place.s, RABBITHILL_FINISH + 30);  // the back rows stand behind the grid, not the finish
     }
+}
+
+// Every rider starts in the front row, with room on both sides to leave the gate.
+TEST(track_content, starting_gates_stand_in_one_row_far_enough_apart)
+{
+    struct { const char *track; size_t gates; } cases[] = {{"rabbithill", 40}, {"testfield", 16}};
+    for (auto &c : cases) {
+        gate_file g = read_gates(must(std::string(c.track) + "/timing_gates"));
+        ASSERT_GE(g.start.size(), c.gates) << c.track;
+        const std::vector<float> &a = g.start.front();
+        float fx = -std::sin(a[3]), fz = -std::cos(a[3]);  // forward
+        for (size_t i = 0; i < g.start.size(); i++) {
+            const std::vector<float> &s = g.start[i];
+            EXPECT_NEAR((s[0] - a[0]) * fx + (s[2] - a[2]) * fz, 0, 0.5f) << c.track << " gate " << i;
+            EXPECT_NEAR(s[3], a[3], 0.01f) << c.track;
+            for (size_t j = 0; j < i; j++)
+                EXPECT_GE(std::hypot(s[0] - g.start[j][0], s[2] - g.start[j][2]), 4.4f) << c.track;
+        }
+    }
+    // The rabbithill pad is level across the whole row and a little beyond.
+    rabbithill_layout layout = rabbithill_make_layout();
+    tool_field field = rabbithill_make_field(&layout);
+    gate_file g = read_gates(must("rabbithill/timing_gates"));
+    float h0 = field_height_at(&field, g.start.front()[0], g.start.front()[2]);
+    for (const std::vector<float> &s : g.start)
+        for (float back = -30; back <= 8; back += 2) {  // from 30 ft ahead to 8 ft behind
+            float x = s[0] + back * std::sin(s[3]), z = s[2] + back * std::cos(s[3]);
+            EXPECT_NEAR(field_height_at(&field, x, z), h0, 0.6f) << s[0] << " " << s[2] << " " << back;
+        }
 }
 
 TEST(track_content, testfield_is_level_and_keeps_the_minus_z_line_clear)

@@ -1,0 +1,398 @@
+// bench/net_bench.cpp: qv-net-bench, the race server under load: qv-server as a child process
+// and many client sessions in this one, each a rider on a known path that speaks the protocol
+// of net/PROTOCOL.md over loopback (handshake, a state every 4th tick, acknowledgements).
+// Prints the server's CPU time per simulated second of racing, the bytes per second each way
+// per client, and the mean distance between where a client shows each other rider (its
+// newest state carried on at the speed between its last two) and where that rider is.
+#include "net/net_packet.h"
+#include "platform/udp.h"
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <random>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+static const double FIELD = 1024.0;       // ft: the span the bench's frames encode positions over
+static const double RADIUS = 200.0, SPEED = 40.0;
+static const int EXTRAPOLATE_MAX = 64;     // ticks, as the game carries a remote rider on
+
+struct position {
+    double x, z;
+};
+
+// Rider s at tick t: round a circle, each rider a little further along.
+static position path(int slot, double tick)
+{
+    double a = slot * 0.15 + tick / 128.0 * SPEED / RADIUS;
+    return {512.0 + RADIUS * std::cos(a), 512.0 + RADIUS * std::sin(a)};
+}
+
+static void put_fraction(uint8_t *p, double f)
+{
+    uint32_t n = (uint32_t)(std::fmin(std::fmax(f, 0.0), 1.0) * 0xFFFFFF);
+    for (int i = 0; i < 3; i++)
+        p[i] = (uint8_t)(n >> (8 * i));
+}
+
+static double get_fraction(const uint8_t *p) { return (p[0] | p[1] << 8 | p[2] << 16) / (double)0xFFFFFF; }
+
+struct seen_state {
+    uint32_t tick[2];  // newest first
+    position at[2];
+    int count;
+};
+
+struct session {
+    int socket = -1;
+    int state = 0;  // 0 hello, 1 info, 2 track ack, 3 bike ack, 4 ready, 5 racing, 6 restart ack
+    uint32_t slot = 40, challenge = 0, race = 0, last_info = 40;
+    uint32_t server_tick = 0, tick = 0;  // the race clock as this client keeps it
+    double resend = -1;
+    long sent = 0, received = 0;
+    seen_state seen[40] = {};
+    std::deque<std::pair<double, std::vector<uint8_t>>> delayed;  // simulated lag
+};
+
+static udp_address server;
+static double lag = 0;
+static int loss = 0;
+static std::mt19937 chance(1);
+
+static double now_seconds(void)
+{
+    using namespace std::chrono;
+    static const steady_clock::time_point start = steady_clock::now();
+    return duration<double>(steady_clock::now() - start).count();
+}
+
+static void send(session *s, const net_packet &p)
+{
+    if (udp_send_to(s->socket, p.bytes, p.length, &server) > 0)
+        s->sent += p.length;
+}
+
+static void send3(session *s, int kind, uint32_t third)
+{
+    net_packet p;
+    net_packet_begin(&p, kind);
+    net_packet_u32(&p, s->slot);
+    net_packet_u32(&p, s->challenge);
+    net_packet_u32(&p, third);
+    send(s, p);
+}
+
+static void send_for_state(session *s, int index)
+{
+    net_packet p;
+    switch (s->state) {
+    case 0:
+        net_packet_begin(&p, PKT_HELLO);
+        net_packet_u32(&p, 0);
+        net_packet_u32(&p, 0);
+        net_packet_u32(&p, 8);
+        send(s, p);
+        break;
+    case 1: {
+        net_packet_begin(&p, PKT_CLIENT_INFO);
+        net_packet_u32(&p, s->slot);
+        net_packet_u32(&p, s->challenge);
+        for (int i = 0; i < 8; i++)
+            net_packet_u32(&p, 0);
+        char text[64];
+        snprintf(text, sizeof text, "crf250(2009)||||\n%d\nbench%d", index, index);
+        net_packet_text(&p, text, sizeof text);
+        send(s, p);
+        break;
+    }
+    case 2: send3(s, PKT_TRACK_ACK, s->race); break;
+    case 3:
+        net_packet_begin(&p, PKT_BIKE_ACK);
+        net_packet_u32(&p, s->slot);
+        net_packet_u32(&p, s->challenge);
+        net_packet_u32(&p, s->race);
+        net_packet_u32(&p, s->last_info);
+        send(s, p);
+        break;
+    case 4: send3(s, PKT_READY, s->race); break;
+    case 6: send3(s, PKT_RESTART_ACK, s->race); break;
+    }
+}
+
+static void enter(session *s, int state, int index)
+{
+    s->state = state;
+    s->resend = now_seconds();
+    send_for_state(s, index);
+}
+
+static void apply_world(session *s, const uint8_t *b, int n)
+{
+    uint32_t count = net_get_u32(b + 13);
+    for (uint32_t k = 0; k < count && 17 + 47 * (int)(k + 1) <= n; k++) {
+        const uint8_t *r = b + 17 + 47 * k;
+        uint32_t slot = net_get_u32(r) & 63, tick = net_get_u32(r + 4);
+        if (slot >= 40)
+            continue;
+        seen_state &v = s->seen[slot];
+        if (v.count && tick <= v.tick[0])
+            continue;
+        v.tick[1] = v.tick[0];
+        v.at[1] = v.at[0];
+        v.tick[0] = tick;
+        v.at[0] = {get_fraction(r + 8) * FIELD, get_fraction(r + 14) * FIELD};
+        v.count = v.count < 2 ? v.count + 1 : 2;
+    }
+}
+
+static void clock_update(session *s, uint32_t tick)
+{
+    if (s->server_tick == 0)
+        s->tick = tick;
+    if (tick > s->server_tick)
+        s->server_tick = tick;
+    if (s->state == 4)
+        s->state = 5;
+}
+
+static void handle(session *s, const uint8_t *b, int n, int index)
+{
+    s->received += n;
+    switch (b[0]) {
+    case PKT_WELCOME:
+        if (s->state == 0 && n >= 13) {
+            s->slot = net_get_u32(b + 1);
+            s->challenge = net_get_u32(b + 5);
+            enter(s, 1, index);
+        }
+        break;
+    case PKT_TRACK:
+        if ((s->state == 1 || s->state == 6) && n >= 37) {
+            s->race = net_get_u32(b + 1);
+            s->last_info = 40;
+            s->server_tick = 0;
+            memset(s->seen, 0, sizeof s->seen);
+            enter(s, 2, index);
+        }
+        break;
+    case PKT_RIDER_INFO:
+        if ((s->state == 2 || s->state == 3) && n >= 9 && net_get_u32(b + 1) == s->race) {
+            uint32_t slot = net_get_u32(b + 5);
+            if (slot < 40 && (s->last_info == 40 || slot > s->last_info)) {
+                s->last_info = slot;
+                enter(s, 3, index);
+            }
+        }
+        break;
+    case PKT_RIDER_CONFIRM:
+        if ((s->state == 2 || s->state == 3) && n >= 9 && net_get_u32(b + 1) == s->race)
+            enter(s, 4, index);
+        break;
+    case PKT_CLOCK:
+    case PKT_WORLD_STATE:
+        if ((s->state == 4 || s->state == 5) && n >= 13 && net_get_u32(b + 1) == s->race) {
+            if (b[0] == PKT_WORLD_STATE && n >= 17)
+                apply_world(s, b, n);
+            clock_update(s, net_get_u32(b + 5));
+        }
+        break;
+    case PKT_RESTART:
+        if ((s->state == 4 || s->state == 5) && n >= 5 && net_get_u32(b + 1) > s->race) {
+            s->race = net_get_u32(b + 1);
+            enter(s, 6, index);
+        }
+        break;
+    case PKT_RELIABLE:
+        if (n >= 6)
+            send3(s, PKT_ACK, net_get_u32(b + 1));
+        break;
+    }
+}
+
+static void receive_all(session *s, int index, double now)
+{
+    uint8_t b[2048];
+    udp_address from;
+    int n;
+    while ((n = udp_receive_from(s->socket, b, sizeof b, &from)) >= 0) {
+        if (n > NET_DATAGRAM_MAX || !udp_address_equal(&from, &server))
+            continue;
+        if (loss && (int)(chance() % 100) < loss)
+            continue;
+        s->delayed.push_back({now, std::vector<uint8_t>(b, b + n)});
+    }
+    while (!s->delayed.empty() && s->delayed.front().first + lag <= now) {
+        std::vector<uint8_t> d = s->delayed.front().second;
+        s->delayed.pop_front();
+        handle(s, d.data(), (int)d.size(), index);
+    }
+}
+
+static void send_state(session *s)
+{
+    net_packet p;
+    net_packet_begin(&p, PKT_RIDER_STATE);
+    net_packet_u32(&p, s->slot);
+    net_packet_u32(&p, s->challenge);
+    net_packet_u32(&p, s->race);
+    net_packet_u32(&p, s->server_tick);
+    net_packet_u32(&p, s->tick);
+    uint8_t frame[NET_FRAME_BYTES] = {};
+    position at = path((int)s->slot, s->tick);
+    put_fraction(frame, at.x / FIELD);
+    put_fraction(frame + 6, at.z / FIELD);
+    net_packet_bytes(&p, frame, sizeof frame);
+    send(s, p);
+}
+
+// Distance between where s shows rider j now and where j is.
+static double error_of(const session *s, int j)
+{
+    const seen_state &v = s->seen[j];
+    double gap = std::fmin((double)s->tick - v.tick[0], EXTRAPOLATE_MAX);
+    position shown = v.at[0];
+    if (v.count == 2 && v.tick[0] > v.tick[1] && gap > 0) {
+        double dt = v.tick[0] - v.tick[1];
+        shown.x += (v.at[0].x - v.at[1].x) / dt * gap;
+        shown.z += (v.at[0].z - v.at[1].z) / dt * gap;
+    }
+    position truth = path(j, s->tick);
+    return std::hypot(shown.x - truth.x, shown.z - truth.z);
+}
+
+static double process_cpu_seconds(pid_t pid)
+{
+    FILE *f = fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!f)
+        return 0;
+    char text[1024] = "";
+    size_t got = fread(text, 1, sizeof text - 1, f);
+    fclose(f);
+    text[got] = 0;
+    const char *p = strrchr(text, ')');
+    unsigned long utime = 0, stime = 0;
+    if (!p || sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2)
+        return 0;
+    return (double)(utime + stime) / (double)sysconf(_SC_CLK_TCK);
+}
+
+int main(int argc, char **argv)
+{
+    int clients = 40, port = 19811;
+    double seconds = 60;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string a = argv[i];
+        if (a == "--clients")
+            clients = atoi(argv[i + 1]);
+        else if (a == "--seconds")
+            seconds = atof(argv[i + 1]);
+        else if (a == "--fake-lag")
+            lag = atof(argv[i + 1]) * 0.001;
+        else if (a == "--fake-loss")
+            loss = atoi(argv[i + 1]);
+        else if (a == "--port")
+            port = atoi(argv[i + 1]);
+        else {
+            fprintf(stderr, "usage: qv-net-bench [--clients N] [--seconds S] [--fake-lag MS] [--fake-loss P] [--port N]\n");
+            return 2;
+        }
+    }
+    if (clients < 1 || clients > 40 || seconds <= 0) {
+        fprintf(stderr, "qv-net-bench: 1 to 40 clients, a positive time\n");
+        return 2;
+    }
+    std::string self = argv[0];
+    std::string bin = self.substr(0, self.rfind('/') + 1) + "qv-server";
+    std::string port_text = std::to_string(port);
+    // The server runs until the bench ends it, however long the clients take to join.
+    const char *server_args[] = {bin.c_str(), "--port", port_text.c_str(), "--track", "testfield", "--laps", "1000",
+                                 "--start-delay", "5", nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, bin.c_str(), nullptr, nullptr, (char **)server_args, environ) != 0) {
+        fprintf(stderr, "qv-net-bench: can't start %s\n", bin.c_str());
+        return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    udp_resolve(&server, ("127.0.0.1:" + port_text).c_str(), port);
+    std::vector<session> s(clients);
+    for (int i = 0; i < clients; i++) {
+        s[i].socket = udp_open();
+        enter(&s[i], 0, i);
+    }
+    // Join, then measure once every client races and a few seconds have passed.
+    double start = now_seconds(), measure_from = -1, next_tick = start;
+    uint32_t first_tick = 0;
+    double cpu_from = 0, error_sum = 0;
+    long error_count = 0, sent_from = 0, received_from = 0;
+    while (true) {
+        double now = now_seconds();
+        for (int i = 0; i < clients; i++)
+            receive_all(&s[i], i, now);
+        if (now >= next_tick) {
+            next_tick += 1.0 / 128;
+            int racing = 0;
+            for (int i = 0; i < clients; i++) {
+                session &c = s[i];
+                if (c.state != 5 && now - c.resend >= 1.0) {
+                    c.resend = now;
+                    send_for_state(&c, i);
+                }
+                if (c.state != 5)
+                    continue;
+                racing++;
+                c.tick = c.tick + 1 < c.server_tick ? c.server_tick : c.tick + 1;
+                if (c.tick % NET_STATE_EVERY == 0)
+                    send_state(&c);
+                if (measure_from >= 0)
+                    for (int j = 0; j < clients; j++)
+                        if ((uint32_t)j != c.slot && c.seen[j].count) {
+                            error_sum += error_of(&c, j);
+                            error_count++;
+                        }
+            }
+            if (measure_from < 0 && racing == clients && now - start > 5) {
+                measure_from = now;
+                first_tick = s[0].tick;
+                cpu_from = process_cpu_seconds(pid);
+                for (session &c : s) {
+                    sent_from += c.sent;
+                    received_from += c.received;
+                }
+            }
+            if (measure_from >= 0 && now - measure_from >= seconds)
+                break;
+            if (measure_from < 0 && now - start > 120) {
+                fprintf(stderr, "qv-net-bench: only %d of %d clients racing after 120 s\n", racing, clients);
+                break;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    double wall = now_seconds() - measure_from;
+    double cpu = process_cpu_seconds(pid) - cpu_from;
+    long sent = -sent_from, received = -received_from;
+    for (session &c : s) {
+        sent += c.sent;
+        received += c.received;
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    if (measure_from < 0)
+        return 1;
+    double simulated = (s[0].tick - first_tick) / 128.0;
+    printf("clients %d seconds %.1f fake_lag_ms %.0f fake_loss %d\n", clients, wall, lag * 1000, loss);
+    printf("server_cpu_ms_per_simulated_second %.2f\n", simulated > 0 ? cpu * 1000 / simulated : 0.0);
+    printf("bytes_per_second_per_client up %.0f down %.0f\n", sent / wall / clients, received / wall / clients);
+    printf("mean_position_error_ft %.3f over %ld samples\n", error_count ? error_sum / error_count : 0.0, error_count);
+    return 0;
+}

@@ -1,0 +1,128 @@
+// bench/ride_watch.cpp: what a race of qv-ride looked like (--watch): throws, stalls, riders
+// locked together, the longest wait for a gate, the leader's time and when the race ended.
+#include "bench/ride_watch.h"
+#include "bike/bike.h"
+#include "bike/physics_world.h"
+#include "bike/body_query.h"
+#include "core/vec3.h"
+#include "race/race.h"
+#include "race/race_progress.h"
+#include "race/rider_rescue.h"
+#include <cstdio>
+
+static const int SAMPLE_TICKS = 128;        // positions once a second
+static const int STALL_SAMPLES = 20;        // 20 s ...
+static const float STALL_FEET = 15.0f;      // ... with less than 15 ft of movement
+static const float CLOSE_FEET = 3.0f;       // a pair this close ...
+static const int LOCKED_TICKS = 5 * 128;    // ... for 5 s or more counts
+
+struct rider_watch {
+    const bike *b;
+    int was_thrown;
+    int throws, stalls;
+    vec3 samples[STALL_SAMPLES];
+    int sampled;          // samples since the last stall (or the drop)
+    int last_crossings, last_crossing_tick, longest_gap;
+};
+
+static rider_watch riders[MAX_RIDERS];
+static int close_since[MAX_RIDERS][MAX_RIDERS];  // tick the pair came within 3 ft, -1 apart
+static int locked_pairs, longest_close;
+
+void ride_watch_start(void)
+{
+    for (int p = 0; p < MAX_RIDERS; p++) {
+        riders[p] = {};
+        riders[p].b = bike_slots[p];
+        for (int q = 0; q < MAX_RIDERS; q++)
+            close_since[p][q] = -1;
+    }
+    locked_pairs = longest_close = 0;
+}
+
+static int racing(int p)
+{
+    const bike *b = bike_slots[p];
+    return b && b == riders[p].b && !b->finished && race_tick > race_start_tick;
+}
+
+static void watch_rider(int p)
+{
+    rider_watch *w = &riders[p];
+    const bike *b = w->b;
+    int thrown = b->crash_timer == CRASH_TICKS;
+    w->throws += thrown && !w->was_thrown;
+    w->was_thrown = thrown;
+    if (b->gate_count != w->last_crossings || w->last_crossing_tick == 0) {
+        w->last_crossings = b->gate_count;
+        w->last_crossing_tick = race_tick;
+    }
+    int gap = race_tick - w->last_crossing_tick;
+    w->longest_gap = gap > w->longest_gap ? gap : w->longest_gap;
+    if ((race_tick - race_start_tick) % SAMPLE_TICKS != 0)
+        return;
+    vec3 now = body_position(b->bodies[BODY_FRAME]);
+    if (w->sampled >= STALL_SAMPLES) {
+        vec3 then = w->samples[w->sampled % STALL_SAMPLES];
+        if (length(now - then) < STALL_FEET) {
+            w->stalls++;
+            w->sampled = 0;  // the next stall is another 20 s
+        }
+    }
+    w->samples[w->sampled % STALL_SAMPLES] = now;
+    w->sampled++;
+}
+
+void ride_watch_tick(void)
+{
+    for (int p = 0; p < MAX_RIDERS; p++)
+        if (racing(p))
+            watch_rider(p);
+    for (int p = 0; p < MAX_RIDERS; p++)
+        for (int q = p + 1; q < MAX_RIDERS; q++) {
+            int &since = close_since[p][q];
+            int close = racing(p) && racing(q) &&
+                        length(body_position(bike_slots[p]->bodies[BODY_FRAME]) -
+                               body_position(bike_slots[q]->bodies[BODY_FRAME])) < CLOSE_FEET;
+            if (close && since < 0)
+                since = race_tick;
+            if (since >= 0 && (!close || !racing(p) || !racing(q))) {
+                int lasted = race_tick - since;
+                locked_pairs += lasted >= LOCKED_TICKS;
+                longest_close = lasted > longest_close ? lasted : longest_close;
+                since = -1;
+            }
+        }
+}
+
+void ride_watch_print(void)
+{
+    ride_watch_tick();  // a pair still close when the race stops ends here
+    for (int p = 0; p < MAX_RIDERS; p++)
+        for (int q = p + 1; q < MAX_RIDERS; q++)
+            if (close_since[p][q] >= 0) {
+                int lasted = race_tick - close_since[p][q];
+                locked_pairs += lasted >= LOCKED_TICKS;
+                longest_close = lasted > longest_close ? lasted : longest_close;
+            }
+    int riders_count = 0, completed = 0, throws = 0, stalls = 0, gap = 0;
+    float leader = 0.0f;
+    for (int p = 0; p < MAX_RIDERS; p++) {
+        const bike *b = bike_slots[p];
+        if (!b || b != riders[p].b)
+            continue;
+        riders_count++;
+        completed += race_laps_of(b->gate_count) >= race_laps;
+        throws += riders[p].throws;
+        stalls += riders[p].stalls;
+        gap = riders[p].longest_gap > gap ? riders[p].longest_gap : gap;
+    }
+    if (standings_count > 0 && bike_slots[standings[0].slot] &&
+        race_laps_of(standings[0].crossings) >= race_laps)
+        leader = (float)(standings[0].newest_tick - race_start_tick) * tick_seconds;
+    printf("watch completed %d/%d throws %d stalls %d locked_pairs %d longest_close %.1f "
+           "leader %.1f end %.1f over %d longest_gap %.1f put_back %d\n",
+           completed, riders_count, throws, stalls, locked_pairs, longest_close * tick_seconds,
+           leader, (float)(race_tick - race_start_tick) * tick_seconds, results_final,
+           gap * tick_seconds, race_rescue_count());
+}

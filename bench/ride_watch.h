@@ -1,0 +1,8 @@
+// bench/ride_watch.h: what a race of qv-ride's race mode looked like (--watch).
+#pragma once
+
+void ride_watch_start(void);  // after the reset: the riders to watch
+void ride_watch_tick(void);   // after each race step
+// One line: "watch completed C/N throws T stalls S locked_pairs P longest_close S leader S
+// end S over 0|1 longest_gap S put_back K" (seconds from the drop of the gates).
+void ride_watch_print(void);

@@ -1,0 +1,80 @@
+// tests/ai/ai_way_test.cpp: riders in the way, and where a lost rider rejoins its path.
+#include "ai/ai_drive.h"
+#include "ai/ai_helpers.h"
+#include "ai/ai_tick.h"
+#include "tests/ai/ai_fixture.h"
+
+struct ai_way : bare_world {};
+
+// Corners of an axis-aligned footprint in the ground plane.
+static void box(vec3 out[4], float x0, float z0, float x1, float z1)
+{
+    out[0] = {x0, 0, z0};
+    out[1] = {x0, 0, z1};
+    out[2] = {x1, 0, z1};
+    out[3] = {x1, 0, z0};
+}
+
+TEST(ai_footprints, any_overlap_counts)
+{
+    vec3 mine[4];
+    box(mine, -2, -24, 2, 4);  // 4 ft wide, 24 ft of look-ahead
+    struct { const char *what; float x0, z0, x1, z1; int overlap; } cases[] = {
+        {"straight ahead on the same heading", -2, -26, 2, -8, 1},
+        {"inside the look-ahead", -1, -20, 1, -10, 1},
+        {"around it", -5, -40, 5, 10, 1},
+        {"alongside, a foot across", 1, -10, 5, 0, 1},
+        {"alongside, clear of it", 2.5f, -10, 6.5f, 0, 0},
+        {"beyond the look-ahead", -2, -50, 2, -25, 0},
+        {"behind", -2, 5, 2, 20, 0},
+    };
+    for (auto &c : cases) {
+        vec3 theirs[4];
+        box(theirs, c.x0, c.z0, c.x1, c.z1);
+        EXPECT_EQ(ai_footprints_overlap(mine, theirs), c.overlap) << c.what;
+        EXPECT_EQ(ai_footprints_overlap(theirs, mine), c.overlap) << c.what << " (turned round)";
+    }
+    // A footprint turned across ours, crossing it without a corner inside.
+    vec3 across[4] = {{-10, 0, -12}, {-10, 0, -10}, {10, 0, -10}, {10, 0, -12}};
+    EXPECT_EQ(ai_footprints_overlap(mine, across), 1);
+}
+
+TEST_F(ai_way, a_slower_rider_straight_ahead_on_the_same_heading_is_in_the_way)
+{
+    bike *me = add_bike(0.0f, 0.0f);
+    set_velocity(me, 0.0f, -20.0f);
+    bike *ahead = add_bike(0.0f, -12.0f);
+    set_velocity(ahead, 0.0f, -10.0f);
+    bike *behind = add_bike(3.0f, 6.0f);
+    set_velocity(behind, 0.0f, -10.0f);
+    EXPECT_EQ(ai_rider_in_the_way(me), ahead);
+    EXPECT_EQ(ai_rider_in_the_way(behind), me);  // the faster rider ahead of it, alongside
+    dBodySetPosition(ahead->bodies[BODY_FRAME], 0.0, 1.0, -60.0);
+    EXPECT_EQ(ai_rider_in_the_way(me), nullptr);  // far beyond the look-ahead
+}
+
+TEST_F(ai_way, a_rider_lost_for_forty_seconds_rejoins_at_the_nearest_point_ahead)
+{
+    // The path runs along -z from z = 100 to z = -100 in 2 ft steps; its aim point is the
+    // first, 100 ft behind, too far to be passed on the way.
+    struct { float z; float lo, hi; } cases[] = {{0.0f, -4.0f, 0.0f}, {10.0f, 6.0f, 10.0f}, {-31.0f, -35.0f, -31.0f}};
+    race_start_tick = 0;
+    for (auto &c : cases) {
+        bike *b = add_bike(0.0f, c.z);
+        b->personality = 1;
+        for (int i = 0; i <= 100; i++) {
+            line_point p = {0.0f, 0.0f, 100.0f - 2.0f * (float)i, 20.0f, 0.0f};
+            growable_array_append(&b->followed_path, &p);
+        }
+        race_tick = 101 * 200;  // the clock alone would aim at point 0, behind the rider
+        b->ai_mode = 1;
+        b->ai_progress_tick = race_tick - 41 * 128;
+        ai_tick(b);
+        const line_point *aim = ai_path_point(b, b->followed_point);
+        EXPECT_EQ(b->ai_mode, 3) << c.z;
+        EXPECT_EQ(b->ai_progress_tick, race_tick);
+        EXPECT_GE(aim->z, c.lo) << c.z;
+        EXPECT_LT(aim->z, c.hi) << c.z;
+    }
+    race_tick = 0;
+}
