@@ -365,9 +365,16 @@ int shapes_collide(collision_shape *s1, dBodyID b1, vec3 p1, const float *m1,
     shape_place(s1, p1, m1);
     shape_place(s2, p2, m2);
     int hit = 0;
-    for (int i = 0; i < s1->count; i++)
+    float r2 = collision_shape_radius(s2);
+    for (int i = 0; i < s1->count; i++) {
+        // A sphere that misses the other shape's bound meets none of its spheres.
+        const shape_sphere *a = &s1->spheres[i];
+        float out = a->radius + r2 + REJECT_MARGIN;
+        if (length_sq(sphere_centre(a) - p2) > out * out)
+            continue;
         for (int j = 0; j < s2->count; j++)
-            hit |= sphere_set_contacts(&s1->spheres[i], b1, &s2->spheres[j], b2, force_mode, nullptr);
+            hit |= sphere_set_contacts(a, b1, &s2->spheres[j], b2, force_mode, nullptr);
+    }
     return hit;
 }
 
@@ -382,7 +389,15 @@ int shape_wheel_collide(collision_shape *shape, dBodyID body, vec3 position,
     contact_record best;
     best.depth = 0.0f;
     int hit = 0;
+    float reach = w->ring_radius + w->tyre_radius;
     for (int i = 0; i < shape->count; i++) {
+        // The tyre's sphere sits on the ring, in the wheel's plane: a sphere farther from the
+        // wheel, or farther from its plane, than the tyre reaches cannot meet it.
+        vec3 sc = sphere_centre(&shape->spheres[i]);
+        float out = reach + shape->spheres[i].radius + REJECT_MARGIN;
+        float side = w->tyre_radius + shape->spheres[i].radius + REJECT_MARGIN, across = dot(sc - centre, axle);
+        if (length_sq(sc - centre) > out * out || across > side || across < -side)
+            continue;
         shape_sphere tyre;
         memset(&tyre, 0, sizeof tyre);
         vec3 on_ring = closest_point_on_ring(centre, axle, w->ring_radius,
