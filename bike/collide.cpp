@@ -63,15 +63,22 @@ int bike_collide_terrain(bike *b)
     return result | part_hit;
 }
 
+// Far more than the rounding of the part tests, which decide with the same distances.
+static const float BOUND_MARGIN = 0.0625f;
+
 static int part_meets(collision_shape *part, dBodyID part_body, collision_shape *shape, dBodyID body,
                       vec3 position, const float *orientation, int force_mode)
 {
     if (!part)
         return 0;
+    // Well apart, shapes_collide would turn them away on their bounding spheres anyway.
+    vec3 p = body_position(part_body);
+    float out = collision_shape_radius(part) + collision_shape_radius(shape) + BOUND_MARGIN;
+    if (length_sq(p - position) > out * out)
+        return 0;
     float m[9];
     body_orientation(part_body, m);
-    return shapes_collide(part, part_body, body_position(part_body), m, shape, body, position,
-                          orientation, force_mode);
+    return shapes_collide(part, part_body, p, m, shape, body, position, orientation, force_mode);
 }
 
 static int bike_collide_shape_parts(bike *b, collision_shape *shape, dBodyID body, vec3 position,
@@ -209,8 +216,6 @@ static int collide_pair(bike *a, bike *b, const bike_bound *b_bound)
 
 int bike_collide_bike(bike *a, bike *b) { return collide_pair(a, b, nullptr); }
 
-// Far more than the rounding of the part tests, which decide with the same distances.
-static const float BOUND_MARGIN = 0.0625f;
 
 bike_bound bike_bound_of(const bike *b)
 {
