@@ -109,10 +109,18 @@ void controls_resolve(window *w, control_binding *rows)
         char shown[CONFIG_SHOWN_LENGTH + 1];
         if (b->key_name) {
             uint32_t code = 0;
-            if (vorn_key_from_name(w, &code, b->key_name))
+            const char *fallback = controls_default_key(b);
+            if (vorn_key_from_name(w, &code, b->key_name)) {
                 b->key_code = (int)code;
-            else
+            } else if (fallback && vorn_key_from_name(w, &code, fallback)) {
+                // A name no key has would stay unbound for good, as the file is written back.
+                console_printf("No key named '%s' for %s, back to '%s'\n", config_printable(b->key_name, shown),
+                               b->label, fallback);
+                b->key_name = fallback;
+                b->key_code = (int)code;
+            } else {
                 console_printf("No key named '%s' for %s\n", config_printable(b->key_name, shown), b->label);
+            }
         } else if (b->axis_name) {
             b->axis_id = vorn_axis_open(w, b->axis_name);
             if (!b->axis_id)

@@ -77,7 +77,9 @@ menu_choice cfg_bike_texture = settings_choice("Bike Graphics", DEFAULT_ONLY, 1,
 menu_choice cfg_wheel_texture = settings_choice("Wheel Graphics", DEFAULT_ONLY, 1, 0);
 
 menu_choice cfg_video_mode = settings_choice("Video Mode", VIDEO_MODES_FIXED, 2, 0);
-static char server_text[SERVER_NAME_LENGTH + 1] = "race.qorvane.net";
+// No public race server is run for the game: the default is a qv-server on this machine, so a
+// first connect never sends the rider's name to a host nobody here controls.
+static char server_text[SERVER_NAME_LENGTH + 1] = "localhost";
 menu_text cfg_server_name = settings_text("Server", server_text, SERVER_NAME_LENGTH);
 char server_name_history[SERVER_HISTORY][SERVER_NAME_LENGTH + 1];
 

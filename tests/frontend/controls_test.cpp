@@ -233,20 +233,21 @@ TEST_F(controls, sticky_dab_keeps_sitting_until_the_next_press)
     free(b);
 }
 
-TEST_F(controls, names_that_resolve_to_nothing_are_reported_and_bind_nothing)
+TEST_F(controls, a_key_name_no_key_has_returns_to_its_default_and_an_unknown_axis_binds_nothing)
 {
     config_parse_binding(&cfg_clutch_key, "no such key\x1b");
     config_parse_binding(&cfg_lean_forward_key, "(0,1)Wheel axis 9");
     controls_resolve(w, rows);
-    EXPECT_EQ(cfg_clutch_key.key_code, 0);
+    EXPECT_STREQ(cfg_clutch_key.key_name, "z");  // what the configuration file gets back
+    EXPECT_NE(cfg_clutch_key.key_code, 0);
     EXPECT_EQ(cfg_lean_forward_key.axis_id, nullptr);
     int reported = 0;
     for (int i = 0; i < CONSOLE_LINES; i++)
-        reported += strstr(console_lines[i], "No key named 'no such key?' for Clutch") != nullptr ||
+        reported += strstr(console_lines[i], "No key named 'no such key?' for Clutch, back to 'z'") != nullptr ||
                     strstr(console_lines[i], "No axis named 'Wheel axis 9' for Lean Forward") != nullptr;
     EXPECT_EQ(reported, 2);
     push("z", 1);
     tick();
-    EXPECT_EQ(channels[CHANNEL_CLUTCH], 0.0f);
+    EXPECT_EQ(channels[CHANNEL_CLUTCH], 1.0f);
     EXPECT_EQ(channels[CHANNEL_LEAN], 0.0f);
 }
