@@ -86,18 +86,22 @@ static int lines_read_slot(stream *s, line_slot *slot)
     return 1;
 }
 
+// 1 when read whole, 0 when the file is of another layout, -1 when it is damaged (what came
+// before the damage is kept).
 static int read_table(stream *s)
 {
     int segments = 0;
-    if (stream_scanf(s, "ct03 %d ", &segments) != 1 || segments != line_table_segments)
+    if (stream_scanf(s, "ct03 %d ", &segments) != 1)
+        return -1;
+    if (segments != line_table_segments)
         return 0;
     for (int v = 0; v < line_table_segments; v++) {
         int records = 0;
         if (stream_scanf(s, " %d ", &records) != 1)
-            break;
+            return -1;
         if (records < 0 || records > LINES_MAX_RECORDS) {
             console_printf("Racing lines: segment %d with %d lines refused\n", v, records);
-            break;
+            return -1;
         }
         if (debug_level)
             vorn_log("%d: %d\n", v, records);
@@ -106,9 +110,17 @@ static int read_table(stream *s)
         for (int i = 0; i < records && ok; i++)
             ok = lines_read_slot(s, i < LINE_SLOTS ? &slots[i] : nullptr);
         if (!ok)
-            break;
+            return -1;
     }
     return 1;
+}
+
+// The table is written back over the file at the next reset: the damaged one is kept beside it.
+static void keep_damaged_copy(const char *path)
+{
+    std::string copy = std::string(path) + ".bad";
+    if (stream_copy_file(path, copy.c_str()))
+        console_printf("Racing lines: the damaged file is kept as '%.900s'\n", copy.c_str());
 }
 
 int lines_read_path(const char *path)
@@ -121,7 +133,9 @@ int lines_read_path(const char *path)
         return 0;
     int ok = read_table(s);
     stream_close(s);
-    return ok;
+    if (ok < 0)
+        keep_damaged_copy(path);
+    return ok != 0;
 }
 
 void lines_read(int skill)

@@ -1,6 +1,7 @@
 // bench/qv_ride.cpp: builds N bikes of a model on a track, feeds each the scripted input, runs
 // the fixed ticks in the race step's order and prints telemetry.
 #include "bench/ride.h"
+#include "bike/contacts.h"
 #include "frontend/frontend_connect.h"
 #include "ai/ai_connect.h"
 #include "bike/bike_build.h"
@@ -80,6 +81,7 @@ int main(int argc, char **argv)
         int ticks = (int)(o.seconds * 128.0f + 0.5f);
         printf("t slot speed rpm gear lean front rear crash\n");
         auto start = std::chrono::steady_clock::now();
+        long contacts_before = contact_joints_made;
         for (int tick = 0; tick < ticks; tick++) {
             for (int i = 0; i < o.bikes; i++)
                 ride_apply_input(bikes[i], o.input, tick * tick_seconds, values[i]);
@@ -88,7 +90,8 @@ int main(int argc, char **argv)
                 print_rows(bikes, o.bikes, tick + 1);
         }
         double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        printf("ticks_per_second %.0f bikes %d\n", wall > 0 ? ticks / wall : 0.0, o.bikes);
+        printf("ticks_per_second %.0f bikes %d contacts_per_bike_tick %.2f\n", wall > 0 ? ticks / wall : 0.0,
+               o.bikes, ticks > 0 && o.bikes > 0 ? (double)(contact_joints_made - contacts_before) / ticks / o.bikes : 0.0);
         code = 0;
     }
     for (int i = 0; i < o.bikes; i++)

@@ -1,6 +1,7 @@
 // bench/ride_race.cpp: the race mode of qv-ride (--race --laps L [--minutes M],
 // --driver gates --pace P).
 #include "bench/ride_race.h"
+#include "bike/contacts.h"
 #include "bench/ride_connect.h"
 #include "bench/ride_robots.h"
 #include "bench/ride_watch.h"
@@ -178,6 +179,7 @@ static int race_run(const ride_options *o, bike **ride_bikes, int count)
     if (ride_race.watch)
         ride_watch_start();
     auto start = std::chrono::steady_clock::now();
+    long contacts_before = contact_joints_made;
     for (; tick < ticks && !results_final; tick++) {
         for (int p = 0; p < MAX_RIDERS; p++) {
             if (!bike_slots[p] || slot_control[p] != CONTROL_LOCAL)
@@ -198,7 +200,8 @@ static int race_run(const ride_options *o, bike **ride_bikes, int count)
     int riders = 0;
     for (int p = 0; p < MAX_RIDERS; p++)
         riders += bike_slots[p] != nullptr;
-    printf("ticks_per_second %.0f bikes %d\n", wall > 0 ? tick / wall : 0.0, riders);
+    printf("ticks_per_second %.0f bikes %d contacts_per_bike_tick %.2f\n", wall > 0 ? tick / wall : 0.0, riders,
+           tick > 0 && riders > 0 ? (double)(contact_joints_made - contacts_before) / tick / riders : 0.0);
     const char *folder = search_path_user_folder();
     if (results_final)
         fprintf(stderr, "qv-ride: race over; results in %sresults.txt\n", folder ? folder : "");

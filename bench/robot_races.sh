@@ -3,8 +3,8 @@
 # default tracks at every skill, each in a fresh user folder (qv-ride --race --watch), and one
 # table row per race: riders completing all laps, throws, stalls (20 s with under 15 ft of
 # movement), pairs within 3 ft for 5 s or more and the longest such spell, the leader's time,
-# when the race ended (seconds from the drop of the gates; "stopped" when qv-ride's hour ran
-# out first), riders put back on the course, and the longest wait of a rider for its next gate.
+# when the race ended (seconds from the drop of the gates; "stopped" when it had not ended
+# after 600 s on testfield or 1800 s on rabbithill, counted from the reset), riders put back on the course, and the longest wait of a rider for its next gate.
 # JOBS races run side by side (default 4), niced; run it under xvfb-run -a without a display.
 build=${1:-build}
 jobs=${2:-4}
@@ -15,8 +15,11 @@ race() {
     track=$1 skill=$2 riders=$3
     home=$work/$track-$skill-$riders
     mkdir -p "$home"
+    # A race that has not ended by then counts as not ending (about five times the 3 laps).
+    seconds=600
+    [ "$track" = rabbithill ] && seconds=1800
     XDG_DATA_HOME=$home QV_HOME=$PWD nice ./qv-ride --race --laps 3 --robots "$riders" \
-        --skill "$skill" --track "$track" --watch >"$home/out.txt" 2>&1
+        --skill "$skill" --track "$track" --watch --seconds $seconds >"$home/out.txt" 2>&1
     grep '^watch ' "$home/out.txt" | awk -v t="$track" -v s="$skill" -v n="$riders" '{
         end = $17 == 1 ? $15 " s" : "stopped at " $15 " s"
         printf "| \"%s\" | %s | %s | %s | %s | %s | %s (longest %s s) | %s s | %s | %s | %s s |\n",

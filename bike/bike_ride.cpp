@@ -58,9 +58,7 @@ void bike_ride_tick(bike **bikes, int count)
         order[i] = bikes[i];
     }
     heap_sort(order, n, sizeof order[0], faster_first);
-    for (int i = 0; i < n; i++)
-        for (int j = i + 1; j < n; j++)
-            bike_collide_bike(order[i], order[j]);
+    bikes_collide_pairs(order, n);
     dWorldStep(physics_world, tick_seconds);
     dJointGroupEmpty(contact_group);
     for (int i = 0; i < n; i++)

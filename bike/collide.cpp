@@ -4,11 +4,15 @@
 #include "bike/contacts.h"
 #include "bike/dynamics.h"
 #include "bike/rider_pose.h"
+#include "core/collision_shape.h"
 #include "core/game_state.h"
 #include "terrain/terrain.h"
 #include "track/object_grid.h"
 #include "track/statues.h"
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 
 void rider_throw(bike *b)
@@ -59,15 +63,22 @@ int bike_collide_terrain(bike *b)
     return result | part_hit;
 }
 
+// Far more than the rounding of the part tests, which decide with the same distances.
+static const float BOUND_MARGIN = 0.0625f;
+
 static int part_meets(collision_shape *part, dBodyID part_body, collision_shape *shape, dBodyID body,
                       vec3 position, const float *orientation, int force_mode)
 {
     if (!part)
         return 0;
+    // Well apart, shapes_collide would turn them away on their bounding spheres anyway.
+    vec3 p = body_position(part_body);
+    float out = collision_shape_radius(part) + collision_shape_radius(shape) + BOUND_MARGIN;
+    if (length_sq(p - position) > out * out)
+        return 0;
     float m[9];
     body_orientation(part_body, m);
-    return shapes_collide(part, part_body, body_position(part_body), m, shape, body, position,
-                          orientation, force_mode);
+    return shapes_collide(part, part_body, p, m, shape, body, position, orientation, force_mode);
 }
 
 static int bike_collide_shape_parts(bike *b, collision_shape *shape, dBodyID body, vec3 position,
@@ -148,7 +159,16 @@ static void bump(bike *b, float ticks)
         b->bump_timer = ticks;
 }
 
-int bike_collide_bike(bike *a, bike *b)
+// A part of a whose sphere misses b's bound meets no part of b.
+static int part_misses(vec3 position, const collision_shape *shape, const bike_bound *b)
+{
+    if (!b)
+        return 0;
+    float reach = collision_shape_radius(shape) + b->radius;
+    return length_sq(position - b->centre) >= reach * reach;
+}
+
+static int collide_pair(bike *a, bike *b, const bike_bound *b_bound)
 {
     int force_mode = a->last_bump_tick == race_tick || b->last_bump_tick == race_tick;
     struct {
@@ -168,6 +188,8 @@ int bike_collide_bike(bike *a, bike *b)
         if (!p.shape)
             continue;
         dBodyID body = a->bodies[p.body];
+        if (part_misses(body_position(body), p.shape, b_bound))
+            continue;
         float orientation[9];
         body_orientation(body, orientation);
         int touched = bike_collide_shape_parts(b, p.shape, body, body_position(body), orientation,
@@ -190,4 +212,72 @@ int bike_collide_bike(bike *a, bike *b)
     memset(a->picked_lines, 0, sizeof a->picked_lines);
     memset(b->picked_lines, 0, sizeof b->picked_lines);
     return m;
+}
+
+int bike_collide_bike(bike *a, bike *b) { return collide_pair(a, b, nullptr); }
+
+
+bike_bound bike_bound_of(const bike *b)
+{
+    vec3 c = body_position(b->bodies[BODY_FRAME]);
+    float r = 0.0f;
+    const struct {
+        const collision_shape *shape;
+        int body;
+    } parts[] = {
+        {b->front_wheel_shape, BODY_FRONT_WHEEL}, {b->rear_wheel_shape, BODY_REAR_WHEEL},
+        {b->frame_shape, BODY_FRAME},             {b->steering_shape, BODY_STEERING},
+        {b->lower_fork_shape, BODY_LOWER_FORK},   {b->swingarm_shape, BODY_SWINGARM},
+        {b->rider_shape, BODY_RIDER},
+    };
+    for (auto &p : parts)
+        if (p.shape) {
+            float reach = length(body_position(b->bodies[p.body]) - c) + collision_shape_radius(p.shape);
+            r = reach > r ? reach : r;
+        }
+    for (const wheel *w : {&b->front_wheel, &b->rear_wheel}) {
+        float reach = length(body_position(w->body) - c) + w->ring_radius + w->tyre_radius;
+        r = reach > r ? reach : r;
+    }
+    return {c, r + BOUND_MARGIN};
+}
+
+struct sweep_entry {
+    float lo, hi;
+    int index;
+};
+
+static int sweep_compare(const void *a, const void *b)
+{
+    const sweep_entry *x = (const sweep_entry *)a, *y = (const sweep_entry *)b;
+    return x->lo < y->lo ? -1 : x->lo > y->lo ? 1 : x->index - y->index;
+}
+
+void bikes_collide_pairs(bike **list, int count)
+{
+    if (count > MAX_RIDERS)
+        count = MAX_RIDERS;
+    bike_bound bound[MAX_RIDERS];
+    sweep_entry sweep[MAX_RIDERS];
+    for (int i = 0; i < count; i++) {
+        bound[i] = bike_bound_of(list[i]);
+        sweep[i] = {bound[i].centre.x - bound[i].radius, bound[i].centre.x + bound[i].radius, i};
+    }
+    // Sort and sweep along x; a pair whose spheres are apart cannot touch in any part test.
+    qsort(sweep, (size_t)count, sizeof sweep[0], sweep_compare);
+    uint64_t near[MAX_RIDERS] = {};
+    for (int s = 0; s < count; s++)
+        for (int u = s + 1; u < count && sweep[u].lo <= sweep[s].hi; u++) {
+            int i = sweep[s].index, j = sweep[u].index;
+            float reach = bound[i].radius + bound[j].radius;
+            if (length_sq(bound[i].centre - bound[j].centre) < reach * reach) {
+                near[i] |= 1ull << j;
+                near[j] |= 1ull << i;
+            }
+        }
+    // The pairs that can touch, in the list's order: the faster bike of each first.
+    for (int i = 0; i < count; i++)
+        for (int j = i + 1; j < count; j++)
+            if (near[i] >> j & 1)
+                collide_pair(list[i], list[j], &bound[j]);
 }

@@ -18,4 +18,15 @@ int bike_collide_terrain(bike *b);  // 1 when anything touched (also a test whil
 int bike_collide_shape(bike *b, collision_shape *shape, dBodyID body, vec3 position,
                        const float *orientation);
 int bike_collide_bike(bike *a, bike *b);  // a is the faster bike; the parts of b touched
+
+// A sphere around every part of a bike that can meet another bike (its shapes and its wheel
+// rings), with a margin; two bikes whose spheres are apart touch in no part test.
+struct bike_bound {
+    vec3 centre;
+    float radius;
+};
+bike_bound bike_bound_of(const bike *b);
+// bike_collide_bike (list[i], list[j]) for every i < j in the list's order (fastest first),
+// leaving out the pairs whose bounds are apart. At most MAX_RIDERS bikes.
+void bikes_collide_pairs(bike **list, int count);
 void rider_throw(bike *b);

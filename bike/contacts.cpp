@@ -7,6 +7,8 @@
 #include <cstring>
 
 static const float SHARP = 0.0009765625f;  // 2^-10
+
+long contact_joints_made = 0;
 static const int TERRAIN_MODE = dContactApprox1 | dContactSoftERP | dContactSoftCFM;
 
 // ERP and CFM of a spring k and a damper b over one tick.
@@ -43,6 +45,7 @@ dJointID contact_joint_add(dBodyID first, dBodyID second, int mode, float mu, fl
         c.fdir1[2] = fdir->z;
     }
     dJointID j = dJointCreateContact(physics_world, contact_group, &c);
+    contact_joints_made++;
     dJointAttach(j, first, second);
     return j;
 }
@@ -73,17 +76,61 @@ struct deepest {
     vec3 point, normal;
 };
 
-// Visits the triangles under a square of half side reach; test gives a depth for one.
-template <typename F>
-static int deepest_under(const terrain *t, float cx, float cz, float reach, deepest *best, F test)
+// Far more than the rounding of the exact tests: a triangle kept by mistake costs a test, one
+// skipped by mistake would change the ride.
+static const float REJECT_MARGIN = 0.0625f;
+
+// A triangle that lies wholly below the centre and outside the sphere of radius reach around it
+// cannot touch a wheel or sphere inside that sphere (the sunk cases need the face above the
+// centre), so its exact test would give no depth.
+static int triangle_out_of_reach(const triangle *tri, vec3 c, float reach)
 {
+    float d2 = 0.0f, top = tri->t[0].y;
+    for (int axis = 0; axis < 3; axis++) {
+        float lo = (&tri->t[0].x)[axis], hi = lo;
+        for (int k = 1; k < 3; k++) {
+            float v = (&tri->t[k].x)[axis];
+            lo = v < lo ? v : lo;
+            hi = v > hi ? v : hi;
+        }
+        if (axis == 1)
+            top = hi;
+        float p = (&c.x)[axis], gap = p < lo ? lo - p : p > hi ? p - hi : 0.0f;
+        d2 += gap * gap;
+    }
+    float out = reach + REJECT_MARGIN;
+    return top < c.y && d2 > out * out;
+}
+
+// A triangle below the centre whose corners all lie beyond the tyre on one side of the wheel's
+// plane cannot touch the ring's tube: the wheel is a slab 2 r thick along its axle.
+static int triangle_beside_wheel(const triangle *tri, vec3 c, vec3 axle, float r)
+{
+    float out = r + REJECT_MARGIN;
+    int above = 0, below = 0;
+    for (int k = 0; k < 3; k++) {
+        if (!(tri->t[k].y < c.y))
+            return 0;
+        float s = dot(tri->t[k] - c, axle);
+        above += s > out;
+        below += s < -out;
+    }
+    return above == 3 || below == 3;
+}
+
+// Visits the triangles under a square of half side reach around centre c; test gives a depth
+// for each one that can touch, after skip has passed over those that cannot.
+template <typename F, typename S>
+static int deepest_under(const terrain *t, vec3 c, float reach, deepest *best, F test, S skip)
+{
+    float cx = c.x, cz = c.z;
     if (!t || !t->heights || t->cell_size <= 0.0f)
         return 0;
     // A body gone wild (NaN or far away) or an absurd radius must not walk the field for ever.
     if (!std::isfinite(cx) || !std::isfinite(cz) || !(reach >= 0.0f) ||
         std::fabs(cx) > 1e7f || std::fabs(cz) > 1e7f)
         return 0;
-    float cell = t->cell_size;
+    float cell = t->cell_size, bound = reach;
     if (reach > 64.0f * cell)
         reach = 64.0f * cell;
     int i0 = (int)std::floor((cx - reach) / cell), i1 = (int)std::ceil((cx + reach) / cell);
@@ -95,6 +142,8 @@ static int deepest_under(const terrain *t, float cx, float cz, float reach, deep
             triangle tri[2];
             cell_triangles(t, i, j, tri);
             for (int k = 0; k < 2; k++) {
+                if (triangle_out_of_reach(&tri[k], c, bound) || skip(&tri[k]))
+                    continue;
                 vec3 p, n;
                 float d = test(&p, &n, &tri[k]);
                 if (d > 0.0f && d > best->depth) {
@@ -118,9 +167,9 @@ int wheel_terrain_deepest(const terrain *t, const wheel *w, vec3 *point, vec3 *n
     vec3 centre = body_position(w->body), axle = wheel_axle_world(w);
     float R = w->ring_radius, r = w->tyre_radius;
     deepest best;
-    if (!deepest_under(t, centre.x, centre.z, R + r, &best, [&](vec3 *p, vec3 *n, const triangle *tri) {
+    if (!deepest_under(t, centre, R + r, &best, [&](vec3 *p, vec3 *n, const triangle *tri) {
             return wheel_triangle_contact(p, n, centre, axle, R, r, tri);
-        }))
+        }, [&](const triangle *tri) { return triangle_beside_wheel(tri, centre, axle, r); }))
         return 0;
     *point = best.point;
     *normal = normalise(best.normal);
@@ -132,9 +181,9 @@ int sphere_terrain_deepest(const terrain *t, vec3 centre, float radius, vec3 *po
                            float *depth)
 {
     deepest best;
-    if (!deepest_under(t, centre.x, centre.z, radius, &best, [&](vec3 *p, vec3 *n, const triangle *tri) {
+    if (!deepest_under(t, centre, radius, &best, [&](vec3 *p, vec3 *n, const triangle *tri) {
             return sphere_triangle_contact(p, n, centre, radius, tri);
-        }))
+        }, [](const triangle *) { return 0; }))
         return 0;
     vec3 n = best.normal;
     if (n.y < 0.0f) {
@@ -316,9 +365,16 @@ int shapes_collide(collision_shape *s1, dBodyID b1, vec3 p1, const float *m1,
     shape_place(s1, p1, m1);
     shape_place(s2, p2, m2);
     int hit = 0;
-    for (int i = 0; i < s1->count; i++)
+    float r2 = collision_shape_radius(s2);
+    for (int i = 0; i < s1->count; i++) {
+        // A sphere that misses the other shape's bound meets none of its spheres.
+        const shape_sphere *a = &s1->spheres[i];
+        float out = a->radius + r2 + REJECT_MARGIN;
+        if (length_sq(sphere_centre(a) - p2) > out * out)
+            continue;
         for (int j = 0; j < s2->count; j++)
-            hit |= sphere_set_contacts(&s1->spheres[i], b1, &s2->spheres[j], b2, force_mode, nullptr);
+            hit |= sphere_set_contacts(a, b1, &s2->spheres[j], b2, force_mode, nullptr);
+    }
     return hit;
 }
 
@@ -333,7 +389,15 @@ int shape_wheel_collide(collision_shape *shape, dBodyID body, vec3 position,
     contact_record best;
     best.depth = 0.0f;
     int hit = 0;
+    float reach = w->ring_radius + w->tyre_radius;
     for (int i = 0; i < shape->count; i++) {
+        // The tyre's sphere sits on the ring, in the wheel's plane: a sphere farther from the
+        // wheel, or farther from its plane, than the tyre reaches cannot meet it.
+        vec3 sc = sphere_centre(&shape->spheres[i]);
+        float out = reach + shape->spheres[i].radius + REJECT_MARGIN;
+        float side = w->tyre_radius + shape->spheres[i].radius + REJECT_MARGIN, across = dot(sc - centre, axle);
+        if (length_sq(sc - centre) > out * out || across > side || across < -side)
+            continue;
         shape_sphere tyre;
         memset(&tyre, 0, sizeof tyre);
         vec3 on_ring = closest_point_on_ring(centre, axle, w->ring_radius,

@@ -4,6 +4,9 @@
 #include "bike/bike.h"
 #include "bike/body_query.h"
 
+// Contact joints made since start-up: what a benchmark compares with a bare solver.
+extern long contact_joints_made;
+
 struct terrain;
 struct shape_sphere;
 

@@ -71,9 +71,7 @@ static void pose_remote_riders(void)
 static void collide_pairs(bike **list, int count)
 {
     heap_sort(list, count, sizeof(bike *), rider_compare_speed);
-    for (int i = 0; i < count; i++)
-        for (int j = i + 1; j < count; j++)
-            bike_collide_bike(list[i], list[j]);
+    bikes_collide_pairs(list, count);
 }
 
 // 3. Contacts with the ground, the statues and each other, fastest rider first.

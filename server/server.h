@@ -10,6 +10,7 @@
 constexpr int SERVER_SLOTS = 40;              // one per rider slot of the game
 constexpr int SERVER_NO_POSITION = 40;        // a starting position of 40: the client watches
 constexpr double SERVER_TIMEOUT = 10.0;       // seconds of silence before a client is dropped
+constexpr double SERVER_PROBE_AFTER = 3.0;    // seconds of silence before a watcher is asked
 constexpr double SERVER_REPEAT = 1.0;         // a RESTART not yet answered is repeated this often
 constexpr int SERVER_TICK_RATE = 128;
 constexpr int SERVER_JOIN_MARGIN = 5 * 128;   // ticks a late joiner has before the gates drop

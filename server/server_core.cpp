@@ -87,6 +87,16 @@ void server_client_free(server_client *c, const char *why)
         o.announced &= ~(1ull << slot);
 }
 
+// A client that only watches sends nothing of its own until the next race. Asking it for an
+// acknowledgement (an option word it ignores) tells whether it is still there.
+static void probe_watchers(double now)
+{
+    for (server_client &c : server_clients)
+        if (c.state == SERVER_CLIENT_RACING && c.start_position == SERVER_NO_POSITION &&
+            !c.channel.send_queue && now - c.last_heard > SERVER_PROBE_AFTER)
+            server_queue_reliable(&c, NET_MSG_OPTION, "watching", 8);
+}
+
 static void drop_silent(double now)
 {
     for (server_client &c : server_clients)
@@ -140,6 +150,7 @@ void server_step(double now)
     while ((n = server_socket_receive(server_fd, buffer, sizeof buffer, &from, &local)) >= 0)
         server_handle(buffer, n, &from, local, now);
     run_ticks(now);
+    probe_watchers(now);
     resend_due(now);
     drop_silent(now);
     server_race_left(now);

@@ -1,6 +1,8 @@
 // tools/content_track_testfield.cpp: "testfield", a small level track for tests and
 // measurements: one tile type, starting gates and an oval of checkpoints, and nothing on
-// the line from the centre towards -z, where a bike placed without gates rides off.
+// the line from the centre towards -z, where a bike placed without gates rides off. One
+// statue, one billboard and one decal give the editor's tools something to pick; the two
+// objects stand in corners far outside the oval, where no ride or race goes.
 #include "tools/content.h"
 #include "tools/track_write.h"
 #include <cmath>
@@ -40,5 +42,12 @@ void content_track_testfield_write(data_set *set)
         track.first_lap.push_back(value);
         track.normal_lap.push_back(value);
     }
+    // The far +x/+z corner for the statue, the far -x/+z corner for the tree, and a start
+    // line painted just ahead of the gates (a decal is only a picture on the ground).
+    const float CORNER = 190;
+    track.statues = data_format("[%f %f %f] %f @objects/haybale.wq @objects/haybale.ppm @objects/haybale.shp\n",
+                                c + CORNER, 0.0, c + CORNER, 0.0);
+    track.billboards = data_format("[%f %f %f] %f %f @billboards/oak.w7\n", c - CORNER, -0.5, c + CORNER, 28.0, 1.0);
+    track.decals = data_format("[%f %f] %f %f %f @decals/startline.w7\n", c + 12, c + OVAL_Z, PI / 2, 4.0, 4.0);
     track_write(set, &track);
 }

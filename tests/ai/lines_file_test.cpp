@@ -4,6 +4,7 @@
 #include "core/stream.h"
 #include "tests/ai/ai_fixture.h"
 #include "tests/test_env.h"
+#include <cstdio>
 #include <string>
 
 static std::string record(int points, const char *stats = "500 1000 0 1000000 1000000 0 0 0")
@@ -124,6 +125,34 @@ TEST(lines_file, damaged_files_keep_what_came_before_the_damage)
         EXPECT_EQ(lines_read_path(path.c_str()), 1) << c.name;
         EXPECT_EQ(lines_in(0), 1) << c.name;
         EXPECT_EQ(lines_in(1), c.lines_in_second) << c.name;
+        lines_table_free();
+    }
+}
+
+TEST(lines_file, a_damaged_file_is_kept_beside_it_before_the_table_is_written_over_it)
+{
+    struct {
+        const char *name;
+        std::string body;
+        int kept;
+    } cases[] = {
+        {"absurd line count", "ct03 2\n1\n" + record(3) + "2000000000\n" + record(3), 1},
+        {"cut off", "ct03 2\n1\n" + record(3), 1},
+        {"no header", "garbage\n", 1},
+        {"read whole", "ct03 2\n1\n" + record(3) + "0\n", 0},
+        {"another layout", "ct03 4\n1\n" + record(3) + "0\n0\n0\n", 0},
+    };
+    for (const auto &c : cases) {
+        lap_of_gates(1, 1);
+        std::string path = test_path("lines_kept");
+        std::remove((path + ".bad").c_str());
+        test_write_file(path, c.body);
+        lines_read_path(path.c_str());
+        ASSERT_EQ(lines_write_path(path.c_str()), 1) << c.name;
+        if (c.kept)
+            EXPECT_EQ(test_read_file(path + ".bad"), c.body) << c.name;
+        else
+            EXPECT_EQ(stream_open((path + ".bad").c_str(), "rb"), nullptr) << c.name;
         lines_table_free();
     }
 }

@@ -1,6 +1,7 @@
 // tests/bike/bike_collide_test.cpp: bikes meeting bikes and objects, and a thrown rider's timer.
 #include "bike/collide.h"
 #include "bike/dynamics.h"
+#include "core/collision_shape.h"
 #include "bike_fixture.h"
 #include "track/statues.h"
 
@@ -87,5 +88,61 @@ TEST_F(bike_collide, a_thrown_rider_counts_down_only_while_nearly_at_rest)
     }
     bike_set_throttle(b, 1);
     EXPECT_EQ(b->throttle, 0.0f);
+    bike_destroy(b);
+}
+
+// The broad phase may leave out a pair only when no part test could touch: on both sides of
+// the distance at which the wheels meet, the pairs it keeps touch exactly as a direct test does.
+TEST_F(bike_collide, the_broad_phase_keeps_every_pair_that_touches)
+{
+    bike *a = bike_create("crf250(2009)", 0, "1", nullptr, nullptr, nullptr, nullptr);
+    bike *b = bike_create("crf250(2009)", 1, "2", nullptr, nullptr, nullptr, nullptr);
+    race_tick = 500;
+    int touched_direct = 0, touched_both = 0;
+    float overlap = 2.0f * (a->info.front_ring_radius + a->info.front_tyre_radius) - 0.1f;
+    for (int k = -24; k <= 24; k++) {
+        // b slides along the line of the wheels from 1.2 ft one way to 1.2 ft the other of the
+        // head-on touch, in steps of 0.05 ft.
+        float back = 0.05f * (float)k;
+        bike_ride_place(a, FIELD_CENTRE, FIELD_CENTRE, 0, 0, 0);
+        bike_ride_place(b, FIELD_CENTRE, FIELD_CENTRE + 2 * 1.11f - overlap + back, 3.1415927f, 0, 0);
+        a->last_bump_tick = b->last_bump_tick = -1;
+        int direct = bike_collide_bike(a, b) != 0;
+        dJointGroupEmpty(contact_group);
+        a->last_bump_tick = b->last_bump_tick = -1;
+        bike *list[2] = {a, b};
+        bikes_collide_pairs(list, 2);
+        dJointGroupEmpty(contact_group);
+        int paired = b->last_bump_tick == race_tick;
+        EXPECT_EQ(paired, direct) << back;
+        touched_direct += direct;
+        touched_both += direct && paired;
+    }
+    EXPECT_GT(touched_direct, 0);      // the sweep did reach touching
+    EXPECT_LT(touched_direct, 49);     // and apart
+    EXPECT_EQ(touched_both, touched_direct);
+    bike_destroy(a);
+    bike_destroy(b);
+}
+
+TEST_F(bike_collide, a_bike_bound_holds_every_part_in_any_pose)
+{
+    bike *b = bike_create("crf250(2009)", 0, "1", nullptr, nullptr, nullptr, nullptr);
+    struct { float heading, lean, drop; } poses[] = {{0, 0, 0}, {1.0f, 0.6f, 0}, {-2.5f, -1.2f, 3}, {3.0f, 1.5f, 1}};
+    for (auto &q : poses) {
+        bike_ride_place(b, FIELD_CENTRE, FIELD_CENTRE, q.heading, q.lean, q.drop);
+        bike_bound bound = bike_bound_of(b);
+        const collision_shape *shapes[7] = {b->front_wheel_shape, b->rear_wheel_shape, b->frame_shape,
+                                            b->steering_shape, b->lower_fork_shape, b->swingarm_shape, b->rider_shape};
+        int bodies[7] = {BODY_FRONT_WHEEL, BODY_REAR_WHEEL, BODY_FRAME, BODY_STEERING, BODY_LOWER_FORK,
+                         BODY_SWINGARM, BODY_RIDER};
+        for (int k = 0; k < 7; k++) {
+            ASSERT_NE(shapes[k], nullptr) << k;
+            float reach = length(body_position(b->bodies[bodies[k]]) - bound.centre) + collision_shape_radius(shapes[k]);
+            EXPECT_LT(reach, bound.radius) << k << " heading " << q.heading;
+        }
+        for (const wheel *w : {&b->front_wheel, &b->rear_wheel})
+            EXPECT_LT(length(body_position(w->body) - bound.centre) + w->ring_radius + w->tyre_radius, bound.radius);
+    }
     bike_destroy(b);
 }

@@ -245,6 +245,34 @@ TEST_F(server_test, a_silent_client_is_dropped_after_10_s_and_the_race_goes_on)
     EXPECT_EQ(b.take(PKT_CLOCK).size() + b.take(PKT_WORLD_STATE).size(), 1u);
 }
 
+TEST_F(server_test, a_late_joiner_watches_for_as_long_as_it_acknowledges_and_is_dropped_once_gone)
+{
+    settings.start_delay = 128;
+    start();
+    test_client &a = add_client(), &b = add_client();
+    join(a, "Ann");
+    settle();
+    uint32_t tick = 1000;
+    auto ride = [&](double seconds, int b_answers) {
+        for (double t = 0; t < seconds; t += 0.25) {
+            a.send(state(a, tick += 32));
+            for (const wire &m : b.take(PKT_RELIABLE))
+                if (b_answers)
+                    b.send(b.own(PKT_ACK, field(m, 1)));
+            a.clear();
+            step(0.25);
+        }
+    };
+    ride(7.0, 1);  // past the gate drop
+    join(b, "Ben");
+    ASSERT_EQ(b.position, 40u);
+    ride(30.0, 1);  // like the game's client, it only answers reliable messages
+    EXPECT_EQ(server_clients[b.slot].state, SERVER_CLIENT_RACING);
+    ride(11.0, 0);
+    EXPECT_EQ(server_clients[b.slot].state, SERVER_CLIENT_FREE);
+    EXPECT_EQ(server_clients[a.slot].state, SERVER_CLIENT_RACING);
+}
+
 TEST_F(server_test, restart_on_request_after_the_drop_gives_a_larger_race_on_a_fresh_clock)
 {
     settings.start_delay = 128;

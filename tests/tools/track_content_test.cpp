@@ -392,9 +392,16 @@ TEST(track_content, testfield_is_level_and_keeps_the_minus_z_line_clear)
     ASSERT_GE(g.gates.size(), 4u);
     EXPECT_EQ(g.first.size(), g.gates.size());
     EXPECT_EQ(g.normal.size(), g.gates.size());
-    std::string none;
-    EXPECT_FALSE(member("testfield/statues", &none));
-    EXPECT_FALSE(member("testfield/billboards", &none));
+    // Its objects stand far outside the oval and the -z line: no ride or race meets them.
+    for (const char *file : {"testfield/statues", "testfield/billboards"}) {
+        std::string text;
+        ASSERT_TRUE(member(file, &text)) << file;
+        float x = 0, y = 0, z = 0;
+        ASSERT_EQ(sscanf(text.c_str(), "[%f %f %f]", &x, &y, &z), 3) << file;
+        float ex = (x - centre) / 150, ez = (z - centre) / 100;
+        EXPECT_GT(ex * ex + ez * ez, 2.5f) << file;
+        EXPECT_GT(std::fabs(x - centre), 100) << file;
+    }
     for (const std::vector<float> &s : g.start) {
         float sx = s[0] - 3 * std::sin(s[3]), sz = s[2] - 3 * std::cos(s[3]);  // its statue
         EXPECT_TRUE(sz > centre || std::fabs(sx - centre) > 10) << sx << " " << sz;
