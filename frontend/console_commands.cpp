@@ -14,6 +14,7 @@
 #include "track/timing_gates.h"
 #include "track/track.h"
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -108,7 +109,8 @@ static int command_camangle(const char *args)
         return 1;
     }
     float yaw, pitch;
-    if (sscanf(args, "%f %f", &yaw, &pitch) != 2) {
+    // "nan" and out-of-range numbers scan too; they would blank the free camera's view.
+    if (sscanf(args, "%f %f", &yaw, &pitch) != 2 || !std::isfinite(yaw) || !std::isfinite(pitch)) {
         console_print("Usage: camangle <yaw> <pitch>");
         return 1;
     }

@@ -108,7 +108,11 @@ TEST(capture_game, pipe_and_camangle_act_on_the_viewed_bike)
     EXPECT_FLOAT_EQ(free_camera_pitch, -0.78539816f);
     EXPECT_EQ(free_camera_yaw_rate, 0);
     EXPECT_EQ(free_camera_pitch_rate, 0);
-    EXPECT_EQ(console_line_run("/camangle 5"), 1);
-    EXPECT_STREQ(console_lines[(console_next + CONSOLE_LINES - 1) % CONSOLE_LINES], "Usage: camangle <yaw> <pitch>");
+    for (const char *bad : {"/camangle 5", "/camangle nan 0", "/camangle 0 1e39"}) {
+        EXPECT_EQ(console_line_run(bad), 1) << bad;
+        EXPECT_STREQ(console_lines[(console_next + CONSOLE_LINES - 1) % CONSOLE_LINES], "Usage: camangle <yaw> <pitch>") << bad;
+        EXPECT_FLOAT_EQ(free_camera_yaw, 1.5707963f) << bad;
+        EXPECT_FLOAT_EQ(free_camera_pitch, -0.78539816f) << bad;
+    }
     game_stop();
 }
