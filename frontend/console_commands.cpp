@@ -14,6 +14,7 @@
 #include "track/timing_gates.h"
 #include "track/track.h"
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -71,7 +72,12 @@ static int command_pipe(const char *args)
         second_length = 0.3f;
         gain = -0.75f;
     }
-    sscanf(args, "%f %f %f %d %d", &length, &second_length, &gain, &first, &last);
+    float scanned[3] = {length, second_length, gain};
+    sscanf(args, "%f %f %f %d %d", &scanned[0], &scanned[1], &scanned[2], &first, &last);
+    // A number that is not finite ("nan") would silence the engine for good: it keeps the default.
+    length = std::isfinite(scanned[0]) ? scanned[0] : length;
+    second_length = std::isfinite(scanned[1]) ? scanned[1] : second_length;
+    gain = std::isfinite(scanned[2]) ? scanned[2] : gain;
     pipe_set_taps(&engine_sounds[viewed_slot].pipe, length, second_length, gain, first, last);
     console_print("Pipe updated");
     return 1;
@@ -108,7 +114,8 @@ static int command_camangle(const char *args)
         return 1;
     }
     float yaw, pitch;
-    if (sscanf(args, "%f %f", &yaw, &pitch) != 2) {
+    // "nan" and out-of-range numbers scan too; they would blank the free camera's view.
+    if (sscanf(args, "%f %f", &yaw, &pitch) != 2 || !std::isfinite(yaw) || !std::isfinite(pitch)) {
         console_print("Usage: camangle <yaw> <pitch>");
         return 1;
     }

@@ -139,7 +139,8 @@ int menu_choice_select(menu_choice *choice, const char *text)
 int menu_number_parse(menu_number *number, const char *text)
 {
     float v;
-    if (sscanf(text, "%f", &v) != 1)
+    // "nan" scans as a number but no limit holds it back.
+    if (sscanf(text, "%f", &v) != 1 || std::isnan(v))
         return 0;
     number->value = clamp_single(v, number->minimum, number->maximum);
     return 1;

@@ -18,6 +18,7 @@
 #include "track/track.h"
 #include <cstring>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <string>
 
 TEST(capture_game, a_second_adds_128_ticks_of_sound_and_a_paused_game_no_frames)
@@ -101,6 +102,9 @@ TEST(capture_game, pipe_and_camangle_act_on_the_viewed_bike)
     EXPECT_EQ(memcmp(engine_sounds[viewed_slot].pipe.tap_offsets, expect.tap_offsets, sizeof expect.tap_offsets), 0);
     EXPECT_EQ(memcmp(engine_sounds[viewed_slot].pipe.tap_gains, expect.tap_gains, sizeof expect.tap_gains), 0);
     EXPECT_STREQ(console_lines[(console_next + CONSOLE_LINES - 1) % CONSOLE_LINES], "Pipe updated");
+    EXPECT_EQ(console_line_run("/pipe nan inf -nan 0 15"), 1);
+    for (float g : engine_sounds[viewed_slot].pipe.tap_gains)
+        EXPECT_TRUE(std::isfinite(g));
 
     free_camera_yaw_rate = free_camera_pitch_rate = 1;
     EXPECT_EQ(console_line_run("/camangle 90 -45"), 1);
@@ -108,7 +112,11 @@ TEST(capture_game, pipe_and_camangle_act_on_the_viewed_bike)
     EXPECT_FLOAT_EQ(free_camera_pitch, -0.78539816f);
     EXPECT_EQ(free_camera_yaw_rate, 0);
     EXPECT_EQ(free_camera_pitch_rate, 0);
-    EXPECT_EQ(console_line_run("/camangle 5"), 1);
-    EXPECT_STREQ(console_lines[(console_next + CONSOLE_LINES - 1) % CONSOLE_LINES], "Usage: camangle <yaw> <pitch>");
+    for (const char *bad : {"/camangle 5", "/camangle nan 0", "/camangle 0 1e39"}) {
+        EXPECT_EQ(console_line_run(bad), 1) << bad;
+        EXPECT_STREQ(console_lines[(console_next + CONSOLE_LINES - 1) % CONSOLE_LINES], "Usage: camangle <yaw> <pitch>") << bad;
+        EXPECT_FLOAT_EQ(free_camera_yaw, 1.5707963f) << bad;
+        EXPECT_FLOAT_EQ(free_camera_pitch, -0.78539816f) << bad;
+    }
     game_stop();
 }

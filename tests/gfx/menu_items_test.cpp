@@ -60,7 +60,8 @@ TEST(menu_number, keys_step_in_single_precision_within_the_range)
         const char *text;
         int ok;
         double value;
-    } parses[] = {{"0.25", 1, 0.25}, {"7", 1, 1}, {"-3x", 1, 0}, {"abc", 0, 0}, {"", 0, 0}};
+    } parses[] = {{"0.25", 1, 0.25}, {"7", 1, 1}, {"-3x", 1, 0}, {"abc", 0, 0}, {"", 0, 0},
+                 {"nan", 0, 0}, {"-nan", 0, 0}, {"inf", 1, 1}, {"-inf", 1, 0}};
     for (const auto &p : parses) {
         n.value = 0.5;
         EXPECT_EQ(menu_number_parse(&n, p.text), p.ok) << p.text;
