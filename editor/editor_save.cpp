@@ -18,9 +18,9 @@ static char save_status[112];
 // writer gets the real path of the temporary file; the old file stays when anything fails.
 static int save_replacing(const char *file, int (*writer)(const char *path))
 {
-    std::string at = track_save_path(file);
-    char real[PATH_MAX_LENGTH + 1], temporary[PATH_MAX_LENGTH + 1];
-    if (at.empty() || !user_path(at.c_str(), real) || !user_path((at + ".tmp").c_str(), temporary)) {
+    std::string at = track_save_path(file), at_temporary = at + ".tmp";
+    char temporary[PATH_MAX_LENGTH + 1];
+    if (at.empty() || !user_path(at_temporary.c_str(), temporary)) {
         console_printf("Can't open '%s'\n", file);
         return 0;
     }
@@ -28,7 +28,7 @@ static int save_replacing(const char *file, int (*writer)(const char *path))
         std::remove(temporary);
         return 0;
     }
-    if (std::rename(temporary, real) != 0) {
+    if (!file_replace(at_temporary.c_str(), at.c_str())) {
         std::remove(temporary);
         console_printf("Can't open '%s'\n", file);
         return 0;
