@@ -22,19 +22,6 @@ static std::string real_path(const std::string &path)
     return user ? std::string(user) + path.substr(1) : std::string();
 }
 
-// Replaces folder/file by the temporary copy; the old file stays when this fails.
-static int replace_file(const char *folder, const char *file)
-{
-    std::string target = real_path(folder_file(folder, file));
-    std::string temporary = real_path(folder_file(folder, file) + ".tmp");
-    if (target.empty() || std::rename(temporary.c_str(), target.c_str()) != 0) {
-        if (!temporary.empty())
-            std::remove(temporary.c_str());
-        return 0;
-    }
-    return 1;
-}
-
 static int cant_open(const char *file)
 {
     console_printf("Can't open '%s'\n", file);
@@ -46,6 +33,16 @@ static void remove_temporary(const char *folder, const char *file)
     std::string real = real_path(folder_file(folder, file));
     if (!real.empty())
         std::remove(real.c_str());
+}
+
+// Replaces folder/file by the temporary copy; the old file stays when this fails.
+static int replace_file(const char *folder, const char *file)
+{
+    std::string at = folder_file(folder, file);
+    if (file_replace((at + ".tmp").c_str(), at.c_str()))
+        return 1;
+    remove_temporary(folder, (std::string(file) + ".tmp").c_str());
+    return 0;
 }
 
 // The heights as 16-bit samples between min and max.
