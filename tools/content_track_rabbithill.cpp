@@ -158,7 +158,8 @@ static std::string statues(const rabbithill_layout *layout, float field)
         float berm = layout->berm[i];
         if (std::fabs(berm) < 0.35f || in_hardpack(layout, line.samples[i].s))
             continue;
-        spot p = course_spot(layout, line.samples[i].s, (berm > 0 ? -1 : 1) * (HALF + 3.0f));
+        float s = line.samples[i].s;
+        spot p = course_spot(layout, s, (berm > 0 ? -1 : 1) * (rabbithill_half_width(s) + 3.0f));
         if (spot_free(layout, p.x, p.z, 2.0f, field))
             add(p, "haybale");
     }

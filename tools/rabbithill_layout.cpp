@@ -134,10 +134,12 @@ float rabbithill_feature_height(const rabbithill_layout *layout, float s)
 float rabbithill_half_width(float s)
 {
     const float half = RABBITHILL_WIDTH / 2;
-    // Wide from just behind the grid; the funnel ends well before the first turn.
+    // Wide from just behind the grid; the funnel narrows gently all the way to the first turn.
     float open = noise_smoothstep(RABBITHILL_GATES - 30, RABBITHILL_GATES - 15, s);
-    float close = 1 - noise_smoothstep(RABBITHILL_GATES + 25, RABBITHILL_GATES + 225, s);
-    return half + (RABBITHILL_PAD_HALF - half) * std::min(open, close);
+    float close = 1 - noise_smoothstep(RABBITHILL_GATES + 15, RABBITHILL_FIRST_TURN, s);
+    float turn = open * (1 - noise_smoothstep(RABBITHILL_FIRST_TURN_END, RABBITHILL_FIRST_TURN_END + 90, s));
+    float course = half + (RABBITHILL_FIRST_TURN_HALF - half) * turn;
+    return course + (RABBITHILL_PAD_HALF - course) * std::min(open, close);
 }
 
 float rabbithill_course_height(const rabbithill_layout *layout, float s, float offset)
@@ -149,10 +151,9 @@ float rabbithill_course_height(const rabbithill_layout *layout, float s, float o
     f -= i;
     float base = layout->profile[i] + (layout->profile[j] - layout->profile[i]) * f;
     float berm = layout->berm[i] + (layout->berm[j] - layout->berm[i]) * f;
-    // Berms rise towards the outside of the turn, steepest at the outer edge.
-    float half = RABBITHILL_WIDTH / 2;
-    float out = std::clamp(berm > 0 ? -offset : offset, -half, half);
-    float bank = 4.0f * std::fabs(berm) * ((out + half) / RABBITHILL_WIDTH) * ((out + half) / RABBITHILL_WIDTH);
+    // Berms rise across the course towards the outside of the turn, steepest at the outer edge.
+    float half = rabbithill_half_width(s), across = (std::clamp(berm > 0 ? -offset : offset, -half, half) + half) / (2 * half);
+    float bank = 4.0f * std::fabs(berm) * across * across;
     return base + rabbithill_feature_height(layout, s) + bank;
 }
 
