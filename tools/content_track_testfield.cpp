@@ -12,11 +12,11 @@ static const float OVAL_X = 150, OVAL_Z = 100;  // half axes, feet
 static const int OVAL_GATES = 8;
 static const int START_GATES = 16;
 static const float GATE_SPACING = 4.5f;  // feet
-static const float GATE_RADIUS = 20.0f;
+static const float GATE_RADIUS = 28.0f;  // room for a field of riders side by side
 // The first gate after the start spans the whole row, so every rider leaves it straight
-// ahead, and the next one half as much again as the others: the field merges through the
-// first turn instead of aiming at one corner of it.
-static const float FIRST_GATE_RADIUS = 48.0f, SECOND_GATE_RADIUS = 32.0f;
+// ahead, and the next one is wider than the others: the field merges through the first
+// turn instead of aiming at one corner of it.
+static const float FIRST_GATE_RADIUS = 48.0f, SECOND_GATE_RADIUS = 36.0f;
 
 void content_track_testfield_write(data_set *set)
 {
