@@ -2,7 +2,7 @@
 # bench/make_lines.sh BUILD: the racing lines shipped in tools/lines/, learned by the game
 # itself from nothing. Four gate drivers (personality 0; more ride in a pack and bring each
 # other down) ride each track in lanes across the course at the pace of each skill, in sixteen
-# races or more with lanes from 6 to 10 ft (testfield 8 to 16 ft), standing on different starting gates in each race so that
+# races or more with lanes from 6 to 10 ft, standing on different starting gates in each race so that
 # the first segment has lines from the whole row; the
 # game's line learning keeps what they rode, and qv-ride writes the lines file at the end as
 # the game's shutdown does. Every slot rides the same bike setup: a new bike's (--aids default).
@@ -42,8 +42,8 @@ learn() {
 }
 
 # track, seconds per race, gate step (the four drivers stand that many gates apart), and the
-# lanes: from the first width in steps of the second (testfield's wide gates take wide lanes)
-for row in "testfield 200 4 8 2" "rabbithill 800 10 6 1"; do
+# lanes: from the first width in steps of the second
+for row in "testfield 200 4 6 1" "rabbithill 800 10 6 1"; do
     set -- $row
     track=$1 seconds=$2 step=$3 lane=$4 lane_step=$5
     for skill_pace in "novice 0.30" "amateur 0.45" "expert 0.60"; do

@@ -135,9 +135,9 @@ static int is_behind(const bike *a, const bike *o)
     if (!g)
         return a->slot > o->slot;
     vec3 pa = body_position(a->bodies[BODY_FRAME]), po = body_position(o->bodies[BODY_FRAME]);
-    float da = std::hypot(pa.x - g->position[0], pa.z - g->position[2]);
-    float dz = std::hypot(po.x - g->position[0], po.z - g->position[2]);
-    return da > dz;
+    float from_a = std::hypot(pa.x - g->position[0], pa.z - g->position[2]);
+    float from_o = std::hypot(po.x - g->position[0], po.z - g->position[2]);
+    return from_a > from_o;
 }
 
 // The pairs of b with the riders of later slots: a pair wedged together loses the one behind.
@@ -148,13 +148,15 @@ static void check_pairs(bike *b)
     for (int q = p + 1; q < MAX_RIDERS; q++) {
         bike *o = bike_slots[q];
         int &since = close_since[p][q];
-        if (!o || (!movable(b) && !movable(o)) || length(body_position(o->bodies[BODY_FRAME]) - at) >= RESCUE_WEDGE_FEET) {
+        if (!o || (!movable(b) && !movable(o)) ||
+            length(body_position(o->bodies[BODY_FRAME]) - at) >= RESCUE_WEDGE_FEET) {
             since = 0;
             continue;
         }
         if (since == 0)
-            since = 1 + (race_tick > race_start_tick ? race_tick : race_start_tick);
-        if (race_tick - (since - 1) < RESCUE_WEDGE_TICKS || speed_of(b) >= RESCUE_WEDGE_SPEED || speed_of(o) >= RESCUE_WEDGE_SPEED)
+            since = 1 + race_tick;
+        if (race_tick - (since - 1) < RESCUE_WEDGE_TICKS || speed_of(b) >= RESCUE_WEDGE_SPEED ||
+            speed_of(o) >= RESCUE_WEDGE_SPEED)
             continue;
         bike *back = is_behind(b, o) ? b : o, *front = back == b ? o : b;
         if (!movable(back))

@@ -12,11 +12,11 @@ static const float OVAL_X = 150, OVAL_Z = 100;  // half axes, feet
 static const int OVAL_GATES = 8;
 static const int START_GATES = 16;
 static const float GATE_SPACING = 4.5f;  // feet
-static const float GATE_RADIUS = 28.0f;  // room for a field of riders side by side
+static const float GATE_RADIUS = 20.0f;
 // The first gate after the start spans the whole row, so every rider leaves it straight
 // ahead, and the next one is wider than the others: the field merges through the first
 // turn instead of aiming at one corner of it.
-static const float FIRST_GATE_RADIUS = 48.0f, SECOND_GATE_RADIUS = 36.0f;
+static const float FIRST_GATE_RADIUS = 48.0f, SECOND_GATE_RADIUS = 32.0f;
 
 void content_track_testfield_write(data_set *set)
 {
@@ -37,7 +37,8 @@ void content_track_testfield_write(data_set *set)
         float a = (k + 0.5f) * 2 * PI / OVAL_GATES;
         float dx = OVAL_X * std::cos(a), dz = OVAL_Z * std::sin(a), l = std::hypot(dx, dz);
         float r = k == first ? FIRST_GATE_RADIUS : k == first + 1 ? SECOND_GATE_RADIUS : GATE_RADIUS;
-        track.gates.push_back({r, {c + OVAL_X * std::sin(a), TESTFIELD_HEIGHT, c - OVAL_Z * std::cos(a)}, {dx / l, 0, dz / l}});
+        float x = c + OVAL_X * std::sin(a), z = c - OVAL_Z * std::cos(a);
+        track.gates.push_back({r, {x, TESTFIELD_HEIGHT, z}, {dx / l, 0, dz / l}});
     }
     // One row of starting gates across the oval's +z end, riders heading -x along it, far
     // enough apart that neighbours leave the gate without touching.
