@@ -70,15 +70,16 @@ static float quartic_slope(const quartic *q, float t)
 
 static float newton(const quartic *q, float t)
 {
+    float p = quartic_value(q, t);
     for (int steps = 0; steps < 4;) {
         float slope = quartic_slope(q, t);
         if (std::fabs(slope) < 9.3132257e-10f)  // 2^-30
             break;
-        float p = quartic_value(q, t);
-        float next = t - p / slope;
-        if (std::fabs(quartic_value(q, next)) > std::fabs(p))
+        float next = t - p / slope, p_next = quartic_value(q, next);
+        if (std::fabs(p_next) > std::fabs(p))
             break;
         t = next;
+        p = p_next;
         steps++;
     }
     return t;
@@ -93,9 +94,11 @@ static float edge_distance(vec3 *nearest, vec3 centre, vec3 axle, float ring_rad
 }
 
 // Distance from the ring to the triangle's edges and vertices, with the nearest point and a
-// normal (not unit length) towards the wheel.
+// normal (not unit length) towards the wheel. The edges in the mask of distant ones are left
+// out: each lies so far from the ring that the triangle cannot touch the wheel when it is the
+// nearest, so leaving it out changes the answer only for triangles that do not touch.
 static float ring_triangle_edges(vec3 *point, vec3 *normal, vec3 centre, vec3 axle, float ring_radius,
-                          float tyre_radius, const triangle *tri, vec3 tri_normal)
+                          float tyre_radius, const triangle *tri, vec3 tri_normal, int distant = 0)
 {
     float aa = dot(axle, axle);
     float ia = aa > 0.0f ? 1.0f / aa : 0.0f;
@@ -104,6 +107,8 @@ static float ring_triangle_edges(vec3 *point, vec3 *normal, vec3 centre, vec3 ax
     int best_kind = -1;  // 0..2 an edge, 3..5 a vertex
     vec3 best_point = centre, best_dir = {0, 0, 0};
     for (int k = 0; k < 3; k++) {
+        if (distant >> k & 1)
+            continue;
         vec3 P = tri->t[k], D = tri->t[(k + 1) % 3] - P, W = centre - P;
         float dd = dot(D, D), dw = dot(D, W), da = dot(D, axle), ww = dot(W, W), wa = dot(W, axle);
         if (dd <= 0.0f)
@@ -240,9 +245,11 @@ static int edge_clear_of_disc(vec3 centre, vec3 axle, float axle_length, float R
     return low >= x2;
 }
 
-// Every edge point and corner that the edge search measures from lies on an edge, and every
-// ring or disc point it measures to lies in the disc.
-static int boundary_cannot_exceed(vec3 centre, vec3 axle, float R, float r, const triangle *tri, float floor)
+// The edges (bit k for edge k) so far from the wheel's disc that a triangle whose boundary
+// comes nearest to the ring there cannot be deeper than floor. Every edge point that the edge
+// search measures from lies on an edge, every corner on two, and every ring or disc point it
+// measures to lies in the disc.
+static int distant_edges(vec3 centre, vec3 axle, float R, float r, const triangle *tri, float floor)
 {
     float aa = dot(axle, axle);
     if (!(floor >= 0.0f) || !(aa > 0.0f) || !(std::fabs(centre.x) < FAR_OUT) ||
@@ -250,21 +257,23 @@ static int boundary_cannot_exceed(vec3 centre, vec3 axle, float R, float r, cons
         return 0;
     float length = std::sqrt(aa), x = r - floor + BOUND_SLACK;
     if (x <= 0.0f)
-        return 1;
+        return 7;
+    int mask = 0;
     for (int k = 0; k < 3; k++)
-        if (!edge_clear_of_disc(centre, axle, length, R, tri->t[k], tri->t[(k + 1) % 3] - tri->t[k], x * x))
-            return 0;
-    return 1;
+        if (edge_clear_of_disc(centre, axle, length, R, tri->t[k], tri->t[(k + 1) % 3] - tri->t[k], x * x))
+            mask |= 1 << k;
+    return mask;
 }
 
-// The boundary case; a triangle whose boundary lies so far from the wheel's disc that its depth
-// cannot exceed floor gives 0 without the edge search.
+// The boundary case; a triangle whose whole boundary lies so far from the wheel's disc that its
+// depth cannot exceed floor gives 0 without the edge search, and distant edges are not searched.
 static float boundary_case(vec3 *point, vec3 *normal, vec3 centre, vec3 axle, float R, float r,
                            const triangle *tri, vec3 n, float floor)
 {
-    if (boundary_cannot_exceed(centre, axle, R, r, tri, floor))
+    int distant = distant_edges(centre, axle, R, r, tri, floor);
+    if (distant == 7)
         return 0.0f;
-    return r - ring_triangle_edges(point, normal, centre, axle, R, r, tri, n);
+    return r - ring_triangle_edges(point, normal, centre, axle, R, r, tri, n, distant);
 }
 
 // An edge that pierces the wheel's disc decides with a fixed depth just short of the tyre radius.
