@@ -342,7 +342,8 @@ int shape_terrain_collide(collision_shape *shape, dBodyID body, vec3 position,
         const shape_sphere *s = &shape->spheres[i];
         vec3 point, normal;
         float depth;
-        if (!sphere_terrain_deepest(t, sphere_centre(s), s->radius, &point, &normal, &depth))
+        if (ground_below(t, sphere_centre(s), s->radius + REJECT_MARGIN) ||
+            !sphere_terrain_deepest(t, sphere_centre(s), s->radius, &point, &normal, &depth))
             continue;
         hit = 1;
         if (body)
