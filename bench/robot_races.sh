@@ -25,7 +25,7 @@ race() {
     grep '^watch ' "$home/out.txt" | awk -v t="$track" -v s="$skill" -v n="$riders" '{
         end = $17 == 1 ? $15 " s" : "stopped at " $15 " s"
         if ($17 == 1 && $13 > 0)
-            end = sprintf("%s (+%.1f s; leader's lap %.1f s)", end, $15 - $13, $13 / 3)
+            end = sprintf("%s (+%.1f s; leader lap %.1f s)", end, $15 - $13, $13 / 3)
         printf "| \"%s\" | %s | %s | %s | %s | %s | %s (longest %s s) | %s s | %s | %s | %s s |\n",
             t, s, n, $3, $5, $7, $9, $11, $13, end, $21, $19
     }' >"$home/row.txt"
