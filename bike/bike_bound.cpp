@@ -4,24 +4,24 @@
 #include <cmath>
 #include <initializer_list>
 
-// The parts that a part test starts from, with the body each one rides on.
+// The parts that a part test starts from, with the body each one rides on and its slot in
+// the bike's shape boxes.
 struct bound_part {
     const collision_shape *shape;
-    int body;
+    int body, slot;
 };
 
 static int bound_parts(const bike *b, bound_part parts[7])
 {
-    const bound_part all[7] = {
-        {b->front_wheel_shape, BODY_FRONT_WHEEL}, {b->rear_wheel_shape, BODY_REAR_WHEEL},
-        {b->frame_shape, BODY_FRAME},             {b->steering_shape, BODY_STEERING},
-        {b->lower_fork_shape, BODY_LOWER_FORK},   {b->swingarm_shape, BODY_SWINGARM},
-        {b->rider_shape, BODY_RIDER},
-    };
+    const collision_shape *shapes[7] = {b->front_wheel_shape, b->rear_wheel_shape, b->frame_shape,
+                                        b->steering_shape,    b->lower_fork_shape, b->swingarm_shape,
+                                        b->rider_shape};
+    static const int bodies[7] = {BODY_FRONT_WHEEL, BODY_REAR_WHEEL, BODY_FRAME,   BODY_STEERING,
+                                  BODY_LOWER_FORK,  BODY_SWINGARM,   BODY_RIDER};
     int n = 0;
-    for (const bound_part &p : all)
-        if (p.shape)
-            parts[n++] = p;
+    for (int k = 0; k < 7; k++)
+        if (shapes[k])
+            parts[n++] = {shapes[k], bodies[k], k};
     return n;
 }
 
@@ -64,6 +64,19 @@ static void shape_local_box(const collision_shape *shape, vec3 *centre, vec3 *ha
     *half = (hi - lo) * 0.5f;
 }
 
+void bike_bound_prepare(bike *b)
+{
+    bound_part parts[7];
+    int n = bound_parts(b, parts);
+    for (int k = 0; k < n; k++) {
+        vec3 centre, half;
+        shape_local_box(parts[k].shape, &centre, &half);
+        float *box = b->shape_boxes[parts[k].slot];
+        box[0] = centre.x, box[1] = centre.y, box[2] = centre.z;
+        box[3] = half.x, box[4] = half.y, box[5] = half.z;
+    }
+}
+
 // The box holds every sphere that a part test meets: each shape's own spheres, wherever its
 // body has turned them, and each wheel's ring with its tyre.
 void bike_bound_box(const bike *b, bike_bound *bound)
@@ -90,9 +103,8 @@ void bike_bound_box(const bike *b, bike_bound *bound)
     int n = bound_parts(b, parts);
     for (int k = 0; k < n; k++) {
         dBodyID body = b->bodies[parts[k].body];
-        vec3 local, half;
-        shape_local_box(parts[k].shape, &local, &half);
-        hold(body_point(body, local), &half.x, dBodyGetRotation(body));
+        const float *box = b->shape_boxes[parts[k].slot];
+        hold(body_point(body, {box[0], box[1], box[2]}), box + 3, dBodyGetRotation(body));
     }
     for (const wheel *w : {&b->front_wheel, &b->rear_wheel}) {
         float reach = w->ring_radius + w->tyre_radius, ball[3] = {reach, reach, reach};

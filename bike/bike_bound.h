@@ -19,6 +19,7 @@ struct bike_bound {
     float half[3];   // the box's half extents along them
 };
 
+void bike_bound_prepare(bike *b);  // the shapes' own boxes, once the shapes are loaded
 bike_bound bike_bound_sphere(const bike *b);            // the sphere alone
 void bike_bound_box(const bike *b, bike_bound *bound);  // adds the box
 bike_bound bike_bound_of(const bike *b);                // both
