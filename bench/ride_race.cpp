@@ -71,6 +71,8 @@ static int race_option(int argc, char **argv, int i)
         ok = v && sscanf(v, "%d,%d%c", &ride_race.grid_first, &ride_race.grid_step, &tail) == 2 &&
              ride_race.grid_first >= 0 && ride_race.grid_first < MAX_RIDERS &&
              ride_race.grid_step >= 1 && ride_race.grid_step < MAX_RIDERS;
+    } else if (!strcmp(a, "--trace")) {
+        ok = v && ride_watch_trace(v);
     } else if (!strcmp(a, "--driver")) {
         ok = v && (!strcmp(v, "gates") || !strcmp(v, "script"));
         ride_race.gates_driver = ok && !strcmp(v, "gates");
@@ -79,7 +81,7 @@ static int race_option(int argc, char **argv, int i)
     }
     if (!ok) {
         fprintf(stderr, "qv-ride: bad option '%s'%s%s (race mode: --race --laps L [--minutes M]"
-                        " [--driver gates|script] [--pace 0..1] [--grid FIRST,STEP])\n", a, v ? " with " : "", v ? v : "");
+                        " [--driver gates|script] [--pace 0..1] [--grid FIRST,STEP] [--trace FILE])\n", a, v ? " with " : "", v ? v : "");
         return -1;
     }
     return 2;
