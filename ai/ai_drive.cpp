@@ -14,14 +14,6 @@
 
 static const float NO_JUMP = 1000000.0f;
 static const float MIN_AIM_SPEED = 0.5f;  // ft/s: a rider at rest still has a time to the jump
-static const float UPRIGHT_SPEED = 7.5f;  // ft/s: below it the rider rides upright
-static const float FALLEN_LEAN = PI / 6.0f;  // leaning further at that speed, the bike has fallen
-static const float PASS_SLOWER = 0.5f;    // of the path's speed: a rider slower than that is passed
-static const float PASS_STOPPED = 3.0f;   // ft/s: a rider slower than that (or than this much
-                                          // below the own speed) may be passed
-static const float PASS_MARGIN = 15.0f;   // ft/s faster than the rider passed, at most
-static const float PASS_CLEARANCE = 6.0f; // ft between the frames of two bikes side by side
-static const float PASS_REACH = 10.0f;    // ft beyond the rider passed that must be clear
 
 static vec3 point_position(const line_point *p) { return {p->x, p->y, p->z}; }
 
@@ -133,46 +125,6 @@ const bike *ai_rider_in_the_way(const bike *b)
     return nearest;
 }
 
-// Whether the lane at lateral offset `lane` (in the rider's velocity frame) is clear of every
-// rider but `passed` from just behind the rider to `reach` ft ahead.
-static int lane_is_free(const bike *b, const velocity_frame *axes, const bike *passed, float lane,
-                        float reach)
-{
-    vec3 own = body_position(b->bodies[BODY_FRAME]);
-    for (int s = 0; s < MAX_RIDERS; s++) {
-        const bike *o = bike_slots[s];
-        if (!o || o == b || o == passed || !o->bodies[BODY_FRAME])
-            continue;
-        vec3 d = body_position(o->bodies[BODY_FRAME]) - own;
-        float ahead = -dot(d, axes->z), across = dot(d, axes->x);
-        if (ahead > -PASS_CLEARANCE && ahead < reach && std::fabs(across - lane) < PASS_CLEARANCE)
-            return 0;
-    }
-    return 1;
-}
-
-int ai_pass_shift(const bike *b, const velocity_frame *axes, vec3 aim, const bike *other,
-                  float *shift)
-{
-    vec3 own = body_position(b->bodies[BODY_FRAME]);
-    vec3 d = body_position(other->bodies[BODY_FRAME]) - own;
-    float across = dot(d, axes->x), ahead = -dot(d, axes->z);
-    float at = dot(aim - own, axes->x);
-    float left = across - PASS_CLEARANCE - at, right = across + PASS_CLEARANCE - at;
-    float sides[2] = {left < 0.0f ? left : 0.0f, right > 0.0f ? right : 0.0f};
-    if (std::fabs(sides[1]) < std::fabs(sides[0])) {
-        float t = sides[0];
-        sides[0] = sides[1];
-        sides[1] = t;
-    }
-    for (float side : sides)
-        if (lane_is_free(b, axes, other, at + side, ahead + PASS_CLEARANCE + PASS_REACH)) {
-            *shift = side;
-            return 1;
-        }
-    return 0;
-}
-
 // Index of the first of two airborne samples in a row within 20 points from k, or -1.
 static int jump_ahead(const bike *b, int k)
 {
@@ -187,10 +139,7 @@ static int jump_ahead(const bike *b, int k)
 void ai_drive(bike *b)
 {
     if ((float)(race_tick - b->ai_progress_tick) * tick_seconds > 3.0f) {
-        // The aim point lies up to a horizon ahead, beyond the recovery's shorter one, and a
-        // rider held up in a crowd would ride circles to reach it: it rejoins where it is.
         b->ai_mode = 3;
-        b->followed_point = ai_nearest_point_ahead(b, 0);
         return;
     }
     dBodyID frame = b->bodies[BODY_FRAME];
@@ -204,7 +153,7 @@ void ai_drive(bike *b)
     // Below the speed at which the rider stops leaning into turns it puts a foot down: held
     // up in a crowd a bike would topple, and one that lies on its side is stood up again
     // instead of lying there until the rider counts as lost.
-    b->dab = v < UPRIGHT_SPEED && b->crash_timer == 0 ? 1.0f : 0.0f;
+    b->dab = v < AI_UPRIGHT_SPEED && b->crash_timer == 0 ? 1.0f : 0.0f;
     float p = ai_path_progress(b);
     int k = (int)p;
     float s0 = line_point_speed(ai_path_point(b, k)), s1 = line_point_speed(ai_path_point(b, k + 1));
@@ -222,6 +171,10 @@ void ai_drive(bike *b)
     float g = G - 1.0f > 1.0f ? G - 1.0f : 1.0f;
     float r_lean = ai_lean_radius(v, lambda, g);
     float L = PI / g, K = 4.0f;
+
+    const bike *other = ai_rider_in_the_way(b);
+    if (other)
+        S = ai_follow_speed_limit(b, r_lean, &axes, v, S, other);
 
     vec3 aim;
     if (b->gate_count < 1) {
@@ -253,24 +206,6 @@ void ai_drive(bike *b)
         }
     }
 
-    // A rider in the way is followed at its speed, or passed on the side with room when it
-    // is much slower than the path's speed (a fallen or stopped rider most of all): standing
-    // behind it would hold up the whole crowd behind.
-    const bike *other = ai_rider_in_the_way(b);
-    if (other) {
-        float shift, slower = -dot(body_velocity(other->bodies[BODY_FRAME]), axes.z);
-        // Riders that leave the gate or brake for a turn together are followed, not passed.
-        int passable = slower < S * PASS_SLOWER &&
-                       (slower < PASS_STOPPED || slower < v - PASS_STOPPED);
-        if (passable && ai_pass_shift(b, &axes, aim, other, &shift)) {
-            aim = aim + axes.x * shift;
-            float most = (slower > 0.0f ? slower : 0.0f) + PASS_MARGIN;
-            S = S < most ? S : most;
-        } else {
-            S = ai_follow_speed_limit(b, r_lean, &axes, v, S, other);
-        }
-    }
-
     float R = ai_steer_to_point(b, aim, r_lean, &axes);
     float target = std::atan2(-v * v / R, 32.0f * g);
     float wanted = target;
@@ -296,12 +231,10 @@ void ai_drive(bike *b)
     if (b->front_wheel.contact_depth >= 0.0f)
         F = clampf((16.0f - u) / 16.0f, 0.0f, 1.0f);
 
-    if (v < UPRIGHT_SPEED) {
+    if (v < AI_UPRIGHT_SPEED) {
         target = 0.0f;
         F = 1.0f;
-        // A bike still lying on its side is stood up before it is ridden: driven, it drags
-        // its rider along the ground, who is thrown again.
-        if (std::fabs(lambda) > FALLEN_LEAN)
+        if (ai_fallen_over(v, lambda))
             S = 0.0f;
     } else if (v < 10.0f) {
         float h = clampf((v - 7.5f) * 0.4f, 0.0f, 1.0f);

@@ -12,7 +12,14 @@ static const float FOLLOW_GAP_STANDING = 10.0f;  // ft between frames behind a r
 static const float FOLLOW_GAP_SECONDS = 0.35f;  // and this much more per ft/s of its speed
 static const float FOLLOW_TOUCHING = 7.0f;      // ft between frames: nose to tail
 
+static const float FALLEN_LEAN = PI / 6.0f;
+
 static int not_crashed(const bike *b) { return b->crash_timer == 0; }
+
+int ai_fallen_over(float speed, float lean)
+{
+    return speed < AI_UPRIGHT_SPEED && std::fabs(lean) > FALLEN_LEAN;
+}
 
 velocity_frame velocity_frame_of(vec3 v)
 {

@@ -79,38 +79,6 @@ TEST_F(ai_way, a_rider_lost_for_forty_seconds_rejoins_at_the_nearest_point_ahead
     race_tick = 0;
 }
 
-TEST_F(ai_way, a_fallen_rider_ahead_is_passed_on_the_side_with_room)
-{
-    bike *me = add_bike(0.0f, 0.0f);
-    set_velocity(me, 0.0f, -20.0f);
-    velocity_frame axes = velocity_frame_of({0.0f, 0.0f, -20.0f});
-    bike *fallen = add_bike(0.0f, -12.0f);
-    bike *left = add_bike(-200.0f, 0.0f), *right = add_bike(200.0f, 0.0f);
-    vec3 aim = {0.0f, 1.0f, -30.0f};
-    struct {
-        const char *what;
-        float fallen_x, left_x, right_x;
-        int passes;
-        float shift;
-    } cases[] = {
-        {"dead ahead, both sides free: the first side", 0.0f, -200.0f, 200.0f, 1, -6.0f},
-        {"a foot to the right: left, the smaller shift", 1.0f, -200.0f, 200.0f, 1, -5.0f},
-        {"a foot to the left: right", -1.0f, -200.0f, 200.0f, 1, 5.0f},
-        {"the left lane taken", 1.0f, -5.0f, 200.0f, 1, 7.0f},
-        {"both lanes taken", 0.0f, -6.0f, 6.0f, 0, 0.0f},
-    };
-    for (auto &c : cases) {
-        dBodySetPosition(fallen->bodies[BODY_FRAME], c.fallen_x, 1.0, -12.0);
-        dBodySetPosition(left->bodies[BODY_FRAME], c.left_x, 1.0, -14.0);
-        dBodySetPosition(right->bodies[BODY_FRAME], c.right_x, 1.0, -14.0);
-        float shift = 0.0f;
-        ASSERT_EQ(ai_pass_shift(me, &axes, aim, fallen, &shift), c.passes) << c.what;
-        if (c.passes) {
-            EXPECT_NEAR(shift, c.shift, 1e-4f) << c.what;
-        }
-    }
-}
-
 // Bodies and the steering head joint that the controller reads, a straight path along -z at
 // 30 ft/s under the rider, and both wheels on the ground.
 static void ready_to_drive(bike *b)
@@ -132,28 +100,14 @@ static void ready_to_drive(bike *b)
     b->ai_progress_tick = race_tick;
 }
 
-TEST_F(ai_way, a_rider_behind_a_fallen_bike_rides_on_round_it)
-{
-    race_start_tick = 0;
-    race_tick = 20 * 128;
-    bike *me = add_bike(0.0f, 0.0f);
-    set_velocity(me, 0.0f, -10.0f);
-    ready_to_drive(me);
-    bike *fallen = add_bike(0.0f, -12.0f);
-    fallen->crash_timer = 400;
-    ai_drive(me);
-    EXPECT_EQ(me->ai_mode, 0);
-    EXPECT_GT(me->throttle, 0.0f);  // stopping behind it would hold up every rider behind
-    EXPECT_EQ(me->front_brake, 0.0f);
-    EXPECT_EQ(me->rear_brake, 0.0f);
-    race_tick = 0;
-}
-
 TEST_F(ai_way, a_bike_lying_on_its_side_is_stood_up_before_it_is_ridden)
 {
     race_start_tick = 0;
     race_tick = 20 * 128;
-    struct { float lean, dab; int ridden; } cases[] = {{1.4f, 1.0f, 0}, {-1.0f, 1.0f, 0}, {0.1f, 1.0f, 1}};
+    // Racing (mode 0) and in the recovery of a lost rider (mode 2), at a standstill.
+    struct { int mode; float lean; int ridden; } cases[] = {
+        {0, 1.4f, 0}, {0, -1.0f, 0}, {0, 0.1f, 1}, {2, 1.4f, 0}, {2, -0.8f, 0}, {2, 0.1f, 1},
+    };
     for (auto &c : cases) {
         bike *b = add_bike(0.0f, 0.0f);
         ready_to_drive(b);
@@ -161,26 +115,11 @@ TEST_F(ai_way, a_bike_lying_on_its_side_is_stood_up_before_it_is_ridden)
         dRFromAxisAndAngle(r, 0.0, 0.0, 1.0, c.lean);
         dBodySetRotation(b->bodies[BODY_FRAME], r);
         b->ai_smoothed_throttle = 1.0f;
-        ai_drive(b);
-        EXPECT_EQ(b->dab, c.dab) << c.lean;  // the foot down stands the bike up
-        EXPECT_EQ(b->throttle > 0.0f, c.ridden) << c.lean;
+        b->ai_mode = c.mode;
+        ai_tick(b);
+        EXPECT_EQ(b->dab, 1.0f) << c.mode << " " << c.lean;  // the foot down stands it up
+        EXPECT_EQ(b->throttle > 0.0f, c.ridden) << c.mode << " " << c.lean;
         dBodySetPosition(b->bodies[BODY_FRAME], 1000.0, 1.0, 1000.0);  // out of the next case
     }
-    race_tick = 0;
-}
-
-TEST_F(ai_way, a_rider_held_up_for_three_seconds_rejoins_its_path_where_it_stands)
-{
-    race_start_tick = 0;
-    race_tick = 20 * 128;
-    bike *b = add_bike(0.0f, -10.0f);
-    ready_to_drive(b);
-    b->followed_point = 22;  // the aim point 38 ft ahead, beyond the lost rider's horizon
-    b->ai_progress_tick = race_tick - 385;
-    ai_drive(b);
-    EXPECT_EQ(b->ai_mode, 3);
-    const line_point *aim = ai_path_point(b, b->followed_point);
-    EXPECT_LE(aim->z, -10.0f);
-    EXPECT_GT(aim->z, -15.0f);
     race_tick = 0;
 }
