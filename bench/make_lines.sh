@@ -14,9 +14,9 @@ root=$(pwd)
 work=$(mktemp -d)
 cd "$build/bin"
 
-# track skill pace seconds gate-step
+# track skill pace seconds gate-step lane lane-step
 learn() {
-    track=$1 skill=$2 pace=$3 seconds=$4 step=$5
+    track=$1 skill=$2 pace=$3 seconds=$4 step=$5 lane=$6 lane_step=$7
     home=$work/$track-$skill
     mkdir -p "$home/Qorvane/$track"
     # A lines file of no segments: the shipped lines are not read, the table starts empty.
@@ -29,7 +29,7 @@ learn() {
             fewest=$(python3 "$root/bench/line_counts.py" "$home/Qorvane/$track/lines_$skill" | awk '{print $5}')
             [ "${fewest:-0}" -ge 12 ] && break
         fi
-        lanes=$((6 + race % 5))
+        lanes=$((lane + lane_step * (race % 5)))
         first=$((race % step))
         XDG_DATA_HOME=$home QV_HOME=$PWD nice ./qv-ride --race --laps 3 --driver gates \
             --pace "$pace" --bikes 4 --lanes $lanes --grid "$first,$step" --skill "$skill" \
@@ -41,13 +41,14 @@ learn() {
     gzip -9 -n -c "$home/Qorvane/$track/lines_$skill" >"$root/tools/lines/$track/lines_$skill.gz"
 }
 
-# track, seconds per race, gate step (the four drivers stand that many gates apart)
-for row in "testfield 200 4" "rabbithill 800 10"; do
+# track, seconds per race, gate step (the four drivers stand that many gates apart), and the
+# lanes: from the first width in steps of the second
+for row in "testfield 200 4 6 1" "rabbithill 800 10 6 1"; do
     set -- $row
-    track=$1 seconds=$2 step=$3
+    track=$1 seconds=$2 step=$3 lane=$4 lane_step=$5
     for skill_pace in "novice 0.30" "amateur 0.45" "expert 0.60"; do
         set -- $skill_pace
-        learn "$track" "$1" "$2" "$seconds" "$step" &
+        learn "$track" "$1" "$2" "$seconds" "$step" "$lane" "$lane_step" &
     done
 done
 wait

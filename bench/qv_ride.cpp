@@ -16,6 +16,7 @@
 #include "track/track.h"
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 
 static void print_rows(bike **bikes, int count, int tick)
@@ -81,6 +82,7 @@ int main(int argc, char **argv)
         int ticks = (int)(o.seconds * 128.0f + 0.5f);
         printf("t slot speed rpm gear lean front rear crash\n");
         auto start = std::chrono::steady_clock::now();
+        std::clock_t cpu_start = std::clock();
         long contacts_before = contact_joints_made;
         for (int tick = 0; tick < ticks; tick++) {
             for (int i = 0; i < o.bikes; i++)
@@ -90,8 +92,11 @@ int main(int argc, char **argv)
                 print_rows(bikes, o.bikes, tick + 1);
         }
         double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        printf("ticks_per_second %.0f bikes %d contacts_per_bike_tick %.2f\n", wall > 0 ? ticks / wall : 0.0,
-               o.bikes, ticks > 0 && o.bikes > 0 ? (double)(contact_joints_made - contacts_before) / ticks / o.bikes : 0.0);
+        double cpu = (double)(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+        printf("ticks_per_second %.0f bikes %d contacts_per_bike_tick %.2f cpu_ticks_per_second %.0f\n",
+               wall > 0 ? ticks / wall : 0.0, o.bikes,
+               ticks > 0 && o.bikes > 0 ? (double)(contact_joints_made - contacts_before) / ticks / o.bikes : 0.0,
+               cpu > 0 ? ticks / cpu : 0.0);
         code = 0;
     }
     for (int i = 0; i < o.bikes; i++)

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 ride_race_options ride_race;
@@ -70,6 +71,8 @@ static int race_option(int argc, char **argv, int i)
         ok = v && sscanf(v, "%d,%d%c", &ride_race.grid_first, &ride_race.grid_step, &tail) == 2 &&
              ride_race.grid_first >= 0 && ride_race.grid_first < MAX_RIDERS &&
              ride_race.grid_step >= 1 && ride_race.grid_step < MAX_RIDERS;
+    } else if (!strcmp(a, "--trace")) {
+        ok = v && ride_watch_trace(v);
     } else if (!strcmp(a, "--driver")) {
         ok = v && (!strcmp(v, "gates") || !strcmp(v, "script"));
         ride_race.gates_driver = ok && !strcmp(v, "gates");
@@ -78,7 +81,7 @@ static int race_option(int argc, char **argv, int i)
     }
     if (!ok) {
         fprintf(stderr, "qv-ride: bad option '%s'%s%s (race mode: --race --laps L [--minutes M]"
-                        " [--driver gates|script] [--pace 0..1] [--grid FIRST,STEP])\n", a, v ? " with " : "", v ? v : "");
+                        " [--driver gates|script] [--pace 0..1] [--grid FIRST,STEP] [--trace FILE])\n", a, v ? " with " : "", v ? v : "");
         return -1;
     }
     return 2;
@@ -179,6 +182,7 @@ static int race_run(const ride_options *o, bike **ride_bikes, int count)
     if (ride_race.watch)
         ride_watch_start();
     auto start = std::chrono::steady_clock::now();
+    std::clock_t cpu_start = std::clock();
     long contacts_before = contact_joints_made;
     for (; tick < ticks && !results_final; tick++) {
         for (int p = 0; p < MAX_RIDERS; p++) {
@@ -194,14 +198,17 @@ static int race_run(const ride_options *o, bike **ride_bikes, int count)
             ride_watch_tick();
     }
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double cpu = (double)(std::clock() - cpu_start) / CLOCKS_PER_SEC;
     ride_print_classification();
     if (ride_race.watch)
         ride_watch_print();
     int riders = 0;
     for (int p = 0; p < MAX_RIDERS; p++)
         riders += bike_slots[p] != nullptr;
-    printf("ticks_per_second %.0f bikes %d contacts_per_bike_tick %.2f\n", wall > 0 ? tick / wall : 0.0, riders,
-           tick > 0 && riders > 0 ? (double)(contact_joints_made - contacts_before) / tick / riders : 0.0);
+    printf("ticks_per_second %.0f bikes %d contacts_per_bike_tick %.2f cpu_ticks_per_second %.0f\n",
+           wall > 0 ? tick / wall : 0.0, riders,
+           tick > 0 && riders > 0 ? (double)(contact_joints_made - contacts_before) / tick / riders : 0.0,
+           cpu > 0 ? tick / cpu : 0.0);
     const char *folder = search_path_user_folder();
     if (results_final)
         fprintf(stderr, "qv-ride: race over; results in %sresults.txt\n", folder ? folder : "");

@@ -28,6 +28,7 @@ struct rider_watch {
 static rider_watch riders[MAX_RIDERS];
 static int close_since[MAX_RIDERS][MAX_RIDERS];  // tick the pair came within 3 ft, -1 apart
 static int locked_pairs, longest_close;
+static FILE *trace;
 
 void ride_watch_start(void)
 {
@@ -73,8 +74,30 @@ static void watch_rider(int p)
     w->sampled++;
 }
 
+int ride_watch_trace(const char *path)
+{
+    trace = fopen(path, "w");
+    return trace != nullptr;
+}
+
+static void trace_tick(void)
+{
+    if (!trace || race_tick % 32 != 0)
+        return;
+    for (int p = 0; p < MAX_RIDERS; p++) {
+        const bike *b = bike_slots[p];
+        if (!b)
+            continue;
+        vec3 at = body_position(b->bodies[BODY_FRAME]);
+        fprintf(trace, "%d %d %.1f %.1f %.1f %d %d %d %d\n", race_tick - race_start_tick, p, at.x, at.z,
+                length(body_velocity(b->bodies[BODY_FRAME])), b->gate_count, b->crash_timer, b->ai_mode,
+                race_rescue_count());
+    }
+}
+
 void ride_watch_tick(void)
 {
+    trace_tick();
     for (int p = 0; p < MAX_RIDERS; p++)
         if (racing(p))
             watch_rider(p);
@@ -125,4 +148,7 @@ void ride_watch_print(void)
            completed, riders_count, throws, stalls, locked_pairs, longest_close * tick_seconds,
            leader, (float)(race_tick - race_start_tick) * tick_seconds, results_final,
            gap * tick_seconds, race_rescue_count());
+    if (trace)
+        fclose(trace);
+    trace = nullptr;
 }

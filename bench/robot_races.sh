@@ -4,7 +4,9 @@
 # table row per race: riders completing all laps, throws, stalls (20 s with under 15 ft of
 # movement), pairs within 3 ft for 5 s or more and the longest such spell, the leader's time,
 # when the race ended (seconds from the drop of the gates; "stopped" when it had not ended
-# after 600 s on testfield or 1800 s on rabbithill, counted from the reset), riders put back on the course, and the longest wait of a rider for its next gate.
+# after 600 s on testfield or 1800 s on rabbithill, counted from the reset; after an ended race
+# how long after the leader's finish, and the leader's mean lap), riders put back on the
+# course, and the longest wait of a rider for its next gate.
 # JOBS races run side by side (default 4), niced; run it under xvfb-run -a without a display.
 build=${1:-build}
 jobs=${2:-4}
@@ -22,6 +24,8 @@ race() {
         --skill "$skill" --track "$track" --watch --seconds $seconds >"$home/out.txt" 2>&1
     grep '^watch ' "$home/out.txt" | awk -v t="$track" -v s="$skill" -v n="$riders" '{
         end = $17 == 1 ? $15 " s" : "stopped at " $15 " s"
+        if ($17 == 1 && $13 > 0)
+            end = sprintf("%s (+%.1f s; leader lap %.1f s)", end, $15 - $13, $13 / 3)
         printf "| \"%s\" | %s | %s | %s | %s | %s | %s (longest %s s) | %s s | %s | %s | %s s |\n",
             t, s, n, $3, $5, $7, $9, $11, $13, end, $21, $19
     }' >"$home/row.txt"

@@ -70,15 +70,16 @@ static float quartic_slope(const quartic *q, float t)
 
 static float newton(const quartic *q, float t)
 {
+    float p = quartic_value(q, t);
     for (int steps = 0; steps < 4;) {
         float slope = quartic_slope(q, t);
         if (std::fabs(slope) < 9.3132257e-10f)  // 2^-30
             break;
-        float p = quartic_value(q, t);
-        float next = t - p / slope;
-        if (std::fabs(quartic_value(q, next)) > std::fabs(p))
+        float next = t - p / slope, p_next = quartic_value(q, next);
+        if (std::fabs(p_next) > std::fabs(p))
             break;
         t = next;
+        p = p_next;
         steps++;
     }
     return t;
@@ -93,9 +94,11 @@ static float edge_distance(vec3 *nearest, vec3 centre, vec3 axle, float ring_rad
 }
 
 // Distance from the ring to the triangle's edges and vertices, with the nearest point and a
-// normal (not unit length) towards the wheel.
+// normal (not unit length) towards the wheel. The edges in the mask of distant ones are left
+// out: each lies so far from the ring that the triangle cannot touch the wheel when it is the
+// nearest, so leaving it out changes the answer only for triangles that do not touch.
 static float ring_triangle_edges(vec3 *point, vec3 *normal, vec3 centre, vec3 axle, float ring_radius,
-                          float tyre_radius, const triangle *tri, vec3 tri_normal)
+                          float tyre_radius, const triangle *tri, vec3 tri_normal, int distant = 0)
 {
     float aa = dot(axle, axle);
     float ia = aa > 0.0f ? 1.0f / aa : 0.0f;
@@ -104,6 +107,8 @@ static float ring_triangle_edges(vec3 *point, vec3 *normal, vec3 centre, vec3 ax
     int best_kind = -1;  // 0..2 an edge, 3..5 a vertex
     vec3 best_point = centre, best_dir = {0, 0, 0};
     for (int k = 0; k < 3; k++) {
+        if (distant >> k & 1)
+            continue;
         vec3 P = tri->t[k], D = tri->t[(k + 1) % 3] - P, W = centre - P;
         float dd = dot(D, D), dw = dot(D, W), da = dot(D, axle), ww = dot(W, W), wa = dot(W, axle);
         if (dd <= 0.0f)
@@ -168,10 +173,107 @@ static float ring_triangle_edges(vec3 *point, vec3 *normal, vec3 centre, vec3 ax
     return best;
 }
 
-static float boundary_case(vec3 *point, vec3 *normal, vec3 centre, vec3 axle, float R, float r,
-                           const triangle *tri, vec3 n)
+// Over a hundred times the rounding of the distances below and of the edge search they bound,
+// for wheels within FAR_OUT of the origin, where a float's spacing is at most 2^-10.
+static const float BOUND_SLACK = 0.015625f;
+static const float FAR_OUT = 8192.0f;
+
+// The squared distance f(t) from the edge point p + t d to the wheel's disc and its slope:
+// with the point's offset s from the wheel's plane and its distance q from the axle's line,
+// f = s^2 + max(0, q - R)^2, a convex function of t.
+struct edge_to_disc {
+    float s0, sd;  // s at t = 0 and its change along the edge
+    vec3 wp, dp;   // the edge's start and direction with the axle's part dropped
+    float R;
+};
+
+static void disc_gap_at(const edge_to_disc *e, float t, float *f, float *slope)
 {
-    return r - ring_triangle_edges(point, normal, centre, axle, R, r, tri, n);
+    float s = e->s0 + t * e->sd;
+    vec3 v = e->wp + e->dp * t;
+    float q = length(v), out = q - e->R;
+    *f = s * s;
+    *slope = 2.0f * s * e->sd;
+    if (out > 0.0f) {
+        *f += out * out;
+        *slope += 2.0f * out * dot(v, e->dp) / q;
+    }
+}
+
+// Whether every point of the edge from p along d lies at least sqrt(x2) from the wheel's disc.
+// f falls towards both the point where the edge crosses the wheel's plane and the point nearest
+// the axle's line, so its least value lies between them, where tangents bound it from below.
+static int edge_clear_of_disc(vec3 centre, vec3 axle, float axle_length, float R, vec3 p, vec3 d, float x2)
+{
+    edge_to_disc e;
+    vec3 w = p - centre;
+    e.s0 = dot(w, axle) / axle_length;
+    e.sd = dot(d, axle) / axle_length;
+    e.wp = drop_axle(w, axle);
+    e.dp = drop_axle(d, axle);
+    e.R = R;
+    float dd = dot(e.dp, e.dp);
+    float ts = e.sd != 0.0f ? clampf(-e.s0 / e.sd, 0.0f, 1.0f) : 0.0f;
+    float tr = dd > 0.0f ? clampf(-dot(e.wp, e.dp) / dd, 0.0f, 1.0f) : 0.0f;
+    float a = std::fmin(ts, tr), b = std::fmax(ts, tr), fa, ga, fb, gb;
+    disc_gap_at(&e, a, &fa, &ga);
+    if (!(fa >= x2))
+        return 0;
+    if (ga >= 0.0f)
+        return 1;
+    disc_gap_at(&e, b, &fb, &gb);
+    if (!(fb >= x2))
+        return 0;
+    if (gb <= 0.0f)
+        return 1;
+    for (int k = 0; k < 2; k++) {
+        float m = 0.5f * (a + b), fm, gm;
+        disc_gap_at(&e, m, &fm, &gm);
+        if (!(fm >= x2))
+            return 0;
+        if (gm >= 0.0f) {
+            b = m, fb = fm, gb = gm;
+        } else {
+            a = m, fa = fm, ga = gm;
+        }
+    }
+    if (!(ga < 0.0f && gb > 0.0f))
+        return ga >= 0.0f || gb <= 0.0f;
+    // Below both tangents' lower envelope, which peaks where they cross.
+    float tx = clampf((fb - fa + ga * a - gb * b) / (ga - gb), a, b);
+    float low = std::fmin(fa + ga * (tx - a), fb + gb * (tx - b));
+    return low >= x2;
+}
+
+// The edges (bit k for edge k) so far from the wheel's disc that a triangle whose boundary
+// comes nearest to the ring there cannot be deeper than floor. Every edge point that the edge
+// search measures from lies on an edge, every corner on two, and every ring or disc point it
+// measures to lies in the disc.
+static int distant_edges(vec3 centre, vec3 axle, float R, float r, const triangle *tri, float floor)
+{
+    float aa = dot(axle, axle);
+    if (!(floor >= 0.0f) || !(aa > 0.0f) || !(std::fabs(centre.x) < FAR_OUT) ||
+        !(std::fabs(centre.y) < FAR_OUT) || !(std::fabs(centre.z) < FAR_OUT))
+        return 0;
+    float length = std::sqrt(aa), x = r - floor + BOUND_SLACK;
+    if (x <= 0.0f)
+        return 7;
+    int mask = 0;
+    for (int k = 0; k < 3; k++)
+        if (edge_clear_of_disc(centre, axle, length, R, tri->t[k], tri->t[(k + 1) % 3] - tri->t[k], x * x))
+            mask |= 1 << k;
+    return mask;
+}
+
+// The boundary case; a triangle whose whole boundary lies so far from the wheel's disc that its
+// depth cannot exceed floor gives 0 without the edge search, and distant edges are not searched.
+static float boundary_case(vec3 *point, vec3 *normal, vec3 centre, vec3 axle, float R, float r,
+                           const triangle *tri, vec3 n, float floor)
+{
+    int distant = distant_edges(centre, axle, R, r, tri, floor);
+    if (distant == 7)
+        return 0.0f;
+    return r - ring_triangle_edges(point, normal, centre, axle, R, r, tri, n, distant);
 }
 
 // An edge that pierces the wheel's disc decides with a fixed depth just short of the tyre radius.
@@ -200,8 +302,8 @@ static int edge_through_disc(vec3 *point, vec3 *normal, float *depth, vec3 centr
     return 0;
 }
 
-float wheel_triangle_contact(vec3 *point, vec3 *normal, vec3 centre, vec3 axle, float R, float r,
-                             const triangle *tri)
+float wheel_triangle_contact_above(vec3 *point, vec3 *normal, vec3 centre, vec3 axle, float R, float r,
+                                   const triangle *tri, float floor)
 {
     const vec3 *T = tri->t;
     vec3 n = cross(T[1] - T[0], T[2] - T[0]);
@@ -217,7 +319,7 @@ float wheel_triangle_contact(vec3 *point, vec3 *normal, vec3 centre, vec3 axle, 
         // The wheel lies flat on the triangle's plane: the whole ring is at one height.
         float h = dot(centre - T[0], nh);
         if (!inside_prism(tri, m, centre))
-            return boundary_case(point, normal, centre, axle, R, r, tri, n);
+            return boundary_case(point, normal, centre, axle, R, r, tri, n, floor);
         *normal = nh;
         *point = centre - nh * (h < 0.0f ? 0.0f : h);
         return r - h;
@@ -239,21 +341,27 @@ float wheel_triangle_contact(vec3 *point, vec3 *normal, vec3 centre, vec3 axle, 
             float depth;
             if (edge_through_disc(point, normal, &depth, centre, axle, R, r, tri, m, n, x))
                 return depth;
-            return boundary_case(point, normal, centre, axle, R, r, tri, n);
+            return boundary_case(point, normal, centre, axle, R, r, tri, n, floor);
         }
         if (inside_vertical_prism(tri, centre)) {
             *normal = {0.0f, 1.0f, 0.0f};
             *point = low;
             return 2.0f * R;
         }
-        return boundary_case(point, normal, centre, axle, R, r, tri, n);
+        return boundary_case(point, normal, centre, axle, R, r, tri, n, floor);
     }
     if (!inside_prism(tri, m, low))
-        return boundary_case(point, normal, centre, axle, R, r, tri, n);
+        return boundary_case(point, normal, centre, axle, R, r, tri, n, floor);
     vec3 f = low - n * (low_side / (nl * nl));
     *normal = nh;
     *point = closest_point_on_ring(centre, axle, R, f) - nh * r;
     return r - length(f - low);
+}
+
+float wheel_triangle_contact(vec3 *point, vec3 *normal, vec3 centre, vec3 axle, float R, float r,
+                             const triangle *tri)
+{
+    return wheel_triangle_contact_above(point, normal, centre, axle, R, r, tri, -INFINITY);
 }
 
 float sphere_triangle_contact(vec3 *point, vec3 *normal, vec3 centre, float radius, const triangle *tri)

@@ -12,5 +12,10 @@ int ray_plane_intersect(vec3 *out, vec3 origin, vec3 direction, vec3 plane_point
 // Depth above 0 means penetration; the normal points from the triangle towards the wheel.
 float wheel_triangle_contact(vec3 *point, vec3 *normal, vec3 centre, vec3 axle, float ring_radius,
                              float tyre_radius, const triangle *tri);
+// The same depth, except that a triangle whose depth cannot exceed floor may give 0 (or any
+// depth not above floor) without its point and normal: the deepest-contact search hands it the
+// deepest depth so far, as only a deeper triangle replaces it.
+float wheel_triangle_contact_above(vec3 *point, vec3 *normal, vec3 centre, vec3 axle, float ring_radius,
+                                   float tyre_radius, const triangle *tri, float floor);
 float sphere_triangle_contact(vec3 *point, vec3 *normal, vec3 centre, float radius,
                               const triangle *tri);

@@ -118,34 +118,52 @@ static int triangle_beside_wheel(const triangle *tri, vec3 c, vec3 axle, float r
     return above == 3 || below == 3;
 }
 
-// Visits the triangles under a square of half side reach around centre c; test gives a depth
-// for each one that can touch, after skip has passed over those that cannot.
-template <typename F, typename S>
-static int deepest_under(const terrain *t, vec3 c, float reach, deepest *best, F test, S skip)
+// The cells under a square of half side reach around (cx, cz): columns i0 up to but not
+// including i1, rows j0 up to j1. 0 when there is nothing to visit.
+struct cell_box {
+    int i0, i1, j0, j1;
+};
+
+static int cells_under(const terrain *t, float cx, float cz, float reach, cell_box *box)
 {
-    float cx = c.x, cz = c.z;
     if (!t || !t->heights || t->cell_size <= 0.0f)
         return 0;
     // A body gone wild (NaN or far away) or an absurd radius must not walk the field for ever.
     if (!std::isfinite(cx) || !std::isfinite(cz) || !(reach >= 0.0f) ||
         std::fabs(cx) > 1e7f || std::fabs(cz) > 1e7f)
         return 0;
-    float cell = t->cell_size, bound = reach;
+    float cell = t->cell_size;
     if (reach > 64.0f * cell)
         reach = 64.0f * cell;
-    int i0 = (int)std::floor((cx - reach) / cell), i1 = (int)std::ceil((cx + reach) / cell);
-    int j0 = (int)std::floor((cz - reach) / cell), j1 = (int)std::ceil((cz + reach) / cell);
+    box->i0 = (int)std::floor((cx - reach) / cell);
+    box->i1 = (int)std::ceil((cx + reach) / cell);
+    box->j0 = (int)std::floor((cz - reach) / cell);
+    box->j1 = (int)std::ceil((cz + reach) / cell);
+    return 1;
+}
+
+// Visits the triangles under a square of half side reach around centre c; test gives a depth
+// for each one that can touch (it may give any depth not above the floor it is handed, the
+// deepest so far, for a triangle that cannot beat it), after skip has passed over those that
+// cannot touch.
+template <typename F, typename S>
+static int deepest_under(const terrain *t, vec3 c, float reach, deepest *best, F test, S skip)
+{
+    cell_box box;
+    if (!cells_under(t, c.x, c.z, reach, &box))
+        return 0;
+    float bound = reach;
     *best = {0.0f, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}};
     int found = 0;
-    for (int j = j0; j < j1; j++)
-        for (int i = i0; i < i1; i++) {
+    for (int j = box.j0; j < box.j1; j++)
+        for (int i = box.i0; i < box.i1; i++) {
             triangle tri[2];
             cell_triangles(t, i, j, tri);
             for (int k = 0; k < 2; k++) {
                 if (triangle_out_of_reach(&tri[k], c, bound) || skip(&tri[k]))
                     continue;
                 vec3 p, n;
-                float d = test(&p, &n, &tri[k]);
+                float d = test(&p, &n, &tri[k], best->depth);
                 if (d > 0.0f && d > best->depth) {
                     best->depth = d;
                     best->point = p;
@@ -167,8 +185,8 @@ int wheel_terrain_deepest(const terrain *t, const wheel *w, vec3 *point, vec3 *n
     vec3 centre = body_position(w->body), axle = wheel_axle_world(w);
     float R = w->ring_radius, r = w->tyre_radius;
     deepest best;
-    if (!deepest_under(t, centre, R + r, &best, [&](vec3 *p, vec3 *n, const triangle *tri) {
-            return wheel_triangle_contact(p, n, centre, axle, R, r, tri);
+    if (!deepest_under(t, centre, R + r, &best, [&](vec3 *p, vec3 *n, const triangle *tri, float floor) {
+            return wheel_triangle_contact_above(p, n, centre, axle, R, r, tri, floor);
         }, [&](const triangle *tri) { return triangle_beside_wheel(tri, centre, axle, r); }))
         return 0;
     *point = best.point;
@@ -181,7 +199,7 @@ int sphere_terrain_deepest(const terrain *t, vec3 centre, float radius, vec3 *po
                            float *depth)
 {
     deepest best;
-    if (!deepest_under(t, centre, radius, &best, [&](vec3 *p, vec3 *n, const triangle *tri) {
+    if (!deepest_under(t, centre, radius, &best, [&](vec3 *p, vec3 *n, const triangle *tri, float) {
             return sphere_triangle_contact(p, n, centre, radius, tri);
         }, [](const triangle *) { return 0; }))
         return 0;
@@ -295,16 +313,37 @@ static void shape_place(collision_shape *shape, vec3 p, const float *m)
     }
 }
 
+// Whether the ground under a square of half side reach around c lies wholly lower than
+// c.y - reach, with room to spare: then no sphere within reach of c touches any triangle there,
+// as every triangle is out of its reach.
+static int ground_below(const terrain *t, vec3 c, float reach)
+{
+    cell_box box;
+    if (!cells_under(t, c.x, c.z, reach, &box) || reach > 64.0f * t->cell_size)
+        return 0;
+    float top = -INFINITY;
+    for (int j = box.j0; j <= box.j1; j++)
+        for (int i = box.i0; i <= box.i1; i++) {
+            float h = grid_vertex(t, i, j).y;
+            top = h > top ? h : top;
+        }
+    return c.y - reach - top > REJECT_MARGIN;
+}
+
 int shape_terrain_collide(collision_shape *shape, dBodyID body, vec3 position,
                           const float *orientation, const terrain *t)
 {
     shape_place(shape, position, orientation);
+    // Every sphere lies within the shape's radius of its position.
+    if (ground_below(t, position, collision_shape_radius(shape) + REJECT_MARGIN))
+        return 0;
     int hit = 0;
     for (int i = 0; i < shape->count; i++) {
         const shape_sphere *s = &shape->spheres[i];
         vec3 point, normal;
         float depth;
-        if (!sphere_terrain_deepest(t, sphere_centre(s), s->radius, &point, &normal, &depth))
+        if (ground_below(t, sphere_centre(s), s->radius + REJECT_MARGIN) ||
+            !sphere_terrain_deepest(t, sphere_centre(s), s->radius, &point, &normal, &depth))
             continue;
         hit = 1;
         if (body)

@@ -25,11 +25,23 @@ static const int BACK_UP_TICKS = 256;
 static int stuck_ticks[MAX_RIDERS];
 static int back_up_ticks[MAX_RIDERS];
 static const float SPEED_GAIN = 0.25f;    // throttle per ft/s below the wanted speed
+// A gate wider than this radius spans more than a course (a start pad, its funnel): the
+// driver rides straight through it where it is, aiming off the centre by up to the extra.
+static const float WIDE_GATE = 20.0f;
 
-static vec3 gate_point(int crossing)
+// The point of the gate of the crossing that the driver at `at` aims at.
+static vec3 gate_point(int crossing, vec3 at)
 {
     const timing_gate *g = lap_gate_of_crossing(crossing);
-    return g ? vec3{g->position[0], g->position[1], g->position[2]} : vec3{0.0f, 0.0f, 0.0f};
+    if (!g)
+        return {0.0f, 0.0f, 0.0f};
+    vec3 centre = {g->position[0], g->position[1], g->position[2]};
+    float dx = g->direction[0], dz = g->direction[2], l = std::sqrt(dx * dx + dz * dz);
+    float room = g->radius - WIDE_GATE;
+    if (l <= 0.0f || room <= 0.0f)
+        return centre;
+    vec3 across = {dz / l, 0.0f, -dx / l};
+    return centre + across * clampf(dot(at - centre, across), -room, room);
 }
 
 // Heading error of the frame towards the point: positive when it lies to the right.
@@ -87,12 +99,13 @@ void gate_driver_tick(bike *b, float pace)
     }
     dBodyID frame = b->bodies[BODY_FRAME];
     int next = b->gate_count;
-    vec3 aim = gate_point(next);
-    vec3 to = aim - body_position(frame);
+    vec3 at = body_position(frame);
+    vec3 aim = gate_point(next, at);
+    vec3 to = aim - at;
     if (to.x * to.x + to.z * to.z < LOOK_PAST * LOOK_PAST)
-        aim = gate_point(next + 1);
+        aim = gate_point(next + 1, at);
     float error = heading_error(frame, aim);
-    float turn_ahead = std::fabs(heading_error(frame, gate_point(next + 1)));
+    float turn_ahead = std::fabs(heading_error(frame, gate_point(next + 1, at)));
     pace = clampf(pace, 0.0f, 1.0f);
     float top = SLOW_SPEED + (FAST_SPEED - SLOW_SPEED) * pace;
     float wanted = top * clampf(1.0f - 0.6f * std::fabs(error) - 0.2f * turn_ahead, 0.3f, 1.0f);

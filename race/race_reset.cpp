@@ -8,6 +8,7 @@
 #include "race/race_progress.h"
 #include "track/lap_structure.h"
 #include "race/robot_roster.h"
+#include "race/rider_rescue.h"
 #include "bike/bike.h"
 #include "bike/bike_build.h"
 #include "bike/collide.h"
@@ -322,6 +323,7 @@ int race_reset(const int *given, int play_demo, int record_demo, int time_limit,
     if (demo_playing)
         demo_play_frames();
     race_progress_clear();
+    race_rescue_clear();
     race_update_standings();
     if (!race_slot_valid(viewed_slot) || !bike_slots[viewed_slot])
         viewed_slot = standings_count > 0 ? standings[0].slot : 0;

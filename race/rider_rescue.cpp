@@ -11,19 +11,41 @@
 #include "core/vec3.h"
 #include "platform/vorn_log.h"
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <utility>
 
 static const float ROOM = 5.0f;  // ft from any other bike's frame to a free place
 
-// Per slot: the bike watched, its crossings when last seen changing, and that tick.
+// Per slot: the bike watched, its crossings when last seen changing and that tick, and the
+// spot it has not left by RESCUE_STALL_FEET since spot_tick.
 struct rescue_watch {
     const bike *b;
     int crossings;
     int tick;
+    float x, z;
+    int spot_tick;
 };
 static rescue_watch watch[MAX_RIDERS];
+// Per pair p < q: 1 + the tick from which the two have stayed within RESCUE_WEDGE_FEET; 0 apart.
+static int close_since[MAX_RIDERS][MAX_RIDERS];
 static int rescues;
 
 int race_rescue_count(void) { return rescues; }
+
+void race_rescue_clear(void)
+{
+    memset(watch, 0, sizeof watch);
+    memset(close_since, 0, sizeof close_since);
+}
+
+static void watch_start(bike *b)
+{
+    vec3 at = body_position(b->bodies[BODY_FRAME]);
+    watch[b->slot] = {b, b->gate_count, race_tick, at.x, at.z, race_tick};
+    for (int q = 0; q < MAX_RIDERS; q++)
+        close_since[b->slot][q] = close_since[q][b->slot] = 0;
+}
 
 static int place_is_free(const bike *b, float x, float z)
 {
@@ -68,7 +90,7 @@ static void rescue_place(const bike *b, float *x, float *z, float *heading)
     }
 }
 
-int race_put_back(bike *b)
+int race_put_back(bike *b, const char *why)
 {
     float x, z, heading;
     rescue_place(b, &x, &z, &heading);
@@ -92,9 +114,61 @@ int race_put_back(bike *b)
     b->reaction_time = reaction;
     b->ai_segment = race_segments_passed(crossings);  // the segment it is in picks again
     b->ai_progress_tick = race_tick;
-    vorn_log("Rider %d put back on the course at crossing %d\n", b->slot, crossings);
+    vorn_log("Rider %d put back on the course at crossing %d (%s)\n", b->slot, crossings, why);
     rescues++;
+    if (race_slot_valid(b->slot))
+        watch_start(b);
     return placed;
+}
+
+static int movable(const bike *b) { return slot_control[b->slot] == CONTROL_ROBOT && !b->finished; }
+
+static float speed_of(const bike *b) { return length(body_velocity(b->bodies[BODY_FRAME])); }
+
+// Of two riders the one behind: fewer crossings, or on equal crossings farther from the gate
+// both ride to.
+static int is_behind(const bike *a, const bike *o)
+{
+    if (a->gate_count != o->gate_count)
+        return a->gate_count < o->gate_count;
+    const timing_gate *g = lap_gate_of_crossing(a->gate_count);
+    if (!g)
+        return a->slot > o->slot;
+    vec3 pa = body_position(a->bodies[BODY_FRAME]), po = body_position(o->bodies[BODY_FRAME]);
+    float from_a = std::hypot(pa.x - g->position[0], pa.z - g->position[2]);
+    float from_o = std::hypot(po.x - g->position[0], po.z - g->position[2]);
+    return from_a > from_o;
+}
+
+// The pairs of b with the riders of later slots: a pair wedged together loses the one behind.
+static void check_pairs(bike *b)
+{
+    int p = b->slot;
+    vec3 at = body_position(b->bodies[BODY_FRAME]);
+    for (int q = p + 1; q < MAX_RIDERS; q++) {
+        bike *o = bike_slots[q];
+        int &since = close_since[p][q];
+        if (!o || (!movable(b) && !movable(o)) ||
+            length(body_position(o->bodies[BODY_FRAME]) - at) >= RESCUE_WEDGE_FEET) {
+            since = 0;
+            continue;
+        }
+        if (since == 0)
+            since = 1 + race_tick;
+        if (race_tick - (since - 1) < RESCUE_WEDGE_TICKS || speed_of(b) >= RESCUE_WEDGE_SPEED ||
+            speed_of(o) >= RESCUE_WEDGE_SPEED)
+            continue;
+        bike *back = is_behind(b, o) ? b : o, *front = back == b ? o : b;
+        if (!movable(back))
+            std::swap(back, front);
+        char why[48];
+        snprintf(why, sizeof why, "wedged against rider %d", front->slot);
+        race_put_back(back, why);
+        since = 0;
+        if (back == b)
+            return;
+        at = body_position(b->bodies[BODY_FRAME]);
+    }
 }
 
 void race_rescue_check(bike *b)
@@ -102,17 +176,28 @@ void race_rescue_check(bike *b)
     if (timing_gate_count <= 0 || !race_slot_valid(b->slot))
         return;
     rescue_watch *w = &watch[b->slot];
-    if (slot_control[b->slot] != CONTROL_ROBOT || b->finished) {
-        w->b = nullptr;
+    if (w->b != b || w->tick > race_tick) {
+        watch_start(b);
         return;
     }
-    if (w->b != b || w->crossings != b->gate_count || w->tick > race_tick) {
-        *w = {b, b->gate_count, race_tick};
-        return;
+    if (w->crossings != b->gate_count) {
+        w->crossings = b->gate_count;
+        w->tick = w->spot_tick = race_tick;
     }
+    vec3 at = body_position(b->bodies[BODY_FRAME]);
+    if (std::hypot(at.x - w->x, at.z - w->z) >= RESCUE_STALL_FEET || race_tick <= race_start_tick) {
+        w->x = at.x;
+        w->z = at.z;
+        w->spot_tick = race_tick;
+    }
+    if (race_tick <= race_start_tick)
+        return;
+    check_pairs(b);
+    if (w->b != b || !movable(b) || w->tick == race_tick)
+        return;
     int since = w->tick > race_start_tick ? w->tick : race_start_tick;
-    if (race_tick - since <= RESCUE_TICKS)
-        return;
-    race_put_back(b);
-    w->tick = race_tick;
+    if (race_tick - since > RESCUE_TICKS)
+        race_put_back(b, "no gate for 30 s");
+    else if (race_tick - w->spot_tick > RESCUE_STALL_TICKS && speed_of(b) < RESCUE_STALL_SPEED)
+        race_put_back(b, "standing");
 }

@@ -4,12 +4,26 @@
 struct bike;
 
 constexpr int RESCUE_TICKS = 30 * 128;  // 30 s without reaching the next gate
+// A rider that stays within RESCUE_STALL_FEET of one spot for RESCUE_STALL_TICKS and is now
+// slower than RESCUE_STALL_SPEED stands or crawls; riders slow through a turn, or lying after
+// a throw and getting going again, leave such a circle within a few seconds in races.
+constexpr float RESCUE_STALL_FEET = 15.0f;
+constexpr int RESCUE_STALL_TICKS = 10 * 128;
+constexpr float RESCUE_STALL_SPEED = 5.0f;  // ft/s
+// Two riders whose frames stay within RESCUE_WEDGE_FEET for RESCUE_WEDGE_TICKS, both now
+// slower than RESCUE_WEDGE_SPEED, are wedged together: racing riders never come that close.
+constexpr float RESCUE_WEDGE_FEET = 3.0f;
+constexpr int RESCUE_WEDGE_TICKS = 4 * 128;
+constexpr float RESCUE_WEDGE_SPEED = 10.0f;  // ft/s
 
 // Puts the rider at the gate of its last crossing (its grid place before the first), across
 // the gate where no other bike stands, keeping its crossings; its auto pilot picks the
-// current segment's line afresh. 0 when no place above the ground was found.
-int race_put_back(bike *b);
-// Called for every rider before its auto pilot: a computer rider that has not finished and
-// has reached no gate for RESCUE_TICKS (counted from the drop of the gates) is put back.
+// current segment's line afresh; the log notes why. 0 when no place above the ground was found.
+int race_put_back(bike *b, const char *why);
+// Called for every rider before its auto pilot, from the drop of the gates on. A computer
+// rider that has not finished is put back when it has reached no gate for RESCUE_TICKS or
+// has stood or crawled for RESCUE_STALL_TICKS; of a wedged pair the one behind is put back
+// (a computer rider only: a human is never moved).
 void race_rescue_check(bike *b);
+void race_rescue_clear(void);  // a new race: nothing watched yet
 int race_rescue_count(void);  // riders put back since the program started

@@ -114,9 +114,10 @@ static void gates(tool_track *track, const rabbithill_layout *layout, const tool
     for (int k = 0; k < count; k++) {
         float s = course_wrap(&line, RABBITHILL_FINISH + k * line.length / count);
         course_sample c = course_at(&line, s);
-        float room = clearance(layout, c.x, c.z, s, 60) - HALF - 4;
-        // Across the funnel a gate spans it, so a rider from an outer starting gate passes.
-        float radius = std::min(std::max(18.0f, rabbithill_half_width(s) + 2), room);
+        // Across the funnel a gate spans it, so a rider from an outer starting gate passes;
+        // it keeps clear of other stretches, those more than three radii along the loop.
+        float radius = std::max(18.0f, rabbithill_half_width(s) + 2);
+        radius = std::min(radius, clearance(layout, c.x, c.z, s, 3 * radius) - HALF - 4);
         track->gates.push_back({radius, {c.x, field_height_at(field, c.x, c.z), c.z}, {c.tx, 0, c.tz}});
     }
     // A racing-line segment ends at every third gate and at the finish.
@@ -158,7 +159,8 @@ static std::string statues(const rabbithill_layout *layout, float field)
         float berm = layout->berm[i];
         if (std::fabs(berm) < 0.35f || in_hardpack(layout, line.samples[i].s))
             continue;
-        spot p = course_spot(layout, line.samples[i].s, (berm > 0 ? -1 : 1) * (HALF + 3.0f));
+        float s = line.samples[i].s;
+        spot p = course_spot(layout, s, (berm > 0 ? -1 : 1) * (rabbithill_half_width(s) + 3.0f));
         if (spot_free(layout, p.x, p.z, 2.0f, field))
             add(p, "haybale");
     }

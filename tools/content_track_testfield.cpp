@@ -12,6 +12,11 @@ static const float OVAL_X = 150, OVAL_Z = 100;  // half axes, feet
 static const int OVAL_GATES = 8;
 static const int START_GATES = 16;
 static const float GATE_SPACING = 4.5f;  // feet
+static const float GATE_RADIUS = 20.0f;
+// The first gate after the start spans the whole row, so every rider leaves it straight
+// ahead, and the next one is wider than the others: the field merges through the first
+// turn instead of aiming at one corner of it.
+static const float FIRST_GATE_RADIUS = 48.0f, SECOND_GATE_RADIUS = 32.0f;
 
 void content_track_testfield_write(data_set *set)
 {
@@ -27,17 +32,20 @@ void content_track_testfield_write(data_set *set)
     // The oval, clockwise seen from above with -z up: (c + X sin a, c - Z cos a). Gates sit
     // between the axes, so none is on the -z line.
     const float PI = 3.14159265f;
+    const int first = OVAL_GATES / 2;  // the first gate after the start
     for (int k = 0; k < OVAL_GATES; k++) {
         float a = (k + 0.5f) * 2 * PI / OVAL_GATES;
         float dx = OVAL_X * std::cos(a), dz = OVAL_Z * std::sin(a), l = std::hypot(dx, dz);
-        track.gates.push_back({20, {c + OVAL_X * std::sin(a), TESTFIELD_HEIGHT, c - OVAL_Z * std::cos(a)}, {dx / l, 0, dz / l}});
+        float r = k == first ? FIRST_GATE_RADIUS : k == first + 1 ? SECOND_GATE_RADIUS : GATE_RADIUS;
+        float x = c + OVAL_X * std::sin(a), z = c - OVAL_Z * std::cos(a);
+        track.gates.push_back({r, {x, TESTFIELD_HEIGHT, z}, {dx / l, 0, dz / l}});
     }
     // One row of starting gates across the oval's +z end, riders heading -x along it, far
     // enough apart that neighbours leave the gate without touching.
     for (int g = 0; g < START_GATES; g++)
         track.start_gates.push_back({c + 20, 0, c + OVAL_Z + (g - (START_GATES - 1) / 2.0f) * GATE_SPACING, PI / 2});
     for (int k = 0; k < OVAL_GATES; k++) {
-        int gate = (k + OVAL_GATES / 2) % OVAL_GATES;  // the first gate after the start
+        int gate = (k + first) % OVAL_GATES;
         int value = k % 2 ? gate : gate + 100000;
         track.first_lap.push_back(value);
         track.normal_lap.push_back(value);

@@ -78,7 +78,7 @@ rabbithill_layout rabbithill_make_layout(void)
 
     // Features on the straights, by the stations of the points that bound them.
     auto at = [&](int point) { return station_of(&line, POINTS[point][0], POINTS[point][1]); };
-    layout.features.push_back({FEATURE_WHOOPS, at(9) + 25, 132});
+    layout.features.push_back({FEATURE_WHOOPS, at(9) + 25, 126});
     layout.features.push_back({FEATURE_DOUBLE, at(18) + 10, 83});
     layout.features.push_back({FEATURE_TABLETOP, at(26) - 40, 88});
     layout.features.push_back({FEATURE_ROLLERS, at(31) + 20, 108});
@@ -117,9 +117,10 @@ float rabbithill_feature_height(const rabbithill_layout *layout, float s)
             else if (u < 83)
                 h += 6.5f * (1 - ease((u - 51) / 32));
             break;
-        case FEATURE_WHOOPS: {  // 1.5 ft humps every 12 ft, eased in and out
-            float env = ease(u / 12) * ease((f.length - u) / 12);
-            h += env * 1.5f * (0.5f - 0.5f * std::cos(u / 12 * 6.2831853f));
+        case FEATURE_WHOOPS: {  // 1.1 ft humps every 14 ft, eased in and out
+            // Steeper ones threw most riders at a novice's pace and spoiled most rides of it.
+            float env = ease(u / 14) * ease((f.length - u) / 14);
+            h += env * 1.1f * (0.5f - 0.5f * std::cos(u / 14 * 6.2831853f));
             break;
         }
         case FEATURE_ROLLERS: {  // three 3 ft rollers
@@ -134,10 +135,12 @@ float rabbithill_feature_height(const rabbithill_layout *layout, float s)
 float rabbithill_half_width(float s)
 {
     const float half = RABBITHILL_WIDTH / 2;
-    // Wide from just behind the grid; the funnel ends well before the first turn.
+    // Wide from just behind the grid; the funnel narrows gently all the way to the first turn.
     float open = noise_smoothstep(RABBITHILL_GATES - 30, RABBITHILL_GATES - 15, s);
-    float close = 1 - noise_smoothstep(RABBITHILL_GATES + 25, RABBITHILL_GATES + 225, s);
-    return half + (RABBITHILL_PAD_HALF - half) * std::min(open, close);
+    float close = 1 - noise_smoothstep(RABBITHILL_GATES + 15, RABBITHILL_FIRST_TURN, s);
+    float turn = open * (1 - noise_smoothstep(RABBITHILL_FIRST_TURN_END, RABBITHILL_FIRST_TURN_END + 90, s));
+    float course = half + (RABBITHILL_FIRST_TURN_HALF - half) * turn;
+    return course + (RABBITHILL_PAD_HALF - course) * std::min(open, close);
 }
 
 float rabbithill_course_height(const rabbithill_layout *layout, float s, float offset)
@@ -149,10 +152,10 @@ float rabbithill_course_height(const rabbithill_layout *layout, float s, float o
     f -= i;
     float base = layout->profile[i] + (layout->profile[j] - layout->profile[i]) * f;
     float berm = layout->berm[i] + (layout->berm[j] - layout->berm[i]) * f;
-    // Berms rise towards the outside of the turn, steepest at the outer edge.
-    float half = RABBITHILL_WIDTH / 2;
-    float out = std::clamp(berm > 0 ? -offset : offset, -half, half);
-    float bank = 4.0f * std::fabs(berm) * ((out + half) / RABBITHILL_WIDTH) * ((out + half) / RABBITHILL_WIDTH);
+    // Berms rise across the course towards the outside of the turn, steepest at the outer edge.
+    float half = rabbithill_half_width(s);
+    float across = (std::clamp(berm > 0 ? -offset : offset, -half, half) + half) / (2 * half);
+    float bank = 4.0f * std::fabs(berm) * across * across;
     return base + rabbithill_feature_height(layout, s) + bank;
 }
 

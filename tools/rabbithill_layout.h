@@ -13,6 +13,11 @@ constexpr float RABBITHILL_GATES = 75.0f;    // station of the starting gates
 constexpr float RABBITHILL_HARDPACK_END = 150.0f;  // hardpack from behind the grid to here
 constexpr int RABBITHILL_START_GATES = 40;        // one row, as at a motocross start
 constexpr float RABBITHILL_GATE_SPACING = 4.5f;   // feet: neighbours leave the gate apart
+// The first turn is wider than the rest of the course, so that the field that leaves the
+// pad side by side has room in it: from the funnel's end to a little past the turn.
+constexpr float RABBITHILL_FIRST_TURN = 390.0f;       // station where it begins
+constexpr float RABBITHILL_FIRST_TURN_END = 470.0f;   // and ends; the width returns by 560
+constexpr float RABBITHILL_FIRST_TURN_HALF = 18.0f;   // feet
 // Half width of the start pad, from the centre line: the row and a margin beside it.
 constexpr float RABBITHILL_PAD_HALF =
     (RABBITHILL_START_GATES - 1) * RABBITHILL_GATE_SPACING / 2 + 9.0f;
@@ -35,7 +40,7 @@ rabbithill_layout rabbithill_make_layout(void);
 float rabbithill_ground(float x, float z);  // the land before the course is cut in
 float rabbithill_feature_height(const rabbithill_layout *layout, float s);
 // Half width of the course at station s: the start pad around the gates, funnelling into
-// the course before the first turn.
+// the wide first turn, then the course.
 float rabbithill_half_width(float s);
 // Height of the course surface at station s and signed offset from the centre line.
 float rabbithill_course_height(const rabbithill_layout *layout, float s, float offset);

@@ -2,13 +2,14 @@
 // against: N bikes of seven bodies and six joints (hinges, a slider, a hinge-2) built the way
 // the bike is, each tick the given number of ground contacts per bike, one dWorldStep.
 //   qv-ode-reference BIKES CONTACTS_PER_BIKE_TICK SECONDS
-// prints "ticks_per_second T bikes N".
+// prints "ticks_per_second T bikes N cpu_ticks_per_second C" (C from the process's CPU time).
 #include <ode/ode.h>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 static const double TICK = 1.0 / 128.0;
 
@@ -122,6 +123,7 @@ int main(int argc, char **argv)
     int ticks = (int)(seconds * 128.0 + 0.5);
     double owed = 0.0;
     auto start = std::chrono::steady_clock::now();
+    std::clock_t cpu_start = std::clock();
     for (int t = 0; t < ticks; t++) {
         // The fractional count spread over the ticks, on the wheels by turns, each further
         // contact of a wheel a little apart.
@@ -135,7 +137,9 @@ int main(int argc, char **argv)
         dJointGroupEmpty(g);
     }
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    printf("ticks_per_second %.0f bikes %d\n", wall > 0 ? ticks / wall : 0.0, n);
+    double cpu = (double)(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+    printf("ticks_per_second %.0f bikes %d cpu_ticks_per_second %.0f\n", wall > 0 ? ticks / wall : 0.0, n,
+           cpu > 0 ? ticks / cpu : 0.0);
     free(bikes);
     dJointGroupDestroy(g);
     dWorldDestroy(w);

@@ -16,7 +16,7 @@ TEST_F(ai_rescue, a_rider_put_back_picks_its_segments_line_and_aims_ahead_along_
         bike_set_gate_tick(robot, n, race_start_tick + 500 * (n + 1));
     robot->gate_count = 3;
     race_tick = race_start_tick + 2000;
-    ASSERT_EQ(race_put_back(robot), 1);
+    ASSERT_EQ(race_put_back(robot, "test"), 1);
     race_step();
     ASSERT_GT(ai_path_length(robot), 0);
     EXPECT_EQ(robot->ai_segment, race_segments_passed(3) + 1);  // the next pick is the next segment's

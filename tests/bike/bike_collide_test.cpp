@@ -75,6 +75,34 @@ TEST_F(bike_collide, a_touched_statue_records_the_tick)
     bike_destroy(b);
 }
 
+// A bike passing beside a post, level with each of its parts, meets it exactly when a direct
+// test of the bike against the post's shape does.
+TEST_F(bike_collide, a_statue_beside_a_bike_is_met_exactly_when_a_direct_test_meets_it)
+{
+    bike *b = bike_create("crf250(2009)", 0, "1", nullptr, nullptr, nullptr, nullptr);
+    int post = statue_add(FIELD_CENTRE, 0, FIELD_CENTRE, 4.0f, "@none.wq", "@none.png", "@generic_frame.shp");
+    object_grid_insert(post);
+    statue *s = statue_at(post);
+    static const float IDENTITY[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (float along : {-2.5f, -1.2f, 0.0f, 1.3f, 2.6f}) {
+        int met = 0, steps = 0;
+        for (float across = 0.0f; across <= 4.0f; across += 0.05f, steps++) {
+            bike_ride_place(b, FIELD_CENTRE + across, FIELD_CENTRE + along, 0, 0, 0);
+            race_tick = 1000 + steps;
+            statues_collide_bike(b);
+            int hit = s->hit_tick == race_tick;
+            int direct = bike_collide_shape(b, s->shape, nullptr, {s->x, s->y, s->z},
+                                            s->turn_distance != 0.0f ? IDENTITY : s->orientation) != 0;
+            dJointGroupEmpty(contact_group);
+            EXPECT_EQ(hit, direct) << along << " across " << across;
+            met += direct;
+        }
+        EXPECT_GT(met, 0) << along;
+        EXPECT_LT(met, steps) << along;
+    }
+    bike_destroy(b);
+}
+
 TEST_F(bike_collide, a_thrown_rider_counts_down_only_while_nearly_at_rest)
 {
     bike *b = ride_bike();
@@ -143,6 +171,68 @@ TEST_F(bike_collide, a_bike_bound_holds_every_part_in_any_pose)
         }
         for (const wheel *w : {&b->front_wheel, &b->rear_wheel})
             EXPECT_LT(length(body_position(w->body) - bound.centre) + w->ring_radius + w->tyre_radius, bound.radius);
+        // The box holds every sphere of every shape as the part tests place it, and each ring
+        // with its tyre, with room to spare along each of its axes.
+        auto inside_box = [&](vec3 c, float radius) {
+            for (int a = 0; a < 3; a++)
+                if (!(std::fabs(dot(c - bound.box_centre, bound.axes[a])) + radius < bound.half[a]))
+                    return 0;
+            return 1;
+        };
+        for (int k = 0; k < 7; k++) {
+            float m[9];
+            body_orientation(b->bodies[bodies[k]], m);
+            vec3 p = body_position(b->bodies[bodies[k]]);
+            const collision_shape *master = shapes[k]->source ? shapes[k]->source : shapes[k];
+            for (int i = 0; i < master->count; i++) {
+                const shape_sphere *e = &master->spheres[i];
+                vec3 c = {m[0] * e->x + m[1] * e->y + m[2] * e->z + p.x, m[3] * e->x + m[4] * e->y + m[5] * e->z + p.y,
+                          m[6] * e->x + m[7] * e->y + m[8] * e->z + p.z};
+                EXPECT_TRUE(inside_box(c, e->radius)) << k << " sphere " << i << " heading " << q.heading;
+            }
+        }
+        for (const wheel *w : {&b->front_wheel, &b->rear_wheel})
+            EXPECT_TRUE(inside_box(body_position(w->body), w->ring_radius + w->tyre_radius)) << q.heading;
+        // Upright, the box is not much wider than the handlebar: bikes side by side keep apart.
+        if (q.lean == 0) {
+            EXPECT_LT(bound.half[0], 1.6f);
+        }
     }
+    bike_destroy(b);
+}
+
+// Side by side, turned and leaning towards each other: on both sides of the distance at which
+// they meet, the pairs the boxes keep touch exactly as a direct test does.
+TEST_F(bike_collide, the_boxes_keep_every_side_by_side_pair_that_touches)
+{
+    bike *a = bike_create("crf250(2009)", 0, "1", nullptr, nullptr, nullptr, nullptr);
+    bike *b = bike_create("crf250(2009)", 1, "2", nullptr, nullptr, nullptr, nullptr);
+    race_tick = 500;
+    struct { float heading, lean, behind; } cases[] = {
+        {0, 0, 0}, {0, 0, 2.5f}, {3.1415927f, 0, 0}, {0.5f, 0, 0}, {-0.4f, 0.5f, 1.0f}, {0, -0.7f, -1.5f},
+    };
+    for (auto &c : cases) {
+        int touched_direct = 0, steps = 0;
+        for (float across = 0.0f; across <= 6.0f; across += 0.05f, steps++) {
+            // b's frame stands across and behind a's, whatever its turning did to its place.
+            bike_ride_place(a, FIELD_CENTRE, FIELD_CENTRE, 0, 0, 0);
+            bike_ride_place(b, FIELD_CENTRE, FIELD_CENTRE, c.heading, c.lean, 0);
+            vec3 d = body_position(a->bodies[BODY_FRAME]) - body_position(b->bodies[BODY_FRAME]);
+            bike_translate(b, d.x + across, 0, d.z + c.behind);
+            a->last_bump_tick = b->last_bump_tick = -1;
+            int direct = bike_collide_bike(a, b) != 0;
+            dJointGroupEmpty(contact_group);
+            a->last_bump_tick = b->last_bump_tick = -1;
+            bike *list[2] = {a, b};
+            bikes_collide_pairs(list, 2);
+            dJointGroupEmpty(contact_group);
+            int paired = b->last_bump_tick == race_tick;
+            EXPECT_EQ(paired, direct) << c.heading << " " << c.lean << " across " << across;
+            touched_direct += direct;
+        }
+        EXPECT_GT(touched_direct, 0) << c.heading << " " << c.lean;  // the sweep reached touching
+        EXPECT_LT(touched_direct, steps) << c.heading << " " << c.lean;  // and apart
+    }
+    bike_destroy(a);
     bike_destroy(b);
 }

@@ -1,6 +1,9 @@
 // tests/bike/contact_geometry_test.cpp: a tyre or a sphere against one triangle.
 #include "bike/contact_geometry.h"
+#include <cstring>
 #include <gtest/gtest.h>
+#include <random>
+#include <utility>
 
 // A big flat triangle at height h whose normal points up.
 static triangle flat(float h)
@@ -68,4 +71,50 @@ TEST(sphere_triangle, faces_edges_and_vertices)
     EXPECT_EQ(n.y, 1.0f);
     // Under the plane but beside the triangle: none.
     EXPECT_LE(sphere_triangle_contact(&p, &n, {0, -5, 80}, 1, &t), 0.0f);
+}
+
+// Wheels of the model table's sizes, leaning and turned every way, over triangles of the
+// ground's sizes near their tyres, also far from the origin: handed a floor, the test must give
+// every triangle deeper than it exactly as without one, and may give the others any depth not
+// above it.
+TEST(wheel_triangle, a_floor_leaves_every_triangle_deeper_than_it_as_it_was)
+{
+    std::mt19937 rng(15);
+    auto u = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    const float radii[][2] = {{0.8333333f, 0.33333334f}, {0.75f, 0.33333334f}, {0.8f, 0.25f}};
+    const float origins[] = {0.0f, 1000.0f, 6000.0f, 9000.0f};
+    int cases = 0, kept = 0, shortened = 0, wrong = 0;
+    for (int c = 0; c < 20000; c++) {
+        float R = radii[c % 3][0], r = radii[c % 3][1], o = origins[c % 4];
+        float lean = u(-1.2f, 1.2f), heading = u(0.0f, 6.2831853f), scale = u(0.5f, 2.0f);
+        vec3 axle = vec3{std::cos(heading) * std::cos(lean), std::sin(lean), std::sin(heading) * std::cos(lean)} * scale;
+        vec3 centre = {o + u(-0.5f, 0.5f), R + r + u(-0.6f, 0.3f), o + u(-0.5f, 0.5f)};
+        triangle t;
+        for (auto &v : t.t)
+            v = {o + u(-3.0f, 3.0f), u(-0.6f, 0.6f), o + u(-3.0f, 3.0f)};
+        if (cross(t.t[1] - t.t[0], t.t[2] - t.t[0]).y < 0.0f)
+            std::swap(t.t[1], t.t[2]);
+        vec3 p, n;
+        float d = wheel_triangle_contact(&p, &n, centre, axle, R, r, &t);
+        for (float floor : {0.0f, 0.02f, 0.1f, 0.25f, d - 0.02f, d - 1e-4f, d, d + 0.02f}) {
+            if (!(floor >= 0.0f))
+                continue;
+            cases++;
+            vec3 pf = {-1, -1, -1}, nf = {-1, -1, -1};
+            float df = wheel_triangle_contact_above(&pf, &nf, centre, axle, R, r, &t, floor);
+            int bad;
+            if (d > 0.0f && d > floor) {
+                kept++;
+                bad = df != d || std::memcmp(&pf, &p, sizeof p) != 0 || std::memcmp(&nf, &n, sizeof n) != 0;
+            } else {
+                bad = df > 0.0f && df > floor;
+                shortened += df != d;
+            }
+            if (bad && wrong++ == 0)
+                ADD_FAILURE() << "case " << c << " floor " << floor << ": depth " << d << " became " << df;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(kept, cases / 10);       // the table reaches deeper triangles
+    EXPECT_GT(shortened, cases / 10);  // and the floor spares work on the others
 }

@@ -3,7 +3,10 @@
 #include "bike/physics_world.h"
 #include "bike_fixture.h"
 #include "core/collision_shape.h"
+#include <cmath>
 #include <cstring>
+#include <random>
+#include <vector>
 
 TEST(tile_friction, is_interpolated_in_the_sliding_speed_squared)
 {
@@ -120,4 +123,79 @@ TEST(terrain_contacts, a_lost_sphere_finds_no_ground_and_returns_at_once)
     // Beyond the field's edge the ground goes on at the edge height.
     ASSERT_EQ(sphere_terrain_deepest(t, {-100, 0.5f, 900}, 1, &p, &n, &depth), 1);
     EXPECT_FLOAT_EQ(depth, 0.5f);
+}
+
+// Shapes turned every way over hilly ground, from sunk to well clear (a ball whose reach is its
+// own sphere's, one hung off its origin and a rock of four): each touches exactly when one of its
+// placed spheres finds ground under it.
+TEST(terrain_contacts, a_shape_touches_hilly_ground_exactly_when_one_of_its_spheres_does)
+{
+    terrain t;
+    memset(&t, 0, sizeof t);
+    t.level_count = 4;
+    int n = 1 << t.level_count;
+    t.side = 2 * n + 1;
+    t.cell_size = 2.0f;
+    t.field_size = 2.0f * (float)n * t.cell_size;
+    std::vector<float> heights((size_t)(t.side * t.side));
+    std::mt19937 rng(15);
+    auto u = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    for (float &h : heights)
+        h = u(0.0f, 3.0f);
+    t.heights = heights.data();
+    struct {
+        int count;
+        shape_sphere spheres[4];
+    } shapes[] = {
+        {1, {sphere(0, 0, 0, 0.6f)}},
+        {1, {sphere(0.9f, -0.9f, 0, 0.4f)}},
+        {4, {sphere(1, 0.5f, 1, 0.3f), sphere(-1, 0.5f, 1, 0.8f), sphere(1, -0.5f, -1, 0.5f),
+             sphere(-1.5f, 0, -0.5f, 0.4f)}},
+    };
+    for (auto &shape : shapes) {
+        shape_sphere placed[4];
+        std::memcpy(placed, shape.spheres, sizeof placed);  // a copy starts as its master
+        float reach = 0.0f;
+        for (int k = 0; k < shape.count; k++) {
+            const shape_sphere &s = shape.spheres[k];
+            reach = std::fmax(reach, std::sqrt(s.x * s.x + s.y * s.y + s.z * s.z) + s.radius);
+        }
+        collision_shape master = {"rock", shape.count, shape.spheres, nullptr, reach};
+        collision_shape copy = {"rock", shape.count, placed, &master, reach};
+        int touched = 0, clear = 0;
+        for (int c = 0; c < 20000; c++) {
+            float a = u(0.0f, 6.2831853f), b = u(-1.5f, 1.5f), ca = std::cos(a), sa = std::sin(a),
+                  cb = std::cos(b), sb = std::sin(b);
+            const float m[9] = {ca, -sa * cb, sa * sb, sa, ca * cb, -ca * sb, 0, sb, cb};
+            // Over the field and past its edges, where the edge heights go on.
+            vec3 position = {u(-4.0f, t.field_size + 4.0f), u(-0.5f, 2.5f) + reach, u(-4.0f, t.field_size + 4.0f)};
+            int hit = shape_terrain_collide(&copy, nullptr, position, m, &t);
+            int expected = 0;
+            for (int k = 0; k < shape.count; k++) {
+                vec3 p, nn;
+                float depth;
+                const shape_sphere &s = placed[k];
+                expected |= sphere_terrain_deepest(&t, {s.x, s.y, s.z}, s.radius, &p, &nn, &depth);
+            }
+            ASSERT_EQ(hit, expected) << shape.count << " spheres, case " << c;
+            touched += hit;
+            clear += !hit;
+        }
+        EXPECT_GT(touched, 2000) << shape.count;
+        EXPECT_GT(clear, 2000) << shape.count;
+    }
+    // A ball just resting on a small plateau touches it.
+    shape_sphere ball = sphere(0, 0, 0, 0.6f), placed = ball;
+    collision_shape master = {"ball", 1, &ball, nullptr, 0.6f};
+    collision_shape copy = {"ball", 1, &placed, &master, 0.6f};
+    static const float IDENTITY[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (int i = 2; i < t.side - 2; i += 4) {
+        for (int dj = -1; dj <= 1; dj++)
+            for (int di = -1; di <= 1; di++)
+                heights[(size_t)((i + dj) * t.side + i + di)] = 6.0f;
+        vec3 top = {(float)i * t.cell_size, 6.0f + 0.6f - 0.01f, (float)i * t.cell_size};
+        EXPECT_EQ(shape_terrain_collide(&copy, nullptr, top, IDENTITY, &t), 1) << i;
+        top.y += 0.02f;
+        EXPECT_EQ(shape_terrain_collide(&copy, nullptr, top, IDENTITY, &t), 0) << i;
+    }
 }

@@ -4,6 +4,7 @@
 #include "race/race_progress.h"
 #include "core/search_path.h"
 #include "tests/test_env.h"
+#include "track/lap_structure.h"
 #include "track/timing_gates.h"
 
 struct race_laps : race_world {};
@@ -75,4 +76,31 @@ TEST_F(race_laps, three_laps_of_rabbithill_end_with_a_readable_results_file)
     snprintf(count, sizeof count, "\r\n\r\n%d\r\n", bike_gate_count(bike_slots[0]));
     EXPECT_NE(text.find(count), std::string::npos);
     EXPECT_EQ(bike_gate_count(bike_slots[0]), first_lap_gates + 2 * lap_gates);
+}
+
+// A gate much wider than a course (the first one after testfield's start spans the whole row)
+// is ridden straight through where the driver is, not at its centre, so the lines it teaches
+// leave every starting gate straight ahead.
+TEST_F(race_laps, a_driver_from_either_end_of_the_row_passes_the_wide_first_gate_on_its_own_side)
+{
+    struct { int grid; float side; } cases[] = {{0, -1.0f}, {15, 1.0f}};
+    for (auto &c : cases) {
+        ASSERT_NE(race_reset(lineup_of({SLOT_HUMAN}), 0, 0, 0, 2, 0), 0);
+        ASSERT_GT(start_gate_count, c.grid);
+        bike *b = bike_slots[0];
+        float x, z, heading;
+        race_grid_place(c.grid, &x, &z, &heading);
+        race_place_on_ground(b, x, z, heading);
+        const timing_gate *g = lap_gate_of_crossing(0);
+        ASSERT_GT(g->radius, 40.0f);
+        float across = 0.0f;
+        for (int t = 0; t < 40 * 128 && bike_gate_count(b) == 0; t++) {
+            gate_driver_tick(b, 0.5f);
+            race_step();
+            vec3 at = body_position(b->bodies[BODY_FRAME]);
+            across = (at.x - g->position[0]) * g->direction[2] - (at.z - g->position[2]) * g->direction[0];
+        }
+        ASSERT_EQ(bike_gate_count(b), 1) << c.grid;
+        EXPECT_GT(across * c.side, 12.0f) << c.grid;  // aiming at the centre passes within a few feet
+    }
 }

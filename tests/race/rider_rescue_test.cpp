@@ -30,12 +30,18 @@ TEST_F(rider_rescue, a_rider_reaching_no_gate_for_thirty_seconds_is_put_back_at_
         bike_translate(b, 150.0f, 0.0f, 0.0f);  // off into the field
     }
     int personality = robot->personality;
-    vec3 off = body_position(robot->bodies[BODY_FRAME]);
+    vec3 off;
 
+    // Both ride about out there, lost but never standing, reaching no gate.
     race_tick = start + 1000;
-    race_rescue_check(robot);
-    race_rescue_check(human);
-    race_tick += RESCUE_TICKS;
+    for (int k = 0; k <= RESCUE_TICKS / 256; k++, race_tick += 256) {
+        for (bike *b : {robot, human}) {
+            bike_translate(b, k % 2 ? 20.0f : -20.0f, 0.0f, 0.0f);
+            race_rescue_check(b);
+        }
+    }
+    race_tick = start + 1000 + RESCUE_TICKS;
+    off = body_position(robot->bodies[BODY_FRAME]);
     race_rescue_check(robot);
     race_rescue_check(human);
     EXPECT_EQ(length(body_position(robot->bodies[BODY_FRAME]) - off), 0.0f);  // not yet
@@ -69,13 +75,119 @@ TEST_F(rider_rescue, a_rider_crossing_gates_is_never_put_back)
         race_rescue_check(robot);
     }
     EXPECT_EQ(length(body_position(robot->bodies[BODY_FRAME]) - off), 0.0f);
-    // Before the gates drop the wait does not count.
+    // Before the gates drop the wait does not count, for a standing rider either.
     race_reset(lineup_of({SLOT_ROBOT}), 0, 0, 0, 3, 0);
     robot = bike_slots[0];
     vec3 grid = body_position(robot->bodies[BODY_FRAME]);
     race_tick = 0;
     race_rescue_check(robot);
-    race_tick = race_start_tick + RESCUE_TICKS;
+    race_tick = race_start_tick + RESCUE_STALL_TICKS;
     race_rescue_check(robot);
     EXPECT_EQ(length(body_position(robot->bodies[BODY_FRAME]) - grid), 0.0f);
+}
+
+static void move_to(bike *b, float x, float z)
+{
+    vec3 at = body_position(b->bodies[BODY_FRAME]);
+    bike_translate(b, x - at.x, 0.0f, z - at.z);
+}
+
+// Riders that stand or crawl are put back after a few seconds; riders that move on, however
+// slowly through a turn, and riders getting going again are left alone.
+TEST_F(rider_rescue, a_standing_or_crawling_rider_is_put_back_and_a_slow_one_is_not)
+{
+    struct {
+        const char *what;
+        int kind;
+        float feet_per_second;  // how fast it moves on
+        float speed;            // its speed when judged
+        int put_back;
+    } cases[] = {
+        {"standing", SLOT_ROBOT, 0.0f, 0.0f, 1},
+        {"crawling", SLOT_ROBOT, 1.2f, 1.2f, 1},
+        {"slow through a turn", SLOT_ROBOT, 3.0f, 3.0f, 0},
+        {"getting going again", SLOT_ROBOT, 0.0f, 8.0f, 0},
+        {"a human standing", SLOT_HUMAN, 0.0f, 0.0f, 0},
+    };
+    for (auto &c : cases) {
+        ASSERT_NE(race_reset(lineup_of({c.kind}), 0, 0, 0, 3, 0), 0);
+        bike *b = bike_slots[0];
+        bike_set_gate_tick(b, 0, race_start_tick + 100);
+        b->gate_count = 1;
+        vec3 at = body_position(b->bodies[BODY_FRAME]);
+        move_to(b, at.x + 150.0f, at.z);  // out in the field, far from the gate behind it
+        dBodySetLinearVel(b->bodies[BODY_FRAME], c.speed, 0, 0);
+        int before = race_rescue_count(), when = -1;
+        for (race_tick = race_start_tick; race_tick < race_start_tick + 25 * 128 && when < 0; race_tick += 32) {
+            if (c.feet_per_second > 0)
+                bike_translate(b, -c.feet_per_second * 0.25f, 0.0f, 0.0f);
+            race_rescue_check(b);
+            if (race_rescue_count() != before)
+                when = race_tick - race_start_tick;
+        }
+        if (c.put_back) {
+            EXPECT_GT(when, RESCUE_STALL_TICKS) << c.what;
+            EXPECT_LE(when, c.feet_per_second > 0 ? 2 * RESCUE_STALL_TICKS : RESCUE_STALL_TICKS + 32) << c.what;
+            const timing_gate *last = lap_gate_of_crossing(0);
+            EXPECT_LT(ground_distance(b, last->position), last->radius) << c.what;
+        } else {
+            EXPECT_EQ(when, -1) << c.what;
+        }
+    }
+}
+
+// Of two riders wedged together the one behind goes back; riders close but apart, or one
+// of them still riding, are left alone.
+TEST_F(rider_rescue, a_wedged_pair_is_parted_by_putting_back_the_rider_behind)
+{
+    struct {
+        const char *what;
+        int second_kind;
+        int first_crossings, second_crossings;
+        float apart;     // ft between the two frames, the second one nearer the next gate
+        float speed;     // of the first, ft/s
+        int moved;       // -1 none, 0 the first, 1 the second
+    } cases[] = {
+        {"fewer crossings is behind", SLOT_ROBOT, 1, 2, 2.0f, 0.0f, 0},
+        {"farther from the next gate", SLOT_ROBOT, 1, 1, 2.0f, 0.0f, 0},
+        {"a human behind stays", SLOT_HUMAN, 2, 1, 2.0f, 0.0f, 0},
+        {"apart, side by side", SLOT_ROBOT, 1, 1, 3.5f, 0.0f, -1},
+        {"one still riding", SLOT_ROBOT, 1, 1, 2.0f, 12.0f, -1},
+    };
+    for (auto &c : cases) {
+        ASSERT_NE(race_reset(lineup_of({SLOT_ROBOT, c.second_kind}), 0, 0, 0, 3, 0), 0);
+        bike *pair[2] = {bike_slots[0], bike_slots[1]};
+        int crossings[2] = {c.first_crossings, c.second_crossings};
+        for (int k = 0; k < 2; k++) {
+            for (int n = 0; n < crossings[k]; n++)
+                bike_set_gate_tick(pair[k], n, race_start_tick + 10 + n);
+            pair[k]->gate_count = crossings[k];
+        }
+        // Out in the field on the line to the first rider's next gate, the second nearer it.
+        const timing_gate *next = lap_gate_of_crossing(c.first_crossings);
+        float dx = next->direction[0], dz = next->direction[2];
+        float x = next->position[0] - 120.0f * dx, z = next->position[2] - 120.0f * dz;
+        move_to(pair[0], x, z);
+        move_to(pair[1], x + c.apart * dx, z + c.apart * dz);
+        dBodySetLinearVel(pair[0]->bodies[BODY_FRAME], c.speed, 0, 0);
+        vec3 was[2] = {body_position(pair[0]->bodies[BODY_FRAME]), body_position(pair[1]->bodies[BODY_FRAME])};
+        auto moved = [&](int k) { return length(body_position(pair[k]->bodies[BODY_FRAME]) - was[k]) > 1.0f; };
+        int parted_at = -1;
+        for (race_tick = race_start_tick; race_tick <= race_start_tick + 6 * 128; race_tick += 32) {
+            race_rescue_check(pair[0]);
+            race_rescue_check(pair[1]);
+            if (parted_at < 0 && (moved(0) || moved(1)))
+                parted_at = race_tick - race_start_tick;
+        }
+        if (c.moved < 0) {
+            EXPECT_EQ(parted_at, -1) << c.what;
+            continue;
+        }
+        EXPECT_GE(parted_at, RESCUE_WEDGE_TICKS) << c.what;
+        EXPECT_LE(parted_at, RESCUE_WEDGE_TICKS + 64) << c.what;
+        EXPECT_TRUE(moved(c.moved)) << c.what;
+        EXPECT_FALSE(moved(1 - c.moved)) << c.what;
+        vec3 a = body_position(pair[0]->bodies[BODY_FRAME]), b = body_position(pair[1]->bodies[BODY_FRAME]);
+        EXPECT_GE(std::hypot(a.x - b.x, a.z - b.z), RESCUE_WEDGE_FEET) << c.what;
+    }
 }

@@ -377,6 +377,49 @@ TEST(track_content, starting_gates_stand_in_one_row_far_enough_apart)
         }
 }
 
+// The first gate of the lap spans the whole row: riding straight on from any starting gate
+// passes it, so the row does not have to aim at one corner.
+TEST(track_content, riding_straight_on_from_every_starting_gate_passes_the_first_gate)
+{
+    for (const char *track : {"rabbithill", "testfield"}) {
+        gate_file g = read_gates(must(std::string(track) + "/timing_gates"));
+        ASSERT_FALSE(g.first.empty()) << track;
+        const std::vector<float> &first = g.gates[(size_t)(g.first[0] % 100000)];
+        float r = first[0], gx = first[1], gz = first[3], dx = first[4], dz = first[6];
+        for (const std::vector<float> &s : g.start) {
+            // Where the straight line ahead meets the gate's line: s + u f = gate + t across.
+            float fx = -std::sin(s[3]), fz = -std::cos(s[3]), ax = dz, az = -dx;
+            float det = fx * -az + fz * ax;
+            ASSERT_GT(std::fabs(det), 0.1f) << track;
+            float px = gx - s[0], pz = gz - s[2];
+            float u = (px * -az + pz * ax) / det, t = (fx * pz - fz * px) / det;
+            EXPECT_GT(u, 20.0f) << track;  // ahead, with a run-up
+            EXPECT_LT(std::fabs(t), r - 4.0f) << track << " gate at " << s[0] << " " << s[2];
+        }
+    }
+}
+
+// The pad narrows gently into a first turn wider than the course, which is back to its own
+// width before the next turn.
+TEST(track_content, rabbithill_funnels_gently_into_a_wide_first_turn)
+{
+    float worst = 0;
+    for (float s = RABBITHILL_GATES; s < RABBITHILL_FIRST_TURN; s += 1)
+        worst = std::max(worst, rabbithill_half_width(s) - rabbithill_half_width(s + 1));
+    EXPECT_LT(worst, 0.45f);  // under 25 degrees for the outermost rider
+    for (float s = RABBITHILL_FIRST_TURN; s <= RABBITHILL_FIRST_TURN_END; s += 5)
+        EXPECT_GE(2 * rabbithill_half_width(s), 35.9f) << s;
+    EXPECT_NEAR(rabbithill_half_width(RABBITHILL_FIRST_TURN_END + 100), RABBITHILL_WIDTH / 2, 0.01f);
+    // The wide part holds the whole turn.
+    rabbithill_layout layout = rabbithill_make_layout();
+    for (float s = RABBITHILL_FIRST_TURN - 100; s < RABBITHILL_FIRST_TURN; s += 1)
+        EXPECT_LT(std::fabs(course_at(&layout.line, s).curve), 1 / 200.0f) << s;
+    float sharpest = 0;
+    for (float s = RABBITHILL_FIRST_TURN; s <= RABBITHILL_FIRST_TURN_END; s += 1)
+        sharpest = std::max(sharpest, std::fabs(course_at(&layout.line, s).curve));
+    EXPECT_GT(sharpest, 1 / 60.0f);
+}
+
 TEST(track_content, testfield_is_level_and_keeps_the_minus_z_line_clear)
 {
     std::string hf = must("testfield/terrain.hf");
