@@ -102,6 +102,9 @@ struct bike {
     unsigned wheel_texture, wheel_normal_map, wheel_specular_map;
     model *head_model, *rider_model, *first_person_model;
     collision_shape *rider_shape;
+    // Each shape's box in its body's own axes (centre, then half extents): front wheel, rear
+    // wheel, frame, steering, lower fork, swingarm, rider; made with the shapes.
+    float shape_boxes[7][6];
     unsigned head_texture, head_normal_map, head_specular_map;
     unsigned rider_texture, rider_normal_map, rider_specular_map;
     model *side_plates_model, *front_plate_model, *rider_plate_model;

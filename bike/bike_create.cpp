@@ -1,5 +1,6 @@
 // bike/bike_create.cpp: the seven bodies, their masses and the six joints of a bike.
 #include "bike/bike_build.h"
+#include "bike/bike_bound.h"
 #include "bike/bike_skin.h"
 #include "bike/physics_world.h"
 #include "bike/body_query.h"
@@ -200,6 +201,7 @@ static void load_assets(bike *b, const char *skins[4])
     b->rider_shape = collision_shape_instance(f[FILE_RIDER_SHAPE]);
     b->front_wheel_shape = collision_shape_instance(f[FILE_FRONT_WHEEL_SHAPE]);
     b->rear_wheel_shape = collision_shape_instance(f[FILE_REAR_WHEEL_SHAPE]);
+    bike_bound_prepare(b);
 
     const char *&bike_skin = skins[0], *&wheel_skin = skins[1];
     const char *&rider_skin = skins[2], *&head_skin = skins[3];

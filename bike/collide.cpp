@@ -1,5 +1,6 @@
 // bike/collide.cpp
 #include "bike/collide.h"
+#include "bike/bike_bound.h"
 #include "core/helpers.h"
 #include "bike/contacts.h"
 #include "bike/dynamics.h"
@@ -63,9 +64,6 @@ int bike_collide_terrain(bike *b)
     return result | part_hit;
 }
 
-// Far more than the rounding of the part tests, which decide with the same distances.
-static const float BOUND_MARGIN = 0.0625f;
-
 static int part_meets(collision_shape *part, dBodyID part_body, collision_shape *shape, dBodyID body,
                       vec3 position, const float *orientation, int force_mode)
 {
@@ -73,7 +71,7 @@ static int part_meets(collision_shape *part, dBodyID part_body, collision_shape 
         return 0;
     // Well apart, shapes_collide would turn them away on their bounding spheres anyway.
     vec3 p = body_position(part_body);
-    float out = collision_shape_radius(part) + collision_shape_radius(shape) + BOUND_MARGIN;
+    float out = collision_shape_radius(part) + collision_shape_radius(shape) + BIKE_BOUND_MARGIN;
     if (length_sq(p - position) > out * out)
         return 0;
     float m[9];
@@ -119,19 +117,10 @@ int bike_collide_shape(bike *b, collision_shape *shape, dBodyID body, vec3 posit
     return mask;
 }
 
-// A shape whose sphere misses a bike's bound (its sphere, or its box along one of the box's
-// axes) meets no part of the bike.
+// A part of a whose sphere misses b's bound meets no part of b.
 static int part_misses(vec3 position, const collision_shape *shape, const bike_bound *b)
 {
-    if (!b)
-        return 0;
-    float radius = collision_shape_radius(shape), reach = radius + b->radius;
-    if (length_sq(position - b->centre) >= reach * reach)
-        return 1;
-    for (int k = 0; k < 3; k++)
-        if (std::fabs(dot(position - b->box_centre, b->axes[k])) - b->half[k] - radius > BOUND_MARGIN)
-            return 1;
-    return 0;
+    return b && bike_bound_misses(b, position, collision_shape_radius(shape));
 }
 
 void statues_collide_bike(bike *b)
@@ -154,12 +143,21 @@ void statues_collide_bike(bike *b)
                 next = 1 - next;
             }
     }
-    bike_bound bound = list->count > 0 ? bike_bound_of(b) : bike_bound{};
+    bike_bound bound = list->count > 0 ? bike_bound_sphere(b) : bike_bound{};
     for (int k = 0; k < list->count; k++) {
         int index = ((const int *)list->data)[k];
         statue *s = (statue *)growable_array_at(&statues, index);
-        if (!s || !s->shape || part_misses({s->x, s->y, s->z}, s->shape, &bound))
+        if (!s || !s->shape)
             continue;
+        vec3 at = {s->x, s->y, s->z};
+        float reach = collision_shape_radius(s->shape);
+        if (bike_bound_misses(&bound, at, reach))
+            continue;
+        if (!bound.boxed) {
+            bike_bound_box(b, &bound);
+            if (bike_bound_misses(&bound, at, reach))
+                continue;
+        }
         static const float IDENTITY[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
         const float *m = s->turn_distance != 0.0f ? IDENTITY : s->orientation;
         if (bike_collide_shape(b, s->shape, nullptr, {s->x, s->y, s->z}, m))
@@ -224,122 +222,6 @@ static int collide_pair(bike *a, bike *b, const bike_bound *b_bound)
 int bike_collide_bike(bike *a, bike *b) { return collide_pair(a, b, nullptr); }
 
 
-// The box around a shape's spheres in its body's own axes: centre and half extents.
-static void shape_local_box(const collision_shape *shape, vec3 *centre, vec3 *half)
-{
-    const collision_shape *source = shape->source ? shape->source : shape;
-    vec3 lo = {INFINITY, INFINITY, INFINITY}, hi = {-INFINITY, -INFINITY, -INFINITY};
-    for (int i = 0; i < shape->count; i++) {
-        const shape_sphere *q = &source->spheres[i];
-        for (int a = 0; a < 3; a++) {
-            float low = (&q->x)[a] - q->radius, high = (&q->x)[a] + q->radius;
-            (&lo.x)[a] = low < (&lo.x)[a] ? low : (&lo.x)[a];
-            (&hi.x)[a] = high > (&hi.x)[a] ? high : (&hi.x)[a];
-        }
-    }
-    if (shape->count <= 0)
-        lo = hi = {0.0f, 0.0f, 0.0f};
-    *centre = (lo + hi) * 0.5f;
-    *half = (hi - lo) * 0.5f;
-}
-
-bike_bound bike_bound_of(const bike *b)
-{
-    vec3 c = body_position(b->bodies[BODY_FRAME]);
-    float r = 0.0f;
-    const struct {
-        const collision_shape *shape;
-        int body;
-    } parts[] = {
-        {b->front_wheel_shape, BODY_FRONT_WHEEL}, {b->rear_wheel_shape, BODY_REAR_WHEEL},
-        {b->frame_shape, BODY_FRAME},             {b->steering_shape, BODY_STEERING},
-        {b->lower_fork_shape, BODY_LOWER_FORK},   {b->swingarm_shape, BODY_SWINGARM},
-        {b->rider_shape, BODY_RIDER},
-    };
-    for (auto &p : parts)
-        if (p.shape) {
-            float reach = length(body_position(b->bodies[p.body]) - c) + collision_shape_radius(p.shape);
-            r = reach > r ? reach : r;
-        }
-    for (const wheel *w : {&b->front_wheel, &b->rear_wheel}) {
-        float reach = length(body_position(w->body) - c) + w->ring_radius + w->tyre_radius;
-        r = reach > r ? reach : r;
-    }
-    bike_bound bound;
-    bound.centre = c;
-    bound.radius = r + BOUND_MARGIN;
-    // The box holds every sphere that a part test meets: each shape's own spheres, wherever its
-    // body has turned them, and each wheel's ring with its tyre.
-    const dReal *m = dBodyGetRotation(b->bodies[BODY_FRAME]);
-    for (int a = 0; a < 3; a++)
-        bound.axes[a] = {(float)m[a], (float)m[4 + a], (float)m[8 + a]};
-    vec3 lo = {0.0f, 0.0f, 0.0f}, hi = lo;  // the frame's own position is inside
-    // A box of half extents half in the axes turn (a ball of radius half[0] without them).
-    auto hold = [&](vec3 centre, const float half[3], const dReal *turn) {
-        for (int a = 0; a < 3; a++) {
-            float along = dot(centre - c, bound.axes[a]), extent = turn ? 0.0f : half[0];
-            for (int k = 0; turn && k < 3; k++) {
-                vec3 column = {(float)turn[k], (float)turn[4 + k], (float)turn[8 + k]};
-                extent += half[k] * std::fabs(dot(column, bound.axes[a]));
-            }
-            float low = along - extent, high = along + extent;
-            (&lo.x)[a] = low < (&lo.x)[a] ? low : (&lo.x)[a];
-            (&hi.x)[a] = high > (&hi.x)[a] ? high : (&hi.x)[a];
-        }
-    };
-    for (auto &p : parts)
-        if (p.shape) {
-            dBodyID body = b->bodies[p.body];
-            vec3 local, half;
-            shape_local_box(p.shape, &local, &half);
-            hold(body_point(body, local), &half.x, dBodyGetRotation(body));
-        }
-    for (const wheel *w : {&b->front_wheel, &b->rear_wheel}) {
-        float reach = w->ring_radius + w->tyre_radius, ball[3] = {reach, reach, reach};
-        hold(body_position(w->body), ball, nullptr);
-    }
-    for (int a = 0; a < 3; a++)
-        bound.half[a] = 0.5f * ((&hi.x)[a] - (&lo.x)[a]) + BOUND_MARGIN;
-    bound.box_centre = c + bound.axes[0] * (0.5f * (lo.x + hi.x)) + bound.axes[1] * (0.5f * (lo.y + hi.y)) +
-                       bound.axes[2] * (0.5f * (lo.z + hi.z));
-    return bound;
-}
-
-// The separating axis test of two boxes; the axes' rounding and near-parallel edges widen the
-// boxes by 1e-5 per unit of extent, and a gap must pass the margin.
-int bike_bounds_apart(const bike_bound *a, const bike_bound *b)
-{
-    float R[3][3], AR[3][3], t[3];
-    vec3 d = b->box_centre - a->box_centre;
-    for (int i = 0; i < 3; i++) {
-        t[i] = dot(d, a->axes[i]);
-        for (int j = 0; j < 3; j++) {
-            R[i][j] = dot(a->axes[i], b->axes[j]);
-            AR[i][j] = std::fabs(R[i][j]) + 1e-5f;
-        }
-    }
-    for (int i = 0; i < 3; i++) {
-        float rb = b->half[0] * AR[i][0] + b->half[1] * AR[i][1] + b->half[2] * AR[i][2];
-        if (std::fabs(t[i]) - a->half[i] - rb > BOUND_MARGIN)
-            return 1;
-    }
-    for (int j = 0; j < 3; j++) {
-        float ra = a->half[0] * AR[0][j] + a->half[1] * AR[1][j] + a->half[2] * AR[2][j];
-        float along = t[0] * R[0][j] + t[1] * R[1][j] + t[2] * R[2][j];
-        if (std::fabs(along) - ra - b->half[j] > BOUND_MARGIN)
-            return 1;
-    }
-    for (int i = 0; i < 3; i++)
-        for (int j = 0; j < 3; j++) {
-            int i1 = (i + 1) % 3, i2 = (i + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-            float ra = a->half[i1] * AR[i2][j] + a->half[i2] * AR[i1][j];
-            float rb = b->half[j1] * AR[i][j2] + b->half[j2] * AR[i][j1];
-            if (std::fabs(t[i2] * R[i1][j] - t[i1] * R[i2][j]) - ra - rb > BOUND_MARGIN)
-                return 1;
-        }
-    return 0;
-}
-
 struct sweep_entry {
     float lo, hi;
     int index;
@@ -357,8 +239,10 @@ void bikes_collide_pairs(bike **list, int count)
         count = MAX_RIDERS;
     bike_bound bound[MAX_RIDERS];
     sweep_entry sweep[MAX_RIDERS];
+    if (count < 2)
+        return;
     for (int i = 0; i < count; i++) {
-        bound[i] = bike_bound_of(list[i]);
+        bound[i] = bike_bound_sphere(list[i]);
         sweep[i] = {bound[i].centre.x - bound[i].radius, bound[i].centre.x + bound[i].radius, i};
     }
     // Sort and sweep along x; a pair whose spheres or boxes are apart cannot touch in any part
@@ -369,8 +253,12 @@ void bikes_collide_pairs(bike **list, int count)
         for (int u = s + 1; u < count && sweep[u].lo <= sweep[s].hi; u++) {
             int i = sweep[s].index, j = sweep[u].index;
             float reach = bound[i].radius + bound[j].radius;
-            if (length_sq(bound[i].centre - bound[j].centre) < reach * reach &&
-                !bike_bounds_apart(&bound[i], &bound[j])) {
+            if (length_sq(bound[i].centre - bound[j].centre) >= reach * reach)
+                continue;
+            for (int k : {i, j})
+                if (!bound[k].boxed)
+                    bike_bound_box(list[k], &bound[k]);
+            if (!bike_bounds_apart(&bound[i], &bound[j])) {
                 near[i] |= 1ull << j;
                 near[j] |= 1ull << i;
             }

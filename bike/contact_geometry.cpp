@@ -302,14 +302,15 @@ static int edge_through_disc(vec3 *point, vec3 *normal, float *depth, vec3 centr
     return 0;
 }
 
-float wheel_triangle_contact_above(vec3 *point, vec3 *normal, vec3 centre, vec3 axle, float R, float r,
-                                   const triangle *tri, float floor)
+int wheel_triangle_face(vec3 *point, vec3 *normal, float *depth, vec3 centre, vec3 axle, float R, float r,
+                        const triangle *tri)
 {
     const vec3 *T = tri->t;
     vec3 n = cross(T[1] - T[0], T[2] - T[0]);
     float nl = length(n);
+    *depth = 0.0f;
     if (nl <= 0.0f)
-        return 0.0f;  // a degenerate triangle has no face to touch
+        return 1;  // a degenerate triangle has no face to touch
     vec3 m[3];
     edge_normals(tri, n, m);
     vec3 nh = n * (1.0f / nl);
@@ -319,10 +320,11 @@ float wheel_triangle_contact_above(vec3 *point, vec3 *normal, vec3 centre, vec3 
         // The wheel lies flat on the triangle's plane: the whole ring is at one height.
         float h = dot(centre - T[0], nh);
         if (!inside_prism(tri, m, centre))
-            return boundary_case(point, normal, centre, axle, R, r, tri, n, floor);
+            return 0;
         *normal = nh;
         *point = centre - nh * (h < 0.0f ? 0.0f : h);
-        return r - h;
+        *depth = r - h;
+        return 1;
     }
     if (dot(w, n) > 0.0f)
         w = -w;
@@ -336,26 +338,44 @@ float wheel_triangle_contact_above(vec3 *point, vec3 *normal, vec3 centre, vec3 
             if (inside_prism(tri, m, x)) {
                 *normal = nh;
                 *point = closest_point_on_ring(centre, axle, R, low) - nh * r;
-                return std::fabs(low_side) / nl + r;
+                *depth = std::fabs(low_side) / nl + r;
+                return 1;
             }
-            float depth;
-            if (edge_through_disc(point, normal, &depth, centre, axle, R, r, tri, m, n, x))
-                return depth;
-            return boundary_case(point, normal, centre, axle, R, r, tri, n, floor);
+            if (edge_through_disc(point, normal, depth, centre, axle, R, r, tri, m, n, x))
+                return 1;
+            return 0;
         }
         if (inside_vertical_prism(tri, centre)) {
             *normal = {0.0f, 1.0f, 0.0f};
             *point = low;
-            return 2.0f * R;
+            *depth = 2.0f * R;
+            return 1;
         }
-        return boundary_case(point, normal, centre, axle, R, r, tri, n, floor);
+        return 0;
     }
     if (!inside_prism(tri, m, low))
-        return boundary_case(point, normal, centre, axle, R, r, tri, n, floor);
+        return 0;
     vec3 f = low - n * (low_side / (nl * nl));
     *normal = nh;
     *point = closest_point_on_ring(centre, axle, R, f) - nh * r;
-    return r - length(f - low);
+    *depth = r - length(f - low);
+    return 1;
+}
+
+float wheel_triangle_boundary_above(vec3 *point, vec3 *normal, vec3 centre, vec3 axle, float R, float r,
+                                    const triangle *tri, float floor)
+{
+    vec3 n = cross(tri->t[1] - tri->t[0], tri->t[2] - tri->t[0]);
+    return boundary_case(point, normal, centre, axle, R, r, tri, n, floor);
+}
+
+float wheel_triangle_contact_above(vec3 *point, vec3 *normal, vec3 centre, vec3 axle, float R, float r,
+                                   const triangle *tri, float floor)
+{
+    float depth;
+    if (wheel_triangle_face(point, normal, &depth, centre, axle, R, r, tri))
+        return depth;
+    return wheel_triangle_boundary_above(point, normal, centre, axle, R, r, tri, floor);
 }
 
 float wheel_triangle_contact(vec3 *point, vec3 *normal, vec3 centre, vec3 axle, float R, float r,

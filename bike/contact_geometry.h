@@ -17,5 +17,11 @@ float wheel_triangle_contact(vec3 *point, vec3 *normal, vec3 centre, vec3 axle, 
 // deepest depth so far, as only a deeper triangle replaces it.
 float wheel_triangle_contact_above(vec3 *point, vec3 *normal, vec3 centre, vec3 axle, float ring_radius,
                                    float tyre_radius, const triangle *tri, float floor);
+// The same in two steps: the face cases, 1 with the depth when one decides, else 0; and then the
+// distance of the ring from the triangle's edges and corners, again with a floor.
+int wheel_triangle_face(vec3 *point, vec3 *normal, float *depth, vec3 centre, vec3 axle, float ring_radius,
+                        float tyre_radius, const triangle *tri);
+float wheel_triangle_boundary_above(vec3 *point, vec3 *normal, vec3 centre, vec3 axle, float ring_radius,
+                                    float tyre_radius, const triangle *tri, float floor);
 float sphere_triangle_contact(vec3 *point, vec3 *normal, vec3 centre, float radius,
                               const triangle *tri);

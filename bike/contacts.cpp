@@ -180,14 +180,68 @@ static vec3 wheel_axle_world(const wheel *w)
     return body_point(w->body, v3(w->axle)) - body_position(w->body);
 }
 
+// The cells under a wheel that one visit keeps in a list; a wheel over more (a huge wheel or a
+// tiny cell) is visited in a single pass.
+static const int WHEEL_CELLS = 16;
+
+// The triangles under a wheel, in the order of deepest_under, in two passes: the face cases
+// first, whose deepest depth then floors every boundary case, as only a triangle deeper than
+// the deepest of all can be the one kept.
+static int wheel_deepest_under(const terrain *t, vec3 centre, vec3 axle, float R, float r, deepest *best)
+{
+    auto beside = [&](const triangle *tri) { return triangle_beside_wheel(tri, centre, axle, r); };
+    cell_box box;
+    if (!cells_under(t, centre.x, centre.z, R + r, &box))
+        return 0;
+    if ((long)(box.i1 - box.i0) * (box.j1 - box.j0) > WHEEL_CELLS)
+        return deepest_under(t, centre, R + r, best, [&](vec3 *p, vec3 *n, const triangle *tri, float floor) {
+            return wheel_triangle_contact_above(p, n, centre, axle, R, r, tri, floor);
+        }, beside);
+    struct candidate {
+        triangle tri;
+        int face;
+        float depth;
+        vec3 point, normal;
+    } list[2 * WHEEL_CELLS];
+    int count = 0;
+    float lower = 0.0f;
+    for (int j = box.j0; j < box.j1; j++)
+        for (int i = box.i0; i < box.i1; i++) {
+            triangle tri[2];
+            cell_triangles(t, i, j, tri);
+            for (int k = 0; k < 2; k++) {
+                if (triangle_out_of_reach(&tri[k], centre, R + r) || beside(&tri[k]))
+                    continue;
+                candidate *c = &list[count++];
+                c->tri = tri[k];
+                c->face = wheel_triangle_face(&c->point, &c->normal, &c->depth, centre, axle, R, r, &c->tri);
+                if (c->face && c->depth > lower)
+                    lower = c->depth;
+            }
+        }
+    *best = {0.0f, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}};
+    int found = 0;
+    for (int q = 0; q < count; q++) {
+        candidate *c = &list[q];
+        float d = c->face ? c->depth
+                          : wheel_triangle_boundary_above(&c->point, &c->normal, centre, axle, R, r, &c->tri,
+                                                          best->depth > lower ? best->depth : lower);
+        if (d > 0.0f && d > best->depth) {
+            best->depth = d;
+            best->point = c->point;
+            best->normal = c->normal;
+            found = 1;
+        }
+    }
+    return found;
+}
+
 int wheel_terrain_deepest(const terrain *t, const wheel *w, vec3 *point, vec3 *normal, float *depth)
 {
     vec3 centre = body_position(w->body), axle = wheel_axle_world(w);
     float R = w->ring_radius, r = w->tyre_radius;
     deepest best;
-    if (!deepest_under(t, centre, R + r, &best, [&](vec3 *p, vec3 *n, const triangle *tri, float floor) {
-            return wheel_triangle_contact_above(p, n, centre, axle, R, r, tri, floor);
-        }, [&](const triangle *tri) { return triangle_beside_wheel(tri, centre, axle, r); }))
+    if (!wheel_deepest_under(t, centre, axle, R, r, &best))
         return 0;
     *point = best.point;
     *normal = normalise(best.normal);

@@ -63,6 +63,8 @@ void roost_update(void)
     const float dt = ROOST_TICK_SECONDS;
     roost_particle **link = &roost_particles_active;
     while (roost_particle *p = *link) {
+        // The list runs through the pool in no order: ask for the next particle early.
+        __builtin_prefetch(p->next);
         const roost_kind *kind = p->kind;
         for (int k = 0; k < 3; k++) {
             p->position[k] += p->velocity[k] * dt;
