@@ -150,7 +150,10 @@ void ai_drive(bike *b)
     float lambda = body_lean_angle(frame);
     vec3 omega = body_from_world(frame, body_angular_velocity(frame));
 
-    b->dab = 0.0f;
+    // Below the speed at which the rider stops leaning into turns it puts a foot down: held
+    // up in a crowd a bike would topple, and one that lies on its side is stood up again
+    // instead of lying there until the rider counts as lost.
+    b->dab = v < AI_UPRIGHT_SPEED && b->crash_timer == 0 ? 1.0f : 0.0f;
     float p = ai_path_progress(b);
     int k = (int)p;
     float s0 = line_point_speed(ai_path_point(b, k)), s1 = line_point_speed(ai_path_point(b, k + 1));
@@ -228,9 +231,11 @@ void ai_drive(bike *b)
     if (b->front_wheel.contact_depth >= 0.0f)
         F = clampf((16.0f - u) / 16.0f, 0.0f, 1.0f);
 
-    if (v < 7.5f) {
+    if (v < AI_UPRIGHT_SPEED) {
         target = 0.0f;
         F = 1.0f;
+        if (ai_fallen_over(v, lambda))
+            S = 0.0f;
     } else if (v < 10.0f) {
         float h = clampf((v - 7.5f) * 0.4f, 0.0f, 1.0f);
         target *= h;

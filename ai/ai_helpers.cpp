@@ -8,7 +8,18 @@
 #include <cmath>
 
 
+static const float FOLLOW_GAP_STANDING = 10.0f;  // ft between frames behind a rider at rest
+static const float FOLLOW_GAP_SECONDS = 0.35f;  // and this much more per ft/s of its speed
+static const float FOLLOW_TOUCHING = 7.0f;      // ft between frames: nose to tail
+
+static const float FALLEN_LEAN = PI / 6.0f;
+
 static int not_crashed(const bike *b) { return b->crash_timer == 0; }
+
+int ai_fallen_over(float speed, float lean)
+{
+    return speed < AI_UPRIGHT_SPEED && std::fabs(lean) > FALLEN_LEAN;
+}
 
 velocity_frame velocity_frame_of(vec3 v)
 {
@@ -118,13 +129,16 @@ void ai_footprint_corners(vec3 out[4], vec3 centre, const velocity_frame *axes, 
         out[k] = centre + axes->x * (k < 2 ? x0 : x1) + axes->z * (k == 0 || k == 3 ? z0 : z1);
 }
 
+// The gap kept behind a rider moving at s: a crowd of forty fills a short lap at a fixed
+// gap of 20 ft, so the gap shrinks with speed, down to bikes nearly touching at a walk.
+static float follow_gap(float s)
+{
+    return FOLLOW_GAP_STANDING + FOLLOW_GAP_SECONDS * (s > 0.0f ? s : 0.0f);
+}
+
 float ai_follow_speed_limit(bike *b, float radius, const velocity_frame *axes, float v,
                             float w, const bike *other)
 {
-    float t = (float)(race_tick - race_start_tick) * tick_seconds;
-    if (t > 100.0f)
-        t = 100.0f;
-    float f = clampf((t - 3.0f) * 0.5f, 0.0f, 1.0f) * clampf((120.0f - t) * 0.01f, 0.0f, 1.0f);
     vec3 own = body_position(b->bodies[BODY_FRAME]);
     vec3 pos = body_position(other->bodies[BODY_FRAME]);
     vec3 vel = body_velocity(other->bodies[BODY_FRAME]);
@@ -133,7 +147,7 @@ float ai_follow_speed_limit(bike *b, float radius, const velocity_frame *axes, f
     float qq = length_sq(q);
     vec3 u = qq > 0.0f ? vel - q * (dot(vel, q) / qq) : vel;
     float s = dot(u, axes->z) < 0.0f ? length(u) : 0.0f;
-    float g = 12.0f + 8.0f * f;
+    float g = follow_gap(s);
     if (D >= g && s < w) {
         float k = (v - s) / 5.0f;
         float lost = v * k - 2.5f * k * k;
@@ -147,7 +161,10 @@ float ai_follow_speed_limit(bike *b, float radius, const velocity_frame *axes, f
         return w;
     }
     if (D < g) {
-        float close = (1.0f - 0.25f * f) * s;
+        // Inside the gap the rider matches the other's speed at the gap and falls back in
+        // proportion to how far inside it is. A fixed fraction of the other's speed would
+        // slow every rider of a queue more than the one ahead of it, down to a standstill.
+        float close = s * clampf((D - FOLLOW_TOUCHING) / (g - FOLLOW_TOUCHING), 0.0f, 1.0f);
         return w < close ? w : close;
     }
     return w;

@@ -7,6 +7,7 @@ struct bike;
 struct line_point;
 
 constexpr float AI_STRAIGHT_RADIUS = 1000000.0f;  // the radius of riding straight
+constexpr float AI_UPRIGHT_SPEED = 7.5f;          // ft/s: below it a rider does not lean in
 
 // Axes from the frame body's velocity: z backwards along it, x across it on the ground, y up.
 struct velocity_frame {
@@ -30,3 +31,6 @@ float ai_follow_speed_limit(bike *b, float radius, const velocity_frame *axes, f
 void ai_speed_control(bike *b, float speed, float target);
 float ai_launch_ramp(bike *b, float t);  // the clutch value
 int ai_has_second_gear(const bike *b);
+// 1 when a bike this slow leans so far that it has fallen over: it is stood up (by the dab)
+// before it is ridden, since driven it drags its rider along the ground.
+int ai_fallen_over(float speed, float lean);

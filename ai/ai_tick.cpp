@@ -144,6 +144,10 @@ static void ai_recover(bike *b)
             a = 1.0f / 6.0f;
             if (std::fabs(lambda) > 1.0f / 6.0f)
                 speed = 5.0f;
+            // Pushed along on its side, a bike is held against whatever it touches, and the
+            // bumps keep the foot from standing it up.
+            if (ai_fallen_over(v, lambda))
+                speed = 0.0f;
         } else if (v < 20.0f) {
             a = (1.0f / 3.0f + (v - 10.0f) * 0.1f * 2.0f / 3.0f) * 0.5f;
         }

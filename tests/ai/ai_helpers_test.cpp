@@ -124,14 +124,14 @@ TEST_F(ai_helpers, following_a_slower_rider)
     set_velocity(o, 0.0f, -10.0f);
     velocity_frame axes = velocity_frame_of({0.0f, 0.0f, -30.0f});
     race_start_tick = 0;
-    race_tick = 4 * 128;  // 4 s after the drop: a 16 ft gap
+    race_tick = 4 * 128;  // 4 s after the drop; the gap behind a rider at 10 ft/s is 13.5 ft
     struct {
         float other_z, expected;
         int picks_kept;
     } cases[] = {
         {-30.0f, 10.0f, 0},    // braking at 5 ft/s^2 from 30 to 10 takes 80 ft: blended to 10
         {-100.0f, 40.0f, 1},   // far enough: the target stays
-        {-10.0f, 8.75f, 1},    // inside the gap: below the other's speed
+        {-10.0f, 4.615f, 1},   // inside the 13.5 ft gap: falling back in proportion
     };
     for (const auto &c : cases) {
         dBodySetPosition(o->bodies[BODY_FRAME], 0, 1.0, c.other_z);
@@ -140,6 +140,35 @@ TEST_F(ai_helpers, following_a_slower_rider)
         float w = ai_follow_speed_limit(b, AI_STRAIGHT_RADIUS, &axes, 30.0f, 40.0f, o);
         EXPECT_NEAR(w, c.expected, 0.01f) << c.other_z;
         EXPECT_EQ(b->picked_lines[2] == 7, c.picks_kept) << c.other_z;
+    }
+    race_tick = 0;
+}
+
+// Riding at a fixed fraction of the speed of the rider ahead, every rider of a queue was
+// slower than the one before it, and a crowd of forty came to a standstill.
+TEST_F(ai_helpers, a_queue_of_riders_at_the_gap_keeps_the_speed_of_its_head)
+{
+    race_start_tick = 0;
+    race_tick = 10 * 128;
+    velocity_frame axes = velocity_frame_of({0.0f, 0.0f, -1.0f});
+    struct { float speed, gap; } cases[] = {{10.0f, 13.45f}, {30.0f, 20.45f}, {2.0f, 10.65f}};
+    for (const auto &c : cases) {
+        std::vector<bike *> queue;
+        for (int i = 0; i < 5; i++) {
+            queue.push_back(add_bike(0.0f, (float)i * c.gap));
+            set_velocity(queue.back(), 0.0f, -c.speed);
+        }
+        for (int i = 1; i < 5; i++) {
+            float w = ai_follow_speed_limit(queue[i], AI_STRAIGHT_RADIUS, &axes, c.speed, 40.0f,
+                                            queue[i - 1]);
+            EXPECT_GT(w, c.speed * 0.98f) << c.speed << " rider " << i;
+            EXPECT_LE(w, c.speed) << c.speed << " rider " << i;
+        }
+        // Nose to tail, the rider behind drops back.
+        dBodySetPosition(queue[1]->bodies[BODY_FRAME], 0.0, 1.0, 7.0);
+        EXPECT_EQ(ai_follow_speed_limit(queue[1], AI_STRAIGHT_RADIUS, &axes, c.speed, 40.0f, queue[0]), 0.0f);
+        for (bike *b : queue)
+            dBodySetPosition(b->bodies[BODY_FRAME], 1000.0, 1.0, 1000.0);  // out of the next case
     }
     race_tick = 0;
 }

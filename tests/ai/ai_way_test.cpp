@@ -78,3 +78,48 @@ TEST_F(ai_way, a_rider_lost_for_forty_seconds_rejoins_at_the_nearest_point_ahead
     }
     race_tick = 0;
 }
+
+// Bodies and the steering head joint that the controller reads, a straight path along -z at
+// 30 ft/s under the rider, and both wheels on the ground.
+static void ready_to_drive(bike *b)
+{
+    dJointID head = dJointCreateHinge(physics_world, 0);
+    dJointAttach(head, b->bodies[BODY_FRAME], b->bodies[BODY_STEERING]);
+    dJointSetHingeAxis(head, 0.0, 1.0, 0.0);
+    b->joints[JOINT_STEERING_HEAD] = head;
+    b->info.auto_downshift_rpm = 5000.0f;
+    b->engine_speed = 700.0f;  // the clutch engaged
+    b->front_wheel.contact_depth = b->rear_wheel.contact_depth = 0.1f;
+    for (int i = 0; i <= 60; i++) {
+        line_point p = {0.0f, 1.0f, 40.0f - 4.0f * (float)i, 30.0f, 0.0f};
+        growable_array_append(&b->followed_path, &p);
+    }
+    b->followed_point = 25;
+    b->gate_count = 1;
+    b->personality = 1;
+    b->ai_progress_tick = race_tick;
+}
+
+TEST_F(ai_way, a_bike_lying_on_its_side_is_stood_up_before_it_is_ridden)
+{
+    race_start_tick = 0;
+    race_tick = 20 * 128;
+    // Racing (mode 0) and in the recovery of a lost rider (mode 2), at a standstill.
+    struct { int mode; float lean; int ridden; } cases[] = {
+        {0, 1.4f, 0}, {0, -1.0f, 0}, {0, 0.1f, 1}, {2, 1.4f, 0}, {2, -0.8f, 0}, {2, 0.1f, 1},
+    };
+    for (auto &c : cases) {
+        bike *b = add_bike(0.0f, 0.0f);
+        ready_to_drive(b);
+        dMatrix3 r;
+        dRFromAxisAndAngle(r, 0.0, 0.0, 1.0, c.lean);
+        dBodySetRotation(b->bodies[BODY_FRAME], r);
+        b->ai_smoothed_throttle = 1.0f;
+        b->ai_mode = c.mode;
+        ai_tick(b);
+        EXPECT_EQ(b->dab, 1.0f) << c.mode << " " << c.lean;  // the foot down stands it up
+        EXPECT_EQ(b->throttle > 0.0f, c.ridden) << c.mode << " " << c.lean;
+        dBodySetPosition(b->bodies[BODY_FRAME], 1000.0, 1.0, 1000.0);  // out of the next case
+    }
+    race_tick = 0;
+}
