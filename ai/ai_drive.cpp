@@ -15,6 +15,10 @@
 static const float NO_JUMP = 1000000.0f;
 static const float MIN_AIM_SPEED = 0.5f;  // ft/s: a rider at rest still has a time to the jump
 
+static const float PASS_MARGIN = 10.0f;   // ft/s faster than the bike passed, at most
+static const float PASS_CLEARANCE = 6.0f; // ft between the frames of two bikes side by side
+static const float PASS_REACH = 10.0f;    // ft beyond the bike passed that must be clear
+
 static vec3 point_position(const line_point *p) { return {p->x, p->y, p->z}; }
 
 static vec3 path_at(const bike *b, float p)
@@ -96,6 +100,13 @@ static void footprint_of(const bike *o, vec3 out[4])
     ai_footprint_corners(out, pos, &axes, -2.0f, -(4.0f + v), 2.0f, 4.0f);
 }
 
+int ai_bike_down(const bike *o)
+{
+    dBodyID frame = o->bodies[BODY_FRAME];
+    return o->crash_timer > 0 || o->finished ||
+           ai_fallen_over(length(body_velocity(frame)), body_lean_angle(frame));
+}
+
 const bike *ai_rider_in_the_way(const bike *b)
 {
     vec3 mine[4];
@@ -123,6 +134,46 @@ const bike *ai_rider_in_the_way(const bike *b)
         }
     }
     return nearest;
+}
+
+// Whether the lane at lateral offset `lane` (in the rider's velocity frame) is clear of every
+// rider but `passed` from just behind the rider to `reach` ft ahead.
+static int lane_is_free(const bike *b, const velocity_frame *axes, const bike *passed, float lane,
+                        float reach)
+{
+    vec3 own = body_position(b->bodies[BODY_FRAME]);
+    for (int s = 0; s < MAX_RIDERS; s++) {
+        const bike *o = bike_slots[s];
+        if (!o || o == b || o == passed || !o->bodies[BODY_FRAME])
+            continue;
+        vec3 d = body_position(o->bodies[BODY_FRAME]) - own;
+        float ahead = -dot(d, axes->z), across = dot(d, axes->x);
+        if (ahead > -PASS_CLEARANCE && ahead < reach && std::fabs(across - lane) < PASS_CLEARANCE)
+            return 0;
+    }
+    return 1;
+}
+
+int ai_pass_shift(const bike *b, const velocity_frame *axes, vec3 aim, const bike *other,
+                  float *shift)
+{
+    vec3 own = body_position(b->bodies[BODY_FRAME]);
+    vec3 d = body_position(other->bodies[BODY_FRAME]) - own;
+    float across = dot(d, axes->x), ahead = -dot(d, axes->z);
+    float at = dot(aim - own, axes->x);
+    float left = across - PASS_CLEARANCE - at, right = across + PASS_CLEARANCE - at;
+    float sides[2] = {left < 0.0f ? left : 0.0f, right > 0.0f ? right : 0.0f};
+    if (std::fabs(sides[1]) < std::fabs(sides[0])) {
+        float t = sides[0];
+        sides[0] = sides[1];
+        sides[1] = t;
+    }
+    for (float side : sides)
+        if (lane_is_free(b, axes, other, at + side, ahead + PASS_CLEARANCE + PASS_REACH)) {
+            *shift = side;
+            return 1;
+        }
+    return 0;
 }
 
 // Index of the first of two airborne samples in a row within 20 points from k, or -1.
@@ -172,10 +223,6 @@ void ai_drive(bike *b)
     float r_lean = ai_lean_radius(v, lambda, g);
     float L = PI / g, K = 4.0f;
 
-    const bike *other = ai_rider_in_the_way(b);
-    if (other)
-        S = ai_follow_speed_limit(b, r_lean, &axes, v, S, other);
-
     vec3 aim;
     if (b->gate_count < 1) {
         aim = path_at(b, p + 4.0f);
@@ -203,6 +250,20 @@ void ai_drive(bike *b)
             vec3 take_off = pos + point_position(ai_path_point(b, J + 3)) -
                             point_position(ai_path_point(b, J));
             aim = base + (take_off - base) * w;
+        }
+    }
+
+    // A rider in the way is followed at its speed; one that has crashed or fallen over is
+    // passed on the side with room, since standing behind it holds up everyone behind.
+    const bike *other = ai_rider_in_the_way(b);
+    if (other) {
+        float shift;
+        if (ai_bike_down(other) && ai_pass_shift(b, &axes, aim, other, &shift)) {
+            aim = aim + axes.x * shift;
+            float most = length(body_velocity(other->bodies[BODY_FRAME])) + PASS_MARGIN;
+            S = S < most ? S : most;
+        } else {
+            S = ai_follow_speed_limit(b, r_lean, &axes, v, S, other);
         }
     }
 

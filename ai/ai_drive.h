@@ -15,3 +15,11 @@ void ai_lean_bounds(const bike *b, float x, float y, float z, float lean, float 
 int ai_footprints_overlap(const vec3 a[4], const vec3 b[4]);
 // The nearest rider ahead whose footprint overlaps the rider's own, or null.
 const bike *ai_rider_in_the_way(const bike *b);
+// 1 when the rider has been thrown or its bike lies on its side: a bike to go round.
+int ai_bike_down(const bike *o);
+struct velocity_frame;
+// The sideways shift (along axes->x) of the aim point that takes the rider past `other` with
+// room between them, on the side that needs the smaller shift and whose lane is clear of
+// other riders: 1 and *shift, or 0 when both lanes are taken.
+int ai_pass_shift(const bike *b, const velocity_frame *axes, vec3 aim, const bike *other,
+                  float *shift);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # bench/same_rides.sh [--save FILE | --check FILE] [--ride PATH] [--jobs N]
 # Runs a table of qv-ride rides and races and prints one sha256 per case of the output with
-# the ticks_per_second line (the only line that depends on the machine) left out. With --save
+# the ticks_per_second line (the only line that depends on the machine) left out. The races
+# print their watch line too, so that a race stopped before any lap still shows how it went. With --save
 # the table goes to FILE; with --check it is compared with FILE and any difference fails.
 # Each case gets a fresh user folder, so learned lines and results of one run never feed the next.
 set -euo pipefail
@@ -31,12 +32,12 @@ CASES=(
 "free10|--bikes 10 --seconds 8 --every 16 --auto-shift 1 --input $THROTTLE"
 "free40|--bikes 40 --seconds 4 --every 32 --auto-shift 1 --input $THROTTLE"
 "free40_rabbithill|--track rabbithill --bikes 40 --seconds 3 --every 32 --auto-shift 1 --input 0:throttle=1"
-"gates4_testfield|--race --laps 1 --driver gates --pace 0.5 --bikes 4 --seconds 45"
-"gates1_rabbithill|--race --laps 1 --driver gates --pace 0.8 --bikes 1 --track rabbithill --seconds 40"
-"robots8_testfield|--race --laps 1 --robots 8 --skill expert --track testfield --seconds 45"
-"robots8_rabbithill|--race --laps 1 --robots 8 --skill novice --track rabbithill --seconds 30"
-"robots40_testfield|--race --laps 1 --robots 40 --skill novice --track testfield --seconds 20"
-"robots40_rabbithill|--race --laps 1 --robots 40 --skill expert --track rabbithill --seconds 15"
+"gates4_testfield|--race --laps 1 --driver gates --pace 0.5 --bikes 4 --seconds 45 --watch"
+"gates1_rabbithill|--race --laps 1 --driver gates --pace 0.8 --bikes 1 --track rabbithill --seconds 40 --watch"
+"robots8_testfield|--race --laps 1 --robots 8 --skill expert --track testfield --seconds 45 --watch"
+"robots8_rabbithill|--race --laps 1 --robots 8 --skill novice --track rabbithill --seconds 30 --watch"
+"robots40_testfield|--race --laps 1 --robots 40 --skill novice --track testfield --seconds 35 --watch"
+"robots40_rabbithill|--race --laps 1 --robots 40 --skill expert --track rabbithill --seconds 35 --watch"
 )
 
 work="$(mktemp -d)"

@@ -200,13 +200,19 @@ static void disc_gap_at(const edge_to_disc *e, float t, float *f, float *slope)
     }
 }
 
-// Whether every point of the edge from p along d lies at least sqrt(x2) from the wheel's disc.
+// Whether every point of the edge from p along d lies at least x from the wheel's disc.
 // f falls towards both the point where the edge crosses the wheel's plane and the point nearest
 // the axle's line, so its least value lies between them, where tangents bound it from below.
-static int edge_clear_of_disc(vec3 centre, vec3 axle, float axle_length, float R, vec3 p, vec3 d, float x2)
+static int edge_clear_of_disc(vec3 centre, vec3 axle, float axle_length, float R, vec3 p, vec3 d, float x)
 {
-    edge_to_disc e;
+    // Every disc point lies within R of the centre: an edge that far beyond is clear at once.
     vec3 w = p - centre;
+    float de = dot(d, d), tc = de > 0.0f ? clampf(-dot(w, d) / de, 0.0f, 1.0f) : 0.0f;
+    float far = R + x;
+    if (length_sq(w + d * tc) >= far * far)
+        return 1;
+    float x2 = x * x;
+    edge_to_disc e;
     e.s0 = dot(w, axle) / axle_length;
     e.sd = dot(d, axle) / axle_length;
     e.wp = drop_axle(w, axle);
@@ -260,7 +266,7 @@ static int distant_edges(vec3 centre, vec3 axle, float R, float r, const triangl
         return 7;
     int mask = 0;
     for (int k = 0; k < 3; k++)
-        if (edge_clear_of_disc(centre, axle, length, R, tri->t[k], tri->t[(k + 1) % 3] - tri->t[k], x * x))
+        if (edge_clear_of_disc(centre, axle, length, R, tri->t[k], tri->t[(k + 1) % 3] - tri->t[k], x))
             mask |= 1 << k;
     return mask;
 }

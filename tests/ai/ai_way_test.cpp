@@ -79,6 +79,38 @@ TEST_F(ai_way, a_rider_lost_for_forty_seconds_rejoins_at_the_nearest_point_ahead
     race_tick = 0;
 }
 
+TEST_F(ai_way, a_fallen_rider_ahead_is_passed_on_the_side_with_room)
+{
+    bike *me = add_bike(0.0f, 0.0f);
+    set_velocity(me, 0.0f, -20.0f);
+    velocity_frame axes = velocity_frame_of({0.0f, 0.0f, -20.0f});
+    bike *fallen = add_bike(0.0f, -12.0f);
+    bike *left = add_bike(-200.0f, 0.0f), *right = add_bike(200.0f, 0.0f);
+    vec3 aim = {0.0f, 1.0f, -30.0f};
+    struct {
+        const char *what;
+        float fallen_x, left_x, right_x;
+        int passes;
+        float shift;
+    } cases[] = {
+        {"dead ahead, both sides free: the first side", 0.0f, -200.0f, 200.0f, 1, -6.0f},
+        {"a foot to the right: left, the smaller shift", 1.0f, -200.0f, 200.0f, 1, -5.0f},
+        {"a foot to the left: right", -1.0f, -200.0f, 200.0f, 1, 5.0f},
+        {"the left lane taken", 1.0f, -5.0f, 200.0f, 1, 7.0f},
+        {"both lanes taken", 0.0f, -6.0f, 6.0f, 0, 0.0f},
+    };
+    for (auto &c : cases) {
+        dBodySetPosition(fallen->bodies[BODY_FRAME], c.fallen_x, 1.0, -12.0);
+        dBodySetPosition(left->bodies[BODY_FRAME], c.left_x, 1.0, -14.0);
+        dBodySetPosition(right->bodies[BODY_FRAME], c.right_x, 1.0, -14.0);
+        float shift = 0.0f;
+        ASSERT_EQ(ai_pass_shift(me, &axes, aim, fallen, &shift), c.passes) << c.what;
+        if (c.passes) {
+            EXPECT_NEAR(shift, c.shift, 1e-4f) << c.what;
+        }
+    }
+}
+
 // Bodies and the steering head joint that the controller reads, a straight path along -z at
 // 30 ft/s under the rider, and both wheels on the ground.
 static void ready_to_drive(bike *b)
@@ -120,6 +152,34 @@ TEST_F(ai_way, a_bike_lying_on_its_side_is_stood_up_before_it_is_ridden)
         EXPECT_EQ(b->dab, 1.0f) << c.mode << " " << c.lean;  // the foot down stands it up
         EXPECT_EQ(b->throttle > 0.0f, c.ridden) << c.mode << " " << c.lean;
         dBodySetPosition(b->bodies[BODY_FRAME], 1000.0, 1.0, 1000.0);  // out of the next case
+    }
+    race_tick = 0;
+}
+
+TEST_F(ai_way, a_rider_goes_round_a_thrown_or_finished_rider_and_follows_a_riding_one)
+{
+    race_start_tick = 0;
+    race_tick = 20 * 128;
+    struct { const char *what; int crash_timer, finished; float speed; int rides_on; } cases[] = {
+        {"thrown", 400, 0, 0.0f, 1},
+        {"finished and standing", 0, 1, 0.0f, 1},
+        {"riding at a walk", 0, 0, 1.0f, 0},
+    };
+    for (auto &c : cases) {
+        bike *me = add_bike(0.0f, 0.0f);
+        set_velocity(me, 0.0f, -5.0f);
+        ready_to_drive(me);
+        bike *ahead = add_bike(0.0f, -9.0f);
+        set_velocity(ahead, 0.0f, -c.speed);
+        ahead->crash_timer = c.crash_timer;
+        ahead->finished = c.finished;
+        EXPECT_EQ(ai_bike_down(ahead), c.rides_on) << c.what;
+        ai_drive(me);
+        // Standing behind a bike that will not move holds up every rider behind.
+        EXPECT_EQ(me->throttle > 0.0f, c.rides_on) << c.what;
+        EXPECT_EQ(me->rear_brake > 0.0f, !c.rides_on) << c.what;
+        dBodySetPosition(me->bodies[BODY_FRAME], 1000.0, 1.0, 1000.0);  // out of the next case
+        dBodySetPosition(ahead->bodies[BODY_FRAME], 1000.0, 1.0, 1100.0);
     }
     race_tick = 0;
 }
