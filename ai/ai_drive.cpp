@@ -117,7 +117,7 @@ const bike *ai_rider_in_the_way(const bike *b)
     float best = 0.0f;
     for (int s = 0; s < MAX_RIDERS; s++) {
         const bike *o = bike_slots[s];
-        if (!o || o == b || !o->bodies[BODY_FRAME])
+        if (!o || o == b || !o->bodies[BODY_FRAME] || race_rider_parked(s))
             continue;
         vec3 theirs[4];
         footprint_of(o, theirs);

@@ -31,6 +31,9 @@ extern int ai_practice;           // "--practice": every computer rider is a tes
 inline int race_slot_valid(int slot) { return slot >= 0 && slot < MAX_RIDERS; }
 
 void race_step(void);
+// 1 for a computer rider that has finished offline: it stops on its path, so riders still
+// racing neither collide with it nor wait behind it.
+int race_rider_parked(int slot);
 
 // The appearance of a rider as the bike is built from it; null skins mean the model's own.
 struct rider_look {

@@ -1,5 +1,6 @@
 // race/race_state.cpp: the race globals.
 #include "race/race.h"
+#include "bike/bike.h"
 
 int race_prestart_ticks = 640;
 int race_start_tick = 0;
@@ -23,6 +24,12 @@ static race_net_queries net_queries = {};
 
 void race_set_net_queries(const race_net_queries *q) { net_queries = q ? *q : race_net_queries{}; }
 int race_online(void) { return net_queries.online && net_queries.online(); }
+
+int race_rider_parked(int slot)
+{
+    return race_slot_valid(slot) && bike_slots[slot] && slot_control[slot] == CONTROL_ROBOT &&
+           bike_slots[slot]->finished && !race_online();
+}
 int race_local_slot(void) { return net_queries.local_slot ? net_queries.local_slot() : MAX_RIDERS; }
 int race_start_position(void)
 {

@@ -83,8 +83,12 @@ static void collide_riders(void)
         for (int slot = 0; slot < MAX_RIDERS; slot++) {
             if (!bike_slots[slot] || external(slot))
                 continue;
-            list[count++] = bike_slots[slot];
             statues_collide_bike(bike_slots[slot]);
+            // A computer rider that has finished stops at the end of its path, on the course:
+            // the riders still racing pass through it, or a pile of them in a turn would
+            // keep the race from ever ending.
+            if (!race_rider_parked(slot))
+                list[count++] = bike_slots[slot];
         }
         collide_pairs(list, count);
         return;

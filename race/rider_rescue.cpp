@@ -148,7 +148,7 @@ static void check_pairs(bike *b)
     for (int q = p + 1; q < MAX_RIDERS; q++) {
         bike *o = bike_slots[q];
         int &since = close_since[p][q];
-        if (!o || (!movable(b) && !movable(o)) ||
+        if (!o || (!movable(b) && !movable(o)) || race_rider_parked(p) || race_rider_parked(q) ||
             length(body_position(o->bodies[BODY_FRAME]) - at) >= RESCUE_WEDGE_FEET) {
             since = 0;
             continue;
