@@ -144,7 +144,7 @@ static int lane_is_free(const bike *b, const velocity_frame *axes, const bike *p
     vec3 own = body_position(b->bodies[BODY_FRAME]);
     for (int s = 0; s < MAX_RIDERS; s++) {
         const bike *o = bike_slots[s];
-        if (!o || o == b || o == passed || !o->bodies[BODY_FRAME])
+        if (!o || o == b || o == passed || !o->bodies[BODY_FRAME] || race_rider_parked(s))
             continue;
         vec3 d = body_position(o->bodies[BODY_FRAME]) - own;
         float ahead = -dot(d, axes->z), across = dot(d, axes->x);
