@@ -193,7 +193,7 @@ static int wheel_deepest_under(const terrain *t, vec3 centre, vec3 axle, float R
     cell_box box;
     if (!cells_under(t, centre.x, centre.z, R + r, &box))
         return 0;
-    if ((long)(box.i1 - box.i0) * (box.j1 - box.j0) > WHEEL_CELLS)
+    if (((long long)box.i1 - box.i0) * ((long long)box.j1 - box.j0) > WHEEL_CELLS)
         return deepest_under(t, centre, R + r, best, [&](vec3 *p, vec3 *n, const triangle *tri, float floor) {
             return wheel_triangle_contact_above(p, n, centre, axle, R, r, tri, floor);
         }, beside);
