@@ -18,6 +18,8 @@ static const float MIN_AIM_SPEED = 0.5f;  // ft/s: a rider at rest still has a t
 static const float PASS_MARGIN = 10.0f;   // ft/s faster than the bike passed, at most
 static const float PASS_CLEARANCE = 6.0f; // ft between the frames of two bikes side by side
 static const float PASS_REACH = 10.0f;    // ft beyond the bike passed that must be clear
+static const float STANDING_SPEED = 3.0f;   // ft/s: two riders slower than that stand ...
+static const float STANDING_SECONDS = 1.5f; // ... and after this long the one behind goes round
 
 static vec3 point_position(const line_point *p) { return {p->x, p->y, p->z}; }
 
@@ -258,7 +260,12 @@ void ai_drive(bike *b)
     const bike *other = ai_rider_in_the_way(b);
     if (other) {
         float shift;
-        if (ai_bike_down(other) && ai_pass_shift(b, &axes, aim, other, &shift)) {
+        // So is one that stands, once the rider has stood behind it for a moment: in a crowd
+        // every rider would wait for the one ahead.
+        float held = (float)(race_tick - b->ai_progress_tick) * tick_seconds;
+        int standing = v < STANDING_SPEED && held > STANDING_SECONDS &&
+                       length(body_velocity(other->bodies[BODY_FRAME])) < STANDING_SPEED;
+        if ((ai_bike_down(other) || standing) && ai_pass_shift(b, &axes, aim, other, &shift)) {
             aim = aim + axes.x * shift;
             float most = length(body_velocity(other->bodies[BODY_FRAME])) + PASS_MARGIN;
             S = S < most ? S : most;

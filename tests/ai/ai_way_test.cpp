@@ -183,3 +183,27 @@ TEST_F(ai_way, a_rider_goes_round_a_thrown_or_finished_rider_and_follows_a_ridin
     }
     race_tick = 0;
 }
+
+TEST_F(ai_way, a_rider_standing_behind_a_standing_rider_goes_round_it_after_a_moment)
+{
+    race_start_tick = 0;
+    race_tick = 20 * 128;
+    struct { const char *what; float own_speed, ahead_speed, held; int rides_on; } cases[] = {
+        {"both standing for 2 s", 1.0f, 1.0f, 2.0f, 1},
+        {"both standing for a second", 1.0f, 1.0f, 1.0f, 0},
+        {"the one ahead walking on", 1.0f, 4.0f, 2.0f, 0},
+    };
+    for (auto &c : cases) {
+        bike *me = add_bike(0.0f, 0.0f);
+        set_velocity(me, 0.0f, -c.own_speed);
+        ready_to_drive(me);
+        me->ai_progress_tick = race_tick - (int)(c.held * 128.0f);
+        bike *ahead = add_bike(0.0f, -8.0f);
+        set_velocity(ahead, 0.0f, -c.ahead_speed);
+        ai_drive(me);
+        EXPECT_EQ(me->throttle > 0.0f, c.rides_on) << c.what;
+        dBodySetPosition(me->bodies[BODY_FRAME], 1000.0, 1.0, 1000.0);  // out of the next case
+        dBodySetPosition(ahead->bodies[BODY_FRAME], 1000.0, 1.0, 1100.0);
+    }
+    race_tick = 0;
+}
