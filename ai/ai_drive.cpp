@@ -253,8 +253,8 @@ void ai_drive(bike *b)
         }
     }
 
-    // A rider in the way is followed at its speed; one that has crashed or fallen over is
-    // passed on the side with room, since standing behind it holds up everyone behind.
+    // A rider in the way is followed at its speed; one that is down (thrown, fallen over or
+    // finished) is passed on the side with room: standing behind it holds up everyone behind.
     const bike *other = ai_rider_in_the_way(b);
     if (other) {
         float shift;

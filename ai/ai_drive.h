@@ -15,7 +15,8 @@ void ai_lean_bounds(const bike *b, float x, float y, float z, float lean, float 
 int ai_footprints_overlap(const vec3 a[4], const vec3 b[4]);
 // The nearest rider ahead whose footprint overlaps the rider's own, or null.
 const bike *ai_rider_in_the_way(const bike *b);
-// 1 when the rider has been thrown or its bike lies on its side: a bike to go round.
+// 1 when the rider has been thrown, its bike lies on its side or it has finished and stands:
+// a bike to go round.
 int ai_bike_down(const bike *o);
 struct velocity_frame;
 // The sideways shift (along axes->x) of the aim point that takes the rider past `other` with
