@@ -1,6 +1,7 @@
 // bench/qv_ride.cpp: builds N bikes of a model on a track, feeds each the scripted input, runs
 // the fixed ticks in the race step's order and prints telemetry.
 #include "bench/ride.h"
+#include "bench/ride_rows.h"
 #include "bike/contacts.h"
 #include "frontend/frontend_connect.h"
 #include "ai/ai_connect.h"
@@ -84,19 +85,23 @@ int main(int argc, char **argv)
         auto start = std::chrono::steady_clock::now();
         std::clock_t cpu_start = std::clock();
         long contacts_before = contact_joints_made;
+        ride_motor_count motors;
+        ride_motor_count_start(&motors);
         for (int tick = 0; tick < ticks; tick++) {
             for (int i = 0; i < o.bikes; i++)
                 ride_apply_input(bikes[i], o.input, tick * tick_seconds, values[i]);
             bike_ride_tick(bikes, o.bikes);
+            ride_motor_count_tick(&motors, bikes, o.bikes);
             if ((tick + 1) % o.every == 0)
                 print_rows(bikes, o.bikes, tick + 1);
         }
         double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         double cpu = (double)(std::clock() - cpu_start) / CLOCKS_PER_SEC;
-        printf("ticks_per_second %.0f bikes %d contacts_per_bike_tick %.2f cpu_ticks_per_second %.0f\n",
+        printf("ticks_per_second %.0f bikes %d contacts_per_bike_tick %.2f cpu_ticks_per_second %.0f "
+               "motors_per_bike_tick %.2f\n",
                wall > 0 ? ticks / wall : 0.0, o.bikes,
                ticks > 0 && o.bikes > 0 ? (double)(contact_joints_made - contacts_before) / ticks / o.bikes : 0.0,
-               cpu > 0 ? ticks / cpu : 0.0);
+               cpu > 0 ? ticks / cpu : 0.0, ride_motor_count_per_bike_tick(&motors, ticks, o.bikes));
         code = 0;
     }
     for (int i = 0; i < o.bikes; i++)

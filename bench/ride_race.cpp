@@ -3,6 +3,7 @@
 #include "bench/ride_race.h"
 #include "bike/contacts.h"
 #include "bench/ride_connect.h"
+#include "bench/ride_rows.h"
 #include "bench/ride_robots.h"
 #include "bench/ride_watch.h"
 #include "bike/bike_build.h"
@@ -184,6 +185,8 @@ static int race_run(const ride_options *o, bike **ride_bikes, int count)
     auto start = std::chrono::steady_clock::now();
     std::clock_t cpu_start = std::clock();
     long contacts_before = contact_joints_made;
+    ride_motor_count motors;
+    ride_motor_count_start(&motors);
     for (; tick < ticks && !results_final; tick++) {
         for (int p = 0; p < MAX_RIDERS; p++) {
             if (!bike_slots[p] || slot_control[p] != CONTROL_LOCAL)
@@ -194,6 +197,7 @@ static int race_run(const ride_options *o, bike **ride_bikes, int count)
                 ride_apply_input(bike_slots[p], o->input, tick * tick_seconds, values[p]);
         }
         race_step();
+        ride_motor_count_tick(&motors, bike_slots, MAX_RIDERS);
         if (ride_race.watch)
             ride_watch_tick();
     }
@@ -205,10 +209,11 @@ static int race_run(const ride_options *o, bike **ride_bikes, int count)
     int riders = 0;
     for (int p = 0; p < MAX_RIDERS; p++)
         riders += bike_slots[p] != nullptr;
-    printf("ticks_per_second %.0f bikes %d contacts_per_bike_tick %.2f cpu_ticks_per_second %.0f\n",
+    printf("ticks_per_second %.0f bikes %d contacts_per_bike_tick %.2f cpu_ticks_per_second %.0f "
+           "motors_per_bike_tick %.2f\n",
            wall > 0 ? tick / wall : 0.0, riders,
            tick > 0 && riders > 0 ? (double)(contact_joints_made - contacts_before) / tick / riders : 0.0,
-           cpu > 0 ? tick / cpu : 0.0);
+           cpu > 0 ? tick / cpu : 0.0, ride_motor_count_per_bike_tick(&motors, tick, riders));
     const char *folder = search_path_user_folder();
     if (results_final)
         fprintf(stderr, "qv-ride: race over; results in %sresults.txt\n", folder ? folder : "");

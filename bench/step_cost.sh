@@ -2,7 +2,7 @@
 # bench/step_cost.sh [RUNS]: the race step's cost against the bare solver. For free rides of
 # 1, 10, 20 and 40 bikes and races of 8 and 40 computer riders on each track, qv-ride runs
 # RUNS times (default 3); after each run qv-ode-reference steps as many seven-body bikes with
-# the contact count per bike-tick that qv-ride reported, side by side on the same machine.
+# the contacts and motors per bike-tick that qv-ride reported, side by side on the same machine.
 # Prints ticks per second of both from their CPU time (a busy machine that takes the core away
 # for a while does not count), their ratio (1 = the step costs no more than the solver) and
 # times real time from the wall clock; at the end, per case, the best run of each side (the
@@ -24,7 +24,7 @@ CASES=(
 "robots 8 rabbithill|--race --laps 3 --robots 8 --track rabbithill --seconds 60"
 "robots 40 rabbithill|--race --laps 3 --robots 40 --track rabbithill --seconds 30"
 )
-printf '%-22s %4s %12s %12s %8s %10s %10s\n' case run qv-ride reference ratio contacts real-time
+printf '%-22s %4s %12s %12s %8s %10s %8s %10s\n' case run qv-ride reference ratio contacts motors real-time
 summary=""
 for c in "${CASES[@]}"; do
     name="${c%%|*}"
@@ -40,9 +40,10 @@ for c in "${CASES[@]}"; do
         bikes=$(echo "$line" | awk '{print $4}')
         contacts=$(echo "$line" | awk '{print $6}')
         tps=$(echo "$line" | awk '{print $8}')
-        ref=$(nice "$bin/qv-ode-reference" "$bikes" "$contacts" 10 2>/dev/null | awk '{print $6}')
-        awk -v n="$name" -v r="$r" -v t="$tps" -v f="$ref" -v c="$contacts" -v w="$wall" 'BEGIN {
-            printf "%-22s %4d %12d %12d %8.2f %10.2f %10.1f\n", n, r, t, f, (f > 0 ? t / f : 0), c, w / 128 }'
+        motors=$(echo "$line" | awk '{print $10}')
+        ref=$(nice "$bin/qv-ode-reference" "$bikes" "$contacts" 10 "$motors" 2>/dev/null | awk '{print $6}')
+        awk -v n="$name" -v r="$r" -v t="$tps" -v f="$ref" -v c="$contacts" -v m="$motors" -v w="$wall" 'BEGIN {
+            printf "%-22s %4d %12d %12d %8.2f %10.2f %8.2f %10.1f\n", n, r, t, f, (f > 0 ? t / f : 0), c, m, w / 128 }'
         rows="$rows$tps $ref"$'\n'
     done
     summary="$summary$(echo "$rows" | awk -v n="$name" 'NF == 2 {

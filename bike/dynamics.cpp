@@ -43,8 +43,12 @@ static void soft_distance_limit(dBodyID b1, vec3 p1, dBodyID b2, vec3 p2, float 
         soft_contact_add(b1, b2, w1, d, l - max, 5000.0f, 500.0f);
 }
 
+long world_motors_made = 0;
+
 void body_world_motor(dBodyID body, vec3 axis, float velocity, float max_force)
 {
+    if (max_force > 0.0f)
+        world_motors_made++;  // a motor without force adds no row to the solver
     dJointID m = dJointCreateAMotor(physics_world, contact_group);
     dJointAttach(m, body, nullptr);
     dJointSetAMotorNumAxes(m, 1);

@@ -12,4 +12,6 @@ void body_pull_towards(dBodyID body, float gain, vec3 target_velocity);
 void bike_roll_control(bike *b);
 // A one-axis angular motor between the body and the world for this tick.
 void body_world_motor(dBodyID body, vec3 axis, float velocity, float max_force);
+// Such motors with a force made since start-up: what a benchmark compares with a bare solver.
+extern long world_motors_made;
 vec3 frame_back(const bike *b);
