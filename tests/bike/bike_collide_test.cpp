@@ -119,6 +119,22 @@ TEST_F(bike_collide, a_thrown_rider_counts_down_only_while_nearly_at_rest)
     bike_destroy(b);
 }
 
+// The pair passes the broad phase into a bump exactly when the direct part test meets; the
+// direct answer.
+static int pair_test_agrees(bike *a, bike *b, const ::testing::Message &where)
+{
+    a->last_bump_tick = b->last_bump_tick = -1;
+    int direct = bike_collide_bike(a, b) != 0;
+    dJointGroupEmpty(contact_group);
+    a->last_bump_tick = b->last_bump_tick = -1;
+    bike *list[2] = {a, b};
+    bikes_collide_pairs(list, 2);
+    dJointGroupEmpty(contact_group);
+    int paired = b->last_bump_tick == race_tick;
+    EXPECT_EQ(paired, direct) << where;
+    return direct;
+}
+
 // The broad phase may leave out a pair only when no part test could touch: on both sides of
 // the distance at which the wheels meet, the pairs it keeps touch exactly as a direct test does.
 TEST_F(bike_collide, the_broad_phase_keeps_every_pair_that_touches)
@@ -134,17 +150,9 @@ TEST_F(bike_collide, the_broad_phase_keeps_every_pair_that_touches)
         float back = 0.05f * (float)k;
         bike_ride_place(a, FIELD_CENTRE, FIELD_CENTRE, 0, 0, 0);
         bike_ride_place(b, FIELD_CENTRE, FIELD_CENTRE + 2 * 1.11f - overlap + back, 3.1415927f, 0, 0);
-        a->last_bump_tick = b->last_bump_tick = -1;
-        int direct = bike_collide_bike(a, b) != 0;
-        dJointGroupEmpty(contact_group);
-        a->last_bump_tick = b->last_bump_tick = -1;
-        bike *list[2] = {a, b};
-        bikes_collide_pairs(list, 2);
-        dJointGroupEmpty(contact_group);
-        int paired = b->last_bump_tick == race_tick;
-        EXPECT_EQ(paired, direct) << back;
+        int direct = pair_test_agrees(a, b, ::testing::Message() << back);
         touched_direct += direct;
-        touched_both += direct && paired;
+        touched_both += direct && b->last_bump_tick == race_tick;
     }
     EXPECT_GT(touched_direct, 0);      // the sweep did reach touching
     EXPECT_LT(touched_direct, 49);     // and apart
@@ -219,15 +227,7 @@ TEST_F(bike_collide, the_boxes_keep_every_side_by_side_pair_that_touches)
             bike_ride_place(b, FIELD_CENTRE, FIELD_CENTRE, c.heading, c.lean, 0);
             vec3 d = body_position(a->bodies[BODY_FRAME]) - body_position(b->bodies[BODY_FRAME]);
             bike_translate(b, d.x + across, 0, d.z + c.behind);
-            a->last_bump_tick = b->last_bump_tick = -1;
-            int direct = bike_collide_bike(a, b) != 0;
-            dJointGroupEmpty(contact_group);
-            a->last_bump_tick = b->last_bump_tick = -1;
-            bike *list[2] = {a, b};
-            bikes_collide_pairs(list, 2);
-            dJointGroupEmpty(contact_group);
-            int paired = b->last_bump_tick == race_tick;
-            EXPECT_EQ(paired, direct) << c.heading << " " << c.lean << " across " << across;
+            int direct = pair_test_agrees(a, b, ::testing::Message() << c.heading << " " << c.lean << " across " << across);
             touched_direct += direct;
         }
         EXPECT_GT(touched_direct, 0) << c.heading << " " << c.lean;  // the sweep reached touching
