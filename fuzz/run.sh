@@ -21,6 +21,9 @@ cmake --build build-fuzz -j "$jobs" --target qv_fuzzers
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# As in the sanitizer stage: Mesa draws on the harness's own thread, so that the leak check at
+# exit never stops a rasterizer thread that is being torn down.
+export LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true
 
 seeds="$out/fuzz-seeds"
 rm -rf "$seeds"
