@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
 
 int main(int argc, char **argv)
 {
@@ -15,5 +18,11 @@ int main(int argc, char **argv)
     unsetenv("VORN_OPTIONS");
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    int code = RUN_ALL_TESTS();
+#ifdef __SANITIZE_ADDRESS__
+    // The leak check now, while Mesa, X11 and SDL are as the tests left them; at exit it would
+    // run among their teardown, and once crashed and once hung stopping their threads.
+    __lsan_do_leak_check();
+#endif
+    return code;
 }
