@@ -57,21 +57,12 @@ case "${1:-}" in
         install_packages
         cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON >/dev/null
         cmake --build build-asan -j "$(nproc)"
+        . tests/sanitizer_env.sh
         cd build-asan
-        # Any report ends its program with a failure; leaks count too, except those inside the
-        # system libraries that tests/lsan.supp names.
-        export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0"
-        export LSAN_OPTIONS="suppressions=$PWD/../tests/lsan.supp:print_suppressions=0"
-        export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-        # Mesa's llvmpipe starts a thread per core and its shader cache one more; the leak check
-        # at exit can crash stopping a thread that is being torn down, so the drawing tests run
-        # on their own thread here.
-        export LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true
         # The one test that asks for an impossible allocation wants null back, not a report.
         impossible="growable_array.a_failed_append_leaves_the_array_and_its_last_element"
-        SDL_AUDIODRIVER=dummy ctest --output-on-failure -j "$(nproc)" --timeout 900 -E "^$impossible\$"
-        ASAN_OPTIONS="$ASAN_OPTIONS:allocator_may_return_null=1" SDL_AUDIODRIVER=dummy \
-            ctest --output-on-failure -R "^$impossible\$"
+        ctest --output-on-failure -j "$(nproc)" --timeout 900 -E "^$impossible\$"
+        ASAN_OPTIONS="$ASAN_OPTIONS:allocator_may_return_null=1" ctest --output-on-failure -R "^$impossible\$"
         ;;
     fuzz)
         EXTRA_PACKAGES="clang-14 libclang-rt-14-dev python3" install_packages

@@ -18,18 +18,12 @@ CC="$cc" CXX="$cxx" cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWith
 cmake --build build-fuzz -j "$jobs" --target qv_fuzzers
 
 # Each report ends its input as a crash; leaks count as well.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0"
-export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# As in the sanitizer stage: Mesa draws on the harness's own thread, so that the leak check at
-# exit never stops a rasterizer thread that is being torn down.
-export LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true
+. tests/sanitizer_env.sh
 
 seeds="$out/fuzz-seeds"
 rm -rf "$seeds"
 python3 fuzz/seeds.py build-fuzz/bin/zzzz.qva "$seeds"
 # Seeds that the game makes itself: a fresh configuration and a recorded race.
-export SDL_AUDIODRIVER=dummy
 QV_FUZZ_SEED_OUT="$seeds/config" "$out/fuzz/fuzz_config" >/dev/null 2>&1
 mkdir -p "$seeds/client"
 QV_FUZZ_SEED_OUT="$seeds/demo_play" tests/with_display.sh "$out/fuzz/fuzz_demo_play" >/dev/null 2>&1
