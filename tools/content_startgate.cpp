@@ -11,6 +11,7 @@
 // race turns it up by 3/16 of a half turn; a plate of 4 ft then leans over the front wheel
 // and catches it under its far edge.
 static const float PLATE_HALF_WIDTH = 1.5f, PLATE_LENGTH = 4.0f, PLATE_THICKNESS = 0.12f;
+static const float SPHERE_RADIUS = 0.25f;
 
 void content_startgate_write(data_set *set)
 {
@@ -41,10 +42,12 @@ void content_startgate_write(data_set *set)
     std::vector<uint8_t> bytes = image_ppm_bytes(&image);
     data_set_add(set, "startgate.ppm", bytes.data(), bytes.size());
 
-    // Spheres in the plate: low bumps when dropped, a wall in front of the wheel when up.
+    // Spheres in the plate: a wall in front of the wheel when up; dropped, they stand no
+    // higher than the plate itself, which the riders of every later lap cross (at a lean, in
+    // a turn: bumps the height of the sphere threw them down).
     std::vector<tool_sphere> spheres;
     for (float z : {0.5f, 1.5f, 2.5f, 3.5f})
         for (float x : {-1.1f, -0.37f, 0.37f, 1.1f})
-            spheres.push_back({x, 0.06f, z, 0.25f, 0.5f, 25000, 2500});
+            spheres.push_back({x, PLATE_THICKNESS - SPHERE_RADIUS, z, SPHERE_RADIUS, 0.5f, 25000, 2500});
     data_set_add_text(set, "startgate.shp", shape_text(spheres));
 }
