@@ -83,10 +83,12 @@ TEST_F(race_laps, three_laps_of_rabbithill_end_with_a_readable_results_file)
 // leave every starting gate straight ahead.
 TEST_F(race_laps, a_driver_from_either_end_of_the_row_passes_the_wide_first_gate_on_its_own_side)
 {
-    struct { int grid; float side; } cases[] = {{0, -1.0f}, {15, 1.0f}};
+    struct { int grid; float side; } cases[] = {{0, -1.0f}, {-1, 1.0f}};  // -1: the last gate
     for (auto &c : cases) {
         ASSERT_NE(race_reset(lineup_of({SLOT_HUMAN}), 0, 0, 0, 2, 0), 0);
-        ASSERT_GT(start_gate_count, c.grid);
+        ASSERT_GT(start_gate_count, 15);
+        if (c.grid < 0)
+            c.grid = start_gate_count - 1;
         bike *b = bike_slots[0];
         float x, z, heading;
         race_grid_place(c.grid, &x, &z, &heading);
