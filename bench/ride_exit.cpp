@@ -18,6 +18,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#ifndef RIDE_UNDER_SANITIZER
 static void write_text(const char *text) { (void)!write(2, text, strlen(text)); }
 
 // Only async-signal-safe calls; the default action then ends the process as before.
@@ -32,6 +33,7 @@ static void on_fatal_signal(int number)
     signal(number, SIG_DFL);
     raise(number);
 }
+#endif
 
 void ride_exit_install(void)
 {
