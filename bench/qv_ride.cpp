@@ -1,6 +1,7 @@
 // bench/qv_ride.cpp: builds N bikes of a model on a track, feeds each the scripted input, runs
 // the fixed ticks in the race step's order and prints telemetry.
 #include "bench/ride.h"
+#include "bench/ride_exit.h"
 #include "bench/ride_rows.h"
 #include "bike/contacts.h"
 #include "frontend/frontend_connect.h"
@@ -32,6 +33,7 @@ static void print_rows(bike **bikes, int count, int tick)
 
 int main(int argc, char **argv)
 {
+    ride_exit_install();
     ride_options o;
     ai_connect();  // as the game's start-up: computer riders, line learning, the player's side
     frontend_connect();
@@ -109,5 +111,5 @@ int main(int argc, char **argv)
     track_unload();
     physics_world_close();
     vorn_gl_close(w);
-    return code;
+    ride_exit_now(code);
 }

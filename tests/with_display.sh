@@ -18,6 +18,9 @@ if [ -z "${number:-}" ]; then
     exit 1
 fi
 export DISPLAY=":$number"
+# Mesa draws on the program's own thread: a thread per core in each of many programs run side
+# by side only adds teardown at exit, where programs were seen to crash.
+export LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true
 "$@"
 status=$?
 kill "$xpid" 2>/dev/null

@@ -121,8 +121,9 @@ static std::string race(void)
     std::string out = test_path("race.txt");
     std::string command = std::string(QV_TEST_DATA_DIR) + "/qv-ride --race --laps 1 --driver gates --pace 0.5 " +
                           "--seconds 120 --track testfield > " + out + " 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    int code = std::system(command.c_str());
     std::string text = test_read_file(out);
+    EXPECT_EQ(code, 0) << text;
     return text.substr(0, text.find("ticks_per_second"));
 }
 

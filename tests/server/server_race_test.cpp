@@ -80,7 +80,7 @@ int number_after(const std::string &text, const std::string &pattern)
 }
 
 struct rider_run {
-    std::string name, out;
+    std::string name, out, err;
     pid_t pid;
     int code;
     int slot, race;
@@ -101,7 +101,7 @@ void race_two_clients(const std::vector<std::string> &extra)
         port = number_after(test_read_file(server_out), "on UDP port");
     }
     ASSERT_GT(port, 0) << test_read_file(server_out);
-    std::vector<rider_run> riders = {{"Ann", "", -1, -1, -1, -1}, {"Ben", "", -1, -1, -1, -1}};
+    std::vector<rider_run> riders = {{"Ann", "", "", -1, -1, -1, -1}, {"Ben", "", "", -1, -1, -1, -1}};
     for (rider_run &r : riders) {
         std::vector<std::string> args = {bin + "/qv-ride", "--connect", "127.0.0.1:" + std::to_string(port),
                                          "--name", r.name, "--chat", "hello from " + r.name, "--restart",
@@ -113,6 +113,7 @@ void race_two_clients(const std::vector<std::string> &extra)
     for (rider_run &r : riders) {
         r.code = finish(r.pid, 95);
         r.out = test_read_file(test_path((r.name + ".txt").c_str()));
+        r.err = test_read_file(test_path((r.name + ".txt.err").c_str()));
         r.slot = number_after(r.out, "racing race \\d+ slot");
         r.race = number_after(r.out, "racing race");
     }
@@ -121,7 +122,7 @@ void race_two_clients(const std::vector<std::string> &extra)
     std::string log = test_read_file(server_out);
     for (size_t i = 0; i < riders.size(); i++) {
         const rider_run &r = riders[i], &o = riders[1 - i];
-        SCOPED_TRACE(r.name + "'s view:\n" + r.out + "\nserver:\n" + log);
+        SCOPED_TRACE(r.name + "'s view:\n" + r.out + "\nits stderr:\n" + r.err + "\nserver:\n" + log);
         EXPECT_EQ(r.code, 0);
         if (r.code != 0)
             continue;
