@@ -8,7 +8,7 @@
 #include <cmath>
 
 static const float TESTFIELD_HEIGHT = 10.0f;
-static const float OVAL_X = 150, OVAL_Z = 100;  // half axes, feet
+static const float OVAL_X = 200, OVAL_Z = 130;  // half axes, feet
 static const int OVAL_GATES = 8;
 static const int START_GATES = 40;
 static const float GATE_SPACING = 4.5f;  // feet
@@ -17,7 +17,7 @@ static const float GATE_RADIUS = 20.0f;
 // The first gate after the start spans the whole row, so every rider leaves it straight
 // ahead, and the next one is wider than the others: the field merges through the first
 // turn instead of aiming at one corner of it.
-static const float FIRST_GATE_RADIUS = 106.0f, SECOND_GATE_RADIUS = 48.0f, THIRD_GATE_RADIUS = 32.0f;
+static const float FIRST_GATE_RADIUS = 108.0f, SECOND_GATE_RADIUS = 48.0f, THIRD_GATE_RADIUS = 32.0f;
 
 void content_track_testfield_write(data_set *set)
 {
