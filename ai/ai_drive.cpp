@@ -13,7 +13,8 @@
 #include <cmath>
 
 static const float NO_JUMP = 1000000.0f;
-static const float MIN_AIM_SPEED = 0.5f;  // ft/s: a rider at rest still has a time to the jump
+static const float MIN_AIM_SPEED = 0.5f;
+static const float MAX_LIMITING_LEAN = 1.5f;  // rad: nearer the horizontal no lean limits speed  // ft/s: a rider at rest still has a time to the jump
 
 static const float PASS_MARGIN = 10.0f;   // ft/s faster than the bike passed, at most
 static const float PASS_CLEARANCE = 6.0f; // ft between the frames of two bikes side by side
@@ -37,6 +38,16 @@ float ai_lean_radius(float v, float lambda, float g)
     if (!std::isfinite(r) || std::fabs(r) > AI_STRAIGHT_RADIUS)
         return std::tan(lambda) > 0.0f ? -AI_STRAIGHT_RADIUS : AI_STRAIGHT_RADIUS;
     return r;
+}
+
+float ai_lean_speed_limit(float lean, float g, float radius)
+{
+    // The bounds of a tumbling bike can lie past the horizontal, where the tangent turns
+    // negative and the root would be no number: there the lean limits no speed.
+    float a = std::fabs(lean);
+    if (a >= MAX_LIMITING_LEAN)
+        return AI_NO_SPEED_LIMIT;
+    return std::sqrt(std::tan(a) * g * std::fabs(radius) * 32.0f);
 }
 
 static float tile_grip(float x, float z)
@@ -289,7 +300,7 @@ void ai_drive(bike *b)
         target = clampf(target, lo, hi);
     }
     if (target != wanted) {
-        float fastest = std::sqrt(std::tan(std::fabs(target)) * g * std::fabs(R) * 32.0f);
+        float fastest = ai_lean_speed_limit(target, g, R);
         S = S < fastest ? S : fastest;
         b->ai_lean_limit_tick = race_tick;
     }

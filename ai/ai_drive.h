@@ -9,6 +9,10 @@ void ai_drive(bike *b);
 // The turning radius of riding at speed v with lean lambda under load factor g; riding
 // straight (or nearly) gives +-AI_STRAIGHT_RADIUS.
 float ai_lean_radius(float v, float lambda, float g);
+constexpr float AI_NO_SPEED_LIMIT = 1000000.0f;  // ft/s
+// The fastest speed at which a turn of the radius can be ridden at the lean under load factor
+// g; AI_NO_SPEED_LIMIT for a lean at or past the horizontal.
+float ai_lean_speed_limit(float lean, float g, float radius);
 // The lean target range [lo, hi] that the ground's bank and grip allow at a point.
 void ai_lean_bounds(const bike *b, float x, float y, float z, float lean, float *lo, float *hi);
 // 1 when two ground footprints (corners in order, y ignored) overlap at all.

@@ -54,6 +54,25 @@ TEST_F(ai_helpers, lean_radius_is_straight_at_no_lean_and_never_infinite)
         EXPECT_NEAR(ai_lean_radius(c.v, c.lean, 1.0f), c.expected, 0.01f) << c.v << " " << c.lean;
 }
 
+// The speed a lean limit allows is a number at every lean: a tumbling bike's bounds can lie
+// past the horizontal, where the target speed used to be no number at all.
+TEST(ai_lean_speed, is_the_turn_speed_at_the_lean_and_never_not_a_number)
+{
+    struct { float lean, radius, expected; } cases[] = {
+        {PI_F / 4.0f, 32.0f, 32.0f},  // sqrt(tan 45 deg x 32 ft x 32)
+        {-PI_F / 4.0f, -32.0f, 32.0f},
+        {0.0f, 50.0f, 0.0f},
+        {1.73f, 20.0f, AI_NO_SPEED_LIMIT},
+        {-2.5f, 20.0f, AI_NO_SPEED_LIMIT},
+        {PI_F / 2.0f, 20.0f, AI_NO_SPEED_LIMIT},
+    };
+    for (const auto &c : cases) {
+        float s = ai_lean_speed_limit(c.lean, 1.0f, c.radius);
+        EXPECT_TRUE(std::isfinite(s)) << c.lean;
+        EXPECT_NEAR(s, c.expected, 0.01f) << c.lean;
+    }
+}
+
 TEST_F(ai_helpers, speed_control_on_the_ground_and_in_the_air)
 {
     bike *b = add_bike(0.0f, 0.0f);
