@@ -43,7 +43,7 @@ learn() {
 
 # track, seconds per race, gate step (the four drivers stand that many gates apart), and the
 # lanes: from the first width in steps of the second
-for row in "testfield 200 10 6 1" "rabbithill 800 10 6 1"; do
+for row in "testfield 200 10 6 2" "rabbithill 800 10 6 1"; do
     set -- $row
     track=$1 seconds=$2 step=$3 lane=$4 lane_step=$5
     for skill_pace in "novice 0.30" "amateur 0.45" "expert 0.60"; do
