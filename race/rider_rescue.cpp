@@ -155,14 +155,21 @@ static void check_pairs(bike *b)
         }
         if (since == 0)
             since = 1 + race_tick;
-        if (race_tick - (since - 1) < RESCUE_WEDGE_TICKS || speed_of(b) >= RESCUE_WEDGE_SPEED ||
-            speed_of(o) >= RESCUE_WEDGE_SPEED)
+        // A thrown rider that keeps close to another for that long, at whatever speed, lies on
+        // its bike and is carried along: riding, it stayed on for half a minute.
+        int carried = b->crash_timer > 0 || o->crash_timer > 0;
+        if (race_tick - (since - 1) < RESCUE_WEDGE_TICKS ||
+            (!carried && (speed_of(b) >= RESCUE_WEDGE_SPEED || speed_of(o) >= RESCUE_WEDGE_SPEED)))
             continue;
         bike *back = is_behind(b, o) ? b : o, *front = back == b ? o : b;
+        if (carried && (b->crash_timer > 0) != (o->crash_timer > 0)) {
+            back = b->crash_timer > 0 ? b : o;  // the thrown one goes
+            front = back == b ? o : b;
+        }
         if (!movable(back))
             std::swap(back, front);
         char why[48];
-        snprintf(why, sizeof why, "wedged against rider %d", front->slot);
+        snprintf(why, sizeof why, "%s rider %d", carried ? "carried by" : "wedged against", front->slot);
         race_put_back(back, why);
         since = 0;
         if (back == b)

@@ -12,6 +12,7 @@ constexpr int RESCUE_STALL_TICKS = 10 * 128;
 constexpr float RESCUE_STALL_SPEED = 5.0f;  // ft/s
 // Two riders whose frames stay within RESCUE_WEDGE_FEET for RESCUE_WEDGE_TICKS, both now
 // slower than RESCUE_WEDGE_SPEED, are wedged together: racing riders never come that close.
+// When one of them is thrown, it is carried along by the other, at any speed.
 constexpr float RESCUE_WEDGE_FEET = 3.0f;
 constexpr int RESCUE_WEDGE_TICKS = 4 * 128;
 constexpr float RESCUE_WEDGE_SPEED = 10.0f;  // ft/s
@@ -22,8 +23,8 @@ constexpr float RESCUE_WEDGE_SPEED = 10.0f;  // ft/s
 int race_put_back(bike *b, const char *why);
 // Called for every rider before its auto pilot, from the drop of the gates on. A computer
 // rider that has not finished is put back when it has reached no gate for RESCUE_TICKS or
-// has stood or crawled for RESCUE_STALL_TICKS; of a wedged pair the one behind is put back
-// (a computer rider only: a human is never moved).
+// has stood or crawled for RESCUE_STALL_TICKS; of a wedged pair the one behind is put back,
+// of a carried one the thrown rider (a computer rider only: a human is never moved).
 void race_rescue_check(bike *b);
 void race_rescue_clear(void);  // a new race: nothing watched yet
 int race_rescue_count(void);  // riders put back since the program started

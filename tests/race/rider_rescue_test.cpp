@@ -145,14 +145,19 @@ TEST_F(rider_rescue, a_wedged_pair_is_parted_by_putting_back_the_rider_behind)
         int second_kind;
         int first_crossings, second_crossings;
         float apart;     // ft between the two frames, the second one nearer the next gate
-        float speed;     // of the first, ft/s
+        float speed;     // of the first, ft/s (of both when one is thrown)
         int moved;       // -1 none, 0 the first, 1 the second
+        int thrown = -1; // the rider thrown: -1 none, 0 the first, 1 the second
     } cases[] = {
         {"fewer crossings is behind", SLOT_ROBOT, 1, 2, 2.0f, 0.0f, 0},
         {"farther from the next gate", SLOT_ROBOT, 1, 1, 2.0f, 0.0f, 0},
         {"a human behind stays", SLOT_HUMAN, 2, 1, 2.0f, 0.0f, 0},
         {"apart, side by side", SLOT_ROBOT, 1, 1, 3.5f, 0.0f, -1},
         {"one still riding", SLOT_ROBOT, 1, 1, 2.0f, 12.0f, -1},
+        {"a thrown rider carried along ahead", SLOT_ROBOT, 1, 1, 2.0f, 20.0f, 1, 1},
+        {"a thrown rider carried along behind", SLOT_ROBOT, 1, 1, 2.0f, 20.0f, 0, 0},
+        {"carried by a human", SLOT_HUMAN, 1, 1, 2.0f, 20.0f, 0, 0},
+        {"thrown, and apart", SLOT_ROBOT, 1, 1, 3.5f, 20.0f, -1, 1},
     };
     for (auto &c : cases) {
         ASSERT_NE(race_reset(lineup_of({SLOT_ROBOT, c.second_kind}), 0, 0, 0, 3, 0), 0);
@@ -170,6 +175,10 @@ TEST_F(rider_rescue, a_wedged_pair_is_parted_by_putting_back_the_rider_behind)
         move_to(pair[0], x, z);
         move_to(pair[1], x + c.apart * dx, z + c.apart * dz);
         dBodySetLinearVel(pair[0]->bodies[BODY_FRAME], c.speed, 0, 0);
+        if (c.thrown >= 0) {
+            dBodySetLinearVel(pair[1]->bodies[BODY_FRAME], c.speed, 0, 0);
+            pair[c.thrown]->crash_timer = CRASH_TICKS;
+        }
         vec3 was[2] = {body_position(pair[0]->bodies[BODY_FRAME]), body_position(pair[1]->bodies[BODY_FRAME])};
         auto moved = [&](int k) { return length(body_position(pair[k]->bodies[BODY_FRAME]) - was[k]) > 1.0f; };
         int parted_at = -1;
