@@ -75,7 +75,16 @@ static float ai_line_match(const bike *b, const line_slot *line)
         return 0.0f;
     int n = ai_path_length(b);
     if (n < 3) {
-        float d = distance_3d(&line->points[0], body_position(b->bodies[BODY_FRAME]));
+        vec3 at = body_position(b->bodies[BODY_FRAME]);
+        float d = distance_3d(&line->points[0], at);
+        // A rider put back on the course stands at a gate, far from every line's start: the
+        // distance to the start would leave the score to decide, and the same line, one that
+        // failed it, would be picked each time. It takes a line that passes where it stands.
+        if (b->gate_count > 0)
+            for (int i = 1; i < line->point_count - 1; i++) {
+                float e = distance_3d(&line->points[i], at);
+                d = e < d ? e : d;
+            }
         float c = clampf((100.0f - d) / 96.0f, 0.0f, 1.0f);
         return 10.0f * c * c * c;
     }

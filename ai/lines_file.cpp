@@ -1,5 +1,6 @@
 // ai/lines_file.cpp: reading and writing the "ct03" racing-lines files.
 #include "ai/lines_file.h"
+#include "ai/line_clearance.h"
 #include "ai/line_graph.h"
 #include "ai/line_stats.h"
 #include "track/racing_lines.h"
@@ -135,6 +136,7 @@ int lines_read_path(const char *path)
     stream_close(s);
     if (ok < 0)
         keep_damaged_copy(path);
+    lines_drop_blocked();
     return ok != 0;
 }
 

@@ -113,6 +113,7 @@ struct bike {
     int slot;
     // Crash and contact state
     int last_bump_tick;
+    int statue_touch_tick;     // race tick of the last touch of a track object
     int crashed;               // 0, 1 or 2
     float landing_multiplier;
     int crash_timer;           // ticks; 0 = riding

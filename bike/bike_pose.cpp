@@ -58,6 +58,7 @@ void bike_reset(bike *b)
     memset(b->picked_lines, 0, sizeof b->picked_lines);
     b->bump_timer = 0.0f;
     b->last_bump_tick = -1;
+    b->statue_touch_tick = -1;
     b->cancelled_recordings = 0;
     b->finished = 0;
     b->crashed = 0;

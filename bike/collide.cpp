@@ -160,8 +160,11 @@ void statues_collide_bike(bike *b)
         }
         static const float IDENTITY[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
         const float *m = s->turn_distance != 0.0f ? IDENTITY : s->orientation;
-        if (bike_collide_shape(b, s->shape, nullptr, {s->x, s->y, s->z}, m))
+        if (bike_collide_shape(b, s->shape, nullptr, {s->x, s->y, s->z}, m)) {
             s->hit_tick = race_tick;
+            if (index >= first_track_statue)  // not the starting gates
+                b->statue_touch_tick = race_tick;
+        }
     }
 }
 

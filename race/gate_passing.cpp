@@ -75,6 +75,9 @@ void rider_progress_tick(bike *b)
         return;
     if (b->personality == 0 && race_tick_mod(32) == 0)
         race_up.line_sample(b);
+    // A ride that touched a track object went through it, or along it: no line to learn.
+    if (b->personality == 0 && b->statue_touch_tick == race_tick)
+        b->cancelled_recordings |= 1 << (race_segments_passed(b->gate_count) % 2);
     if (b->crashed == 0 && (float)race_tick * tick_seconds > (float)race_start_tick * tick_seconds + 2.0f &&
         length(body_velocity(b->bodies[BODY_FRAME])) < STALL_SPEED)
         b->crashed = 1;

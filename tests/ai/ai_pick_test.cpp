@@ -171,6 +171,31 @@ TEST_F(ai_pick, a_second_line_is_joined_on_smoothly)
     EXPECT_GT(ai_path_point(b, before - 1)->x, ai_path_point(b, before - 4)->x);
 }
 
+TEST_F(ai_pick, a_rider_put_back_takes_the_line_through_where_it_stands)
+{
+    // Line 0 starts 60 ft behind the rider and runs through its place; line 1 starts 20 ft
+    // off and passes 15 ft aside. At the race's start the nearest start decides; a rider put
+    // back at a gate (crossings made, no path) stands far from every start and takes the line
+    // that passes where it stands, whatever line failed it before.
+    struct { int crossings, pick; } cases[] = {{0, 1}, {1, 0}};
+    for (auto &c : cases) {
+        line_slot *s = line_segment_slots(1);
+        line_put(&s[0], 0.0f, 0.0f, 0.0f, -5.0f, 30);
+        line_put(&s[1], 15.0f, -47.0f, 0.0f, -5.0f, 30);
+        line_stats(&s[0], 6, 0, 300);
+        line_stats(&s[1], 6, 0, 300);
+        bike *b = add_bike(0.0f, -60.0f);
+        b->personality = 1;
+        b->ai_segment = 1;
+        for (int n = 0; n < c.crossings; n++)
+            bike_set_gate_tick(b, n, 100 * (n + 1));
+        b->gate_count = c.crossings;
+        race_tick = 1000;
+        EXPECT_EQ(ai_pick_line(b), c.pick) << c.crossings;
+        lines_forget_picks();
+    }
+}
+
 TEST_F(ai_pick, no_auto_pilot_for_personality_zero_and_a_stop_without_a_path)
 {
     bike *b = add_bike(0.0f, 0.0f);

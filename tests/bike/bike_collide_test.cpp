@@ -72,6 +72,16 @@ TEST_F(bike_collide, a_touched_statue_records_the_tick)
     dJointGroupEmpty(contact_group);
     EXPECT_EQ(statue_at(near)->hit_tick, 500);
     EXPECT_EQ(statue_at(far)->hit_tick, 0);
+    EXPECT_EQ(b->statue_touch_tick, 500);  // a track object: the bike notes it
+    // A starting gate (the statues before the track's own) is no track object.
+    int first = first_track_statue;
+    first_track_statue = near + 1;
+    race_tick = 501;
+    statues_collide_bike(b);
+    dJointGroupEmpty(contact_group);
+    first_track_statue = first;
+    EXPECT_EQ(statue_at(near)->hit_tick, 501);
+    EXPECT_EQ(b->statue_touch_tick, 500);
     bike_destroy(b);
 }
 

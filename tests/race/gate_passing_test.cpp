@@ -122,6 +122,23 @@ TEST_F(gate_passing, standing_still_after_the_start_is_a_crash_that_voids_the_re
     EXPECT_EQ(b->cancelled_recordings, 1);
 }
 
+TEST_F(gate_passing, a_human_rider_touching_a_track_object_voids_the_recording)
+{
+    struct { int personality, touched, voided; } cases[] = {
+        {0, 0, 1},   // touched in this tick: the ride went through or along it
+        {0, -1, 0},  // a tick earlier, already counted then (or not at all)
+        {1, 0, 0},   // a computer rider records nothing
+    };
+    for (auto &c : cases) {
+        b->personality = c.personality;
+        b->cancelled_recordings = 0;
+        b->statue_touch_tick = race_tick + c.touched;
+        rider_progress_tick(b);
+        EXPECT_EQ(b->cancelled_recordings, c.voided) << c.personality << " " << c.touched;
+        race_tick++;
+    }
+}
+
 TEST_F(gate_passing, no_progress_without_timing_gates)
 {
     timing_gate_count = 0;
