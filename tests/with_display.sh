@@ -23,6 +23,14 @@ export DISPLAY=":$number"
 export LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true
 "$@"
 status=$?
-kill "$xpid" 2>/dev/null
+# A SIGTERM that reaches Xvfb just before it waits for events is seen only at the next event,
+# and an X server without clients has none: ask again, and after 5 s stop it outright.
+x_gone() { [ ! -e "/proc/$xpid" ] || grep -q '^State:[[:space:]]*Z' "/proc/$xpid/status" 2>/dev/null; }
+for _ in $(seq 100); do
+    kill "$xpid" 2>/dev/null
+    sleep 0.05
+    x_gone && break
+done
+x_gone || kill -KILL "$xpid" 2>/dev/null
 wait "$xpid" 2>/dev/null
 exit $status
