@@ -69,6 +69,10 @@ static float distance_points(const line_point *a, const line_point *b)
     return distance_3d(a, {b->x, b->y, b->z});
 }
 
+// The race's first pick, on the grid; a rider put back before its first gate stands on the
+// way to it and picks as every rider put back does.
+static int on_the_grid(const bike *b) { return b->gate_count == 0 && race_tick <= race_start_tick; }
+
 static float ai_line_match(const bike *b, const line_slot *line)
 {
     if (line->point_count <= 0)
@@ -77,10 +81,11 @@ static float ai_line_match(const bike *b, const line_slot *line)
     if (n < 3) {
         vec3 at = body_position(b->bodies[BODY_FRAME]);
         float d = distance_3d(&line->points[0], at);
-        // A rider put back on the course stands at a gate, far from every line's start: the
-        // distance to the start would leave the score to decide, and the same line, one that
-        // failed it, would be picked each time. It takes a line that passes where it stands.
-        if (b->gate_count > 0)
+        // A rider put back on the course stands at a gate (or on its way to the first), far
+        // from every line's start: the distance to the start would leave the score to decide,
+        // and the same line, one that failed it, would be picked each time. It takes a line
+        // that passes where it stands.
+        if (!on_the_grid(b))
             for (int i = 1; i < line->point_count - 1; i++) {
                 float e = distance_3d(&line->points[i], at);
                 d = e < d ? e : d;
@@ -222,8 +227,7 @@ int ai_pick_line(bike *b)
     line->tick_last_picked = race_tick;
     b->picked_lines[s % 4] = line->line_id;
     b->ai_segment = s + 1;
-    // A rider put back on the course has crossings; the race's first pick has none.
-    int was_empty = ai_path_length(b) == 0, first = s == 0 && b->gate_count == 0;
+    int was_empty = ai_path_length(b) == 0, first = s == 0 && on_the_grid(b);
     ai_splice_line(b, line, first);
     if (was_empty && !first) {
         // A rider put back on the course within the segment: it joins the line where it

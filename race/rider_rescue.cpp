@@ -8,6 +8,7 @@
 #include "bike/bike.h"
 #include "bike/physics_world.h"
 #include "bike/body_query.h"
+#include "core/helpers.h"
 #include "core/vec3.h"
 #include "platform/vorn_log.h"
 #include <cmath>
@@ -60,18 +61,58 @@ static int place_is_free(const bike *b, float x, float z)
     return 1;
 }
 
+static void gate_heading(const timing_gate *g, float *dx, float *dz)
+{
+    float l = std::sqrt(g->direction[0] * g->direction[0] + g->direction[2] * g->direction[2]);
+    *dx = l > 0.0f ? g->direction[0] / l : 0.0f;
+    *dz = l > 0.0f ? g->direction[2] / l : -1.0f;
+}
+
+// Before its first gate: on the way from its grid place straight to that gate, as far along
+// as the rider got (sent back to the grid, it met the whole start's jam again), at the first
+// place there that no bike takes, stepping back towards the grid when the row is full.
+static void first_gate_place(const bike *b, const timing_gate *g, float *x, float *z, float *heading)
+{
+    float gx, gz, dx, dz;
+    race_grid_place(b->slot, &gx, &gz, heading);
+    *x = gx;
+    *z = gz;
+    if (!g)
+        return;
+    gate_heading(g, &dx, &dz);
+    float to_gate = (g->position[0] - gx) * dx + (g->position[2] - gz) * dz - ROOM;
+    vec3 at = body_position(b->bodies[BODY_FRAME]);
+    float along = clampf((at.x - gx) * dx + (at.z - gz) * dz, 0.0f, to_gate > 0.0f ? to_gate : 0.0f);
+    float lane = (gx - g->position[0]) * dz - (gz - g->position[2]) * dx;
+    for (float back = along; back >= 0.0f; back -= ROOM)
+        for (float across = 0.0f; across <= 3.0f * ROOM; across += ROOM)
+            for (int side = -1; side <= 1; side += 2) {
+                if (std::fabs(lane + side * across) > g->radius - 3.0f)
+                    continue;
+                float px = gx + back * dx + side * across * dz, pz = gz + back * dz - side * across * dx;
+                if (place_is_free(b, px, pz)) {
+                    *x = px;
+                    *z = pz;
+                    *heading = std::atan2(-dx, -dz);
+                    return;
+                }
+            }
+}
+
 // The gate of the last crossing, at the first place across it that no bike takes.
 static void rescue_place(const bike *b, float *x, float *z, float *heading)
 {
-    const timing_gate *g = b->gate_count > 0 ? lap_gate_of_crossing(b->gate_count - 1) : nullptr;
+    if (b->gate_count <= 0) {
+        first_gate_place(b, lap_gate_of_crossing(0), x, z, heading);
+        return;
+    }
+    const timing_gate *g = lap_gate_of_crossing(b->gate_count - 1);
     if (!g) {
         race_grid_place(b->slot, x, z, heading);
         return;
     }
-    float dx = g->direction[0], dz = g->direction[2], l = std::sqrt(dx * dx + dz * dz);
-    if (l <= 0.0f)
-        dx = 0.0f, dz = -1.0f, l = 1.0f;
-    dx /= l, dz /= l;
+    float dx, dz;
+    gate_heading(g, &dx, &dz);
     *heading = std::atan2(-dx, -dz);
     *x = g->position[0];
     *z = g->position[2];
@@ -205,6 +246,7 @@ void race_rescue_check(bike *b)
     int since = w->tick > race_start_tick ? w->tick : race_start_tick;
     if (race_tick - since > RESCUE_TICKS)
         race_put_back(b, "no gate for 30 s");
-    else if (race_tick - w->spot_tick > RESCUE_STALL_TICKS && speed_of(b) < RESCUE_STALL_SPEED)
+    else if (race_tick - (w->spot_tick > race_start_tick ? w->spot_tick : race_start_tick) > RESCUE_STALL_TICKS &&
+             speed_of(b) < RESCUE_STALL_SPEED)
         race_put_back(b, "standing");
 }

@@ -176,9 +176,11 @@ TEST_F(ai_pick, a_rider_put_back_takes_the_line_through_where_it_stands)
     // Line 0 starts 60 ft behind the rider and runs through its place; line 1 starts 20 ft
     // off and passes 15 ft aside. At the race's start the nearest start decides; a rider put
     // back at a gate (crossings made, no path) stands far from every start and takes the line
-    // that passes where it stands, whatever line failed it before.
-    struct { int crossings, pick; } cases[] = {{0, 1}, {1, 0}};
+    // that passes where it stands, whatever line failed it before; so does a rider put back
+    // after the drop on its way to the first gate.
+    struct { int crossings, start_tick, pick; } cases[] = {{0, 2000, 1}, {1, 0, 0}, {0, 0, 0}};
     for (auto &c : cases) {
+        race_start_tick = c.start_tick;
         line_slot *s = line_segment_slots(1);
         line_put(&s[0], 0.0f, 0.0f, 0.0f, -5.0f, 30);
         line_put(&s[1], 15.0f, -47.0f, 0.0f, -5.0f, 30);
@@ -191,7 +193,10 @@ TEST_F(ai_pick, a_rider_put_back_takes_the_line_through_where_it_stands)
             bike_set_gate_tick(b, n, 100 * (n + 1));
         b->gate_count = c.crossings;
         race_tick = 1000;
-        EXPECT_EQ(ai_pick_line(b), c.pick) << c.crossings;
+        EXPECT_EQ(ai_pick_line(b), c.pick) << c.crossings << " " << c.start_tick;
+        if (c.pick == 0) {  // joined where it stands, not at the line's start 60 ft back
+            EXPECT_LE(std::fabs(ai_path_point(b, b->followed_point)->z + 60.0f), 10.0f);
+        }
         lines_forget_picks();
     }
 }

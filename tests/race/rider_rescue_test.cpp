@@ -200,3 +200,45 @@ TEST_F(rider_rescue, a_wedged_pair_is_parted_by_putting_back_the_rider_behind)
         EXPECT_GE(std::hypot(a.x - b.x, a.z - b.z), RESCUE_WEDGE_FEET) << c.what;
     }
 }
+
+// A rider put back before its first gate stays where it got to on its way there (on its grid
+// place it met the whole start's jam again), beside a bike that stands in that place.
+TEST_F(rider_rescue, a_rider_put_back_before_its_first_gate_stays_on_its_way_there)
+{
+    struct {
+        const char *what;
+        float along;    // of the way from the grid place to the first gate
+        int blocked;    // another rider stands 4 ft ahead of it
+    } cases[] = {
+        {"half way, alone", 0.5f, 0},
+        {"half way, a rider in its place", 0.5f, 1},
+        {"near the grid", 0.1f, 0},
+    };
+    for (auto &c : cases) {
+        ASSERT_NE(race_reset(lineup_of({SLOT_ROBOT, SLOT_ROBOT}), 0, 0, 0, 3, 0), 0);
+        bike *b = bike_slots[0], *other = bike_slots[1];
+        const timing_gate *first = lap_gate_of_crossing(0);
+        ASSERT_NE(first, nullptr);
+        float gx, gz, heading;
+        race_grid_place(0, &gx, &gz, &heading);
+        float dx = first->direction[0], dz = first->direction[2], l = std::hypot(dx, dz);
+        dx /= l, dz /= l;
+        float to_gate = (first->position[0] - gx) * dx + (first->position[2] - gz) * dz;
+        ASSERT_GT(to_gate, 40.0f);
+        float x = gx + c.along * to_gate * dx, z = gz + c.along * to_gate * dz;
+        move_to(b, x, z);
+        move_to(other, c.blocked ? x + 4.0f * dx : x + 60.0f * dz, c.blocked ? z + 4.0f * dz : z - 60.0f * dx);
+        int before = race_rescue_count();
+        for (race_tick = race_start_tick; race_tick < race_start_tick + 12 * 128 && race_rescue_count() == before; race_tick += 32)
+            race_rescue_check(b);
+        ASSERT_EQ(race_rescue_count(), before + 1) << c.what;
+        EXPECT_EQ(b->gate_count, 0) << c.what;
+        vec3 at = body_position(b->bodies[BODY_FRAME]), o = body_position(other->bodies[BODY_FRAME]);
+        // A place is where the bike's front stands, its frame 3.6 ft behind.
+        EXPECT_LT(std::hypot(at.x - x, at.z - z), c.blocked ? 10.0f : 5.0f) << c.what;
+        EXPECT_GT((at.x - gx) * dx + (at.z - gz) * dz, c.along * to_gate - 5.0f) << c.what;
+        EXPECT_GE(std::hypot(at.x - o.x, at.z - o.z), 5.0f) << c.what;
+        const dReal *r = dBodyGetRotation(b->bodies[BODY_FRAME]);
+        EXPECT_GT(-(float)r[2] * dx - (float)r[10] * dz, 0.9f) << c.what;  // facing the gate
+    }
+}
