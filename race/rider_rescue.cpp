@@ -48,14 +48,14 @@ static void watch_start(bike *b)
         close_since[b->slot][q] = close_since[q][b->slot] = 0;
 }
 
-static int place_is_free(const bike *b, float x, float z)
+static int place_is_free(const bike *b, float x, float z, float room)
 {
     for (int s = 0; s < MAX_RIDERS; s++) {
         const bike *o = bike_slots[s];
         if (!o || o == b)
             continue;
         vec3 p = body_position(o->bodies[BODY_FRAME]);
-        if ((p.x - x) * (p.x - x) + (p.z - z) * (p.z - z) < ROOM * ROOM)
+        if ((p.x - x) * (p.x - x) + (p.z - z) * (p.z - z) < room * room)
             return 0;
     }
     return 1;
@@ -70,7 +70,8 @@ static void gate_heading(const timing_gate *g, float *dx, float *dz)
 
 // Before its first gate: on the way from its grid place straight to that gate, as far along
 // as the rider got (sent back to the grid, it met the whole start's jam again), at the first
-// place there that no bike takes, stepping back towards the grid when the row is full.
+// place there with twice the usual room (the field behind still rides through), stepping
+// back towards the grid when the row is full.
 static void first_gate_place(const bike *b, const timing_gate *g, float *x, float *z, float *heading)
 {
     float gx, gz, dx, dz;
@@ -90,7 +91,7 @@ static void first_gate_place(const bike *b, const timing_gate *g, float *x, floa
                 if (std::fabs(lane + side * across) > g->radius - 3.0f)
                     continue;
                 float px = gx + back * dx + side * across * dz, pz = gz + back * dz - side * across * dx;
-                if (place_is_free(b, px, pz)) {
+                if (place_is_free(b, px, pz, 2.0f * ROOM)) {
                     *x = px;
                     *z = pz;
                     *heading = std::atan2(-dx, -dz);
@@ -120,7 +121,7 @@ static void rescue_place(const bike *b, float *x, float *z, float *heading)
     for (float across = 0.0f; across <= reach; across += ROOM) {
         for (int side = -1; side <= 1; side += 2) {
             float px = g->position[0] + side * across * dz, pz = g->position[2] - side * across * dx;
-            if (place_is_free(b, px, pz)) {
+            if (place_is_free(b, px, pz, ROOM)) {
                 *x = px;
                 *z = pz;
                 return;

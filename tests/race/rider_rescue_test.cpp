@@ -235,7 +235,7 @@ TEST_F(rider_rescue, a_rider_put_back_before_its_first_gate_stays_on_its_way_the
         EXPECT_EQ(b->gate_count, 0) << c.what;
         vec3 at = body_position(b->bodies[BODY_FRAME]), o = body_position(other->bodies[BODY_FRAME]);
         // A place is where the bike's front stands, its frame 3.6 ft behind.
-        EXPECT_LT(std::hypot(at.x - x, at.z - z), c.blocked ? 10.0f : 5.0f) << c.what;
+        EXPECT_LT(std::hypot(at.x - x, at.z - z), c.blocked ? 15.0f : 5.0f) << c.what;
         EXPECT_GT((at.x - gx) * dx + (at.z - gz) * dz, c.along * to_gate - 5.0f) << c.what;
         EXPECT_GE(std::hypot(at.x - o.x, at.z - o.z), 5.0f) << c.what;
         const dReal *r = dBodyGetRotation(b->bodies[BODY_FRAME]);
