@@ -13,8 +13,8 @@
 #include <cmath>
 
 static const float NO_JUMP = 1000000.0f;
-static const float MIN_AIM_SPEED = 0.5f;
-static const float MAX_LIMITING_LEAN = 1.5f;  // rad: nearer the horizontal no lean limits speed  // ft/s: a rider at rest still has a time to the jump
+static const float MIN_AIM_SPEED = 0.5f;      // ft/s: a rider at rest still has a time to the jump
+static const float MAX_LIMITING_LEAN = 1.5f;  // rad: nearer the horizontal no lean limits speed
 
 static const float PASS_MARGIN = 10.0f;   // ft/s faster than the bike passed, at most
 static const float PASS_CLEARANCE = 6.0f; // ft between the frames of two bikes side by side

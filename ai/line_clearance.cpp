@@ -4,6 +4,7 @@
 #include "track/racing_lines.h"
 #include "track/statues.h"
 #include "core/collision_shape.h"
+#include "core/helpers.h"
 #include "core/game_state.h"
 #include "platform/vorn_log.h"
 
@@ -13,7 +14,7 @@ static float stretch_distance_sq(const line_point *a, const line_point *b, float
     float dx = b->x - a->x, dz = b->z - a->z;
     float len = dx * dx + dz * dz;
     float t = len > 0.0f ? ((x - a->x) * dx + (z - a->z) * dz) / len : 0.0f;
-    t = t < 0.0f ? 0.0f : t > 1.0f ? 1.0f : t;
+    t = clampf(t, 0.0f, 1.0f);
     float ex = a->x + dx * t - x, ez = a->z + dz * t - z;
     return ex * ex + ez * ez;
 }
@@ -23,8 +24,7 @@ static int stretch_meets_statue(const line_point *a, const line_point *b, const 
     float reach = collision_shape_radius(s->shape) + LINE_CLEARANCE;
     if (stretch_distance_sq(a, b, s->x, s->z) >= reach * reach)
         return 0;
-    static const float IDENTITY[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    const float *m = s->turn_distance != 0.0f ? IDENTITY : s->orientation;
+    const float *m = statue_collision_turn(s);
     const collision_shape *shape = s->shape->source ? s->shape->source : s->shape;
     for (int i = 0; i < s->shape->count; i++) {
         const shape_sphere *q = &shape->spheres[i];

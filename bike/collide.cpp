@@ -158,9 +158,7 @@ void statues_collide_bike(bike *b)
             if (bike_bound_misses(&bound, at, reach))
                 continue;
         }
-        static const float IDENTITY[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-        const float *m = s->turn_distance != 0.0f ? IDENTITY : s->orientation;
-        if (bike_collide_shape(b, s->shape, nullptr, {s->x, s->y, s->z}, m)) {
+        if (bike_collide_shape(b, s->shape, nullptr, {s->x, s->y, s->z}, statue_collision_turn(s))) {
             s->hit_tick = race_tick;
             if (index >= first_track_statue)  // not the starting gates
                 b->statue_touch_tick = race_tick;

@@ -98,6 +98,12 @@ statue *statue_at(int i) { return (statue *)growable_array_at(&statues, i); }
 
 void statue_reseat(statue *s) { seat(s); }
 
+const float *statue_collision_turn(const statue *s)
+{
+    static const float IDENTITY[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    return s->turn_distance != 0.0f ? IDENTITY : s->orientation;
+}
+
 void statues_read(const char *folder, ripemd160_state *digest)
 {
     std::string path = std::string(folder) + "/statues";

@@ -34,6 +34,8 @@ int statue_add(float x, float y_offset, float z, float heading, const char *mode
                const char *shape_file);
 statue *statue_at(int i);
 void statue_reseat(statue *s);  // after the terrain or the statue moved
+// The rotation its collision shape takes: none for a statue that turns to face the view.
+const float *statue_collision_turn(const statue *s);
 // texture_get of name with its ending suffix replaced; 0 when it does not end so or nothing loads.
 unsigned int statue_texture_variant(const char *name, const char *suffix, const char *new_suffix);
 // Reads folder + "/statues" until a line does not match, feeding its bytes into digest first

@@ -93,7 +93,6 @@ TEST_F(bike_collide, a_statue_beside_a_bike_is_met_exactly_when_a_direct_test_me
     int post = statue_add(FIELD_CENTRE, 0, FIELD_CENTRE, 4.0f, "@none.wq", "@none.png", "@generic_frame.shp");
     object_grid_insert(post);
     statue *s = statue_at(post);
-    static const float IDENTITY[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     for (float along : {-2.5f, -1.2f, 0.0f, 1.3f, 2.6f}) {
         int met = 0, steps = 0;
         for (float across = 0.0f; across <= 4.0f; across += 0.05f, steps++) {
@@ -102,7 +101,7 @@ TEST_F(bike_collide, a_statue_beside_a_bike_is_met_exactly_when_a_direct_test_me
             statues_collide_bike(b);
             int hit = s->hit_tick == race_tick;
             int direct = bike_collide_shape(b, s->shape, nullptr, {s->x, s->y, s->z},
-                                            s->turn_distance != 0.0f ? IDENTITY : s->orientation) != 0;
+                                            statue_collision_turn(s)) != 0;
             dJointGroupEmpty(contact_group);
             EXPECT_EQ(hit, direct) << along << " across " << across;
             met += direct;
