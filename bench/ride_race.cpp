@@ -11,7 +11,6 @@
 #include "core/search_path.h"
 #include "race/gate_driver.h"
 #include "race/race.h"
-#include "race/race.h"
 #include "race/race_progress.h"
 #include "race/race_reset.h"
 #include <chrono>
@@ -72,6 +71,11 @@ static int race_option(int argc, char **argv, int i)
         ok = v && sscanf(v, "%d,%d%c", &ride_race.grid_first, &ride_race.grid_step, &tail) == 2 &&
              ride_race.grid_first >= 0 && ride_race.grid_first < MAX_RIDERS &&
              ride_race.grid_step >= 1 && ride_race.grid_step < MAX_RIDERS;
+    } else if (!strcmp(a, "--reset-tick")) {
+        // The game resets a race at whatever tick the last one reached, and that tick seeds
+        // the roster's order and the drop of the gates: another tick is another start.
+        ok = parse_number(v, 0, 1000000, &x) && x == std::floor(x);
+        ride_race.reset_tick = (int)x;
     } else if (!strcmp(a, "--trace")) {
         ok = v && ride_watch_trace(v);
     } else if (!strcmp(a, "--driver")) {
@@ -82,7 +86,7 @@ static int race_option(int argc, char **argv, int i)
     }
     if (!ok) {
         fprintf(stderr, "qv-ride: bad option '%s'%s%s (race mode: --race --laps L [--minutes M]"
-                        " [--driver gates|script] [--pace 0..1] [--grid FIRST,STEP] [--trace FILE])\n", a, v ? " with " : "", v ? v : "");
+                        " [--driver gates|script] [--pace 0..1] [--grid FIRST,STEP] [--reset-tick T] [--trace FILE])\n", a, v ? " with " : "", v ? v : "");
         return -1;
     }
     return 2;
@@ -168,6 +172,7 @@ static int race_run(const ride_options *o, bike **ride_bikes, int count)
     int *lineup = (int *)calloc(MAX_RIDERS, sizeof(int));
     ride_robots_lineup(lineup, o);
     int limit = (int)(ride_race.minutes * 60.0f * 128.0f);
+    race_tick = ride_race.reset_tick;
     int reset = race_reset(lineup, 0, 0, limit, ride_race.laps, ride_robots.skill);
     free(lineup);
     if (!reset) {

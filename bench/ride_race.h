@@ -13,6 +13,7 @@ struct ride_race_options {
     int grid_first = 0;      // --grid FIRST,STEP: human slot k at grid place FIRST + k x STEP
     int grid_step = 1;
     int watch = 0;           // --watch: one line on throws, stalls and riders locked together
+    int reset_tick = 0;      // --reset-tick T: the tick the race is reset at
 };
 
 extern ride_race_options ride_race;
