@@ -143,11 +143,27 @@ void ride_watch_print(void)
     if (standings_count > 0 && bike_slots[standings[0].slot] &&
         race_laps_of(standings[0].crossings) >= race_laps)
         leader = (float)(standings[0].newest_tick - race_start_tick) * tick_seconds;
+    // The last rider to finish, and the lap it was riding when the leader took the flag.
+    int last_tick = 0;
+    float last_lap = 0.0f, first_lap_longest = 0.0f;
+    for (int p = 0; p < MAX_RIDERS; p++) {
+        const bike *b = bike_slots[p];
+        if (!b || b != riders[p].b || b->gate_count <= 0)
+            continue;
+        float first = bike_lap_time(b, 1);
+        first_lap_longest = first > first_lap_longest ? first : first_lap_longest;
+        int newest = bike_gate_tick(b, b->gate_count - 1);
+        if (b->finished && newest > last_tick) {
+            last_tick = newest;
+            last_lap = bike_lap_time(b, -1);
+        }
+    }
     printf("watch completed %d/%d throws %d stalls %d locked_pairs %d longest_close %.1f "
-           "leader %.1f end %.1f over %d longest_gap %.1f put_back %d\n",
+           "leader %.1f end %.1f over %d longest_gap %.1f put_back %d last_lap %.1f "
+           "first_lap_longest %.1f\n",
            completed, riders_count, throws, stalls, locked_pairs, longest_close * tick_seconds,
            leader, (float)(race_tick - race_start_tick) * tick_seconds, results_final,
-           gap * tick_seconds, race_rescue_count());
+           gap * tick_seconds, race_rescue_count(), last_lap, first_lap_longest);
     if (trace)
         fclose(trace);
     trace = nullptr;

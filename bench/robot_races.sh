@@ -1,50 +1,52 @@
 #!/bin/sh
-# bench/robot_races.sh [BUILD [JOBS]]: 3-lap races of 8 and of 40 computer riders on both
-# default tracks at every skill, each in a fresh user folder (qv-ride --race --watch), and one
-# table row per race: riders completing all laps, throws, stalls (20 s with under 15 ft of
-# movement), pairs within 3 ft for 5 s or more and the longest such spell, the leader's time,
-# when the race ended (seconds from the drop of the gates; "stopped" when it had not ended
-# after 600 s on testfield or 1800 s on rabbithill, counted from the reset; after an ended race
-# how long after the leader's finish, and the leader's mean lap), riders put back on the
-# course, and the longest wait of a rider for its next gate.
-# JOBS races run side by side (default 4), niced; run it under xvfb-run -a without a display.
+# bench/robot_races.sh [BUILD [JOBS [STARTS]]]: 3-lap races of 8 and of 40 computer riders on
+# both default tracks at every skill, each in a fresh user folder (qv-ride --race --watch), and
+# one table row per track, skill and field over STARTS starts (default 3; start k resets the
+# race at tick 1000 k, which gives the roster another order and the gates another drop time).
+# Per row: riders completing all laps (in all, and in each start), throws, stalls (20 s with
+# under 15 ft of movement), pairs within 3 ft for 5 s or more and the longest such spell, the
+# leader's mean time, the starts that ended within one lap of the leader (the leader's mean
+# lap), how long after the leader's finish each start ended, in leader laps and against the
+# lap the last rider to finish was riding when the leader took the flag, the longest first
+# lap, riders put back on the course, and the longest wait of a rider for its next gate.
+# A start that had not ended after 600 s on testfield or 1800 s on rabbithill (counted from
+# the reset) counts as "stopped". JOBS races run side by side (default 4), niced.
 build=${1:-build}
 jobs=${2:-4}
+starts=${3:-3}
 work=$(mktemp -d)
 cd "$build/bin"
 
 race() {
-    track=$1 skill=$2 riders=$3
-    home=$work/$track-$skill-$riders
+    track=$1 skill=$2 riders=$3 start=$4
+    home=$work/$track-$skill-$riders-$start
     mkdir -p "$home"
-    # A race that has not ended by then counts as not ending (about five times the 3 laps).
     seconds=600
     [ "$track" = rabbithill ] && seconds=1800
     XDG_DATA_HOME=$home QV_HOME=$PWD nice ./qv-ride --race --laps 3 --robots "$riders" \
-        --skill "$skill" --track "$track" --watch --seconds $seconds >"$home/out.txt" 2>&1
-    grep '^watch ' "$home/out.txt" | awk -v t="$track" -v s="$skill" -v n="$riders" '{
-        end = $17 == 1 ? $15 " s" : "stopped at " $15 " s"
-        if ($17 == 1 && $13 > 0)
-            end = sprintf("%s (+%.1f s; leader lap %.1f s)", end, $15 - $13, $13 / 3)
-        printf "| \"%s\" | %s | %s | %s | %s | %s | %s (longest %s s) | %s s | %s | %s | %s s |\n",
-            t, s, n, $3, $5, $7, $9, $11, $13, end, $21, $19
-    }' >"$home/row.txt"
+        --skill "$skill" --track "$track" --watch --seconds $seconds \
+        --reset-tick $((start * 1000)) >"$home/out.txt" 2>&1
+    grep '^watch ' "$home/out.txt" >"$work/$track-$skill-$riders.$start" || echo "watch none" >"$work/$track-$skill-$riders.$start"
 }
 
 list=""
 for track in testfield rabbithill; do
     for skill in novice amateur expert; do
         for riders in 8 40; do
-            list="$list $track:$skill:$riders"
+            start=0
+            while [ $start -lt "$starts" ]; do
+                list="$list $track:$skill:$riders:$start"
+                start=$((start + 1))
+            done
         done
     done
 done
 running=0
 for item in $list; do
-    IFS=: read -r track skill riders <<EOF
+    IFS=: read -r track skill riders start <<EOF
 $item
 EOF
-    race "$track" "$skill" "$riders" &
+    race "$track" "$skill" "$riders" "$start" &
     running=$((running + 1))
     if [ $running -ge "$jobs" ]; then
         wait
@@ -53,12 +55,31 @@ EOF
 done
 wait
 
-echo "| track | skill | riders | completed 3 laps | throws | stalls | pairs within 3 ft for 5 s | leader | race ended | put back | longest wait for a gate |"
-echo "|---|---|---|---|---|---|---|---|---|---|---|"
-for item in $list; do
-    IFS=: read -r track skill riders <<EOF
-$item
-EOF
-    cat "$work/$track-$skill-$riders/row.txt" 2>/dev/null || echo "| \"$track\" | $skill | $riders | no result |"
+echo "| track | skill | riders | completed 3 laps | throws | stalls | pairs within 3 ft for 5 s | leader | ended within a leader lap | end after the leader (leader laps; last rider's lap) | longest first lap | put back | longest wait for a gate |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|"
+for track in testfield rabbithill; do
+    for skill in novice amateur expert; do
+        for riders in 8 40; do
+            cat "$work/$track-$skill-$riders".* | awk -v t="$track" -v s="$skill" -v n="$riders" '
+            $2 == "none" { bad++; next }
+            {
+                split($3, c, "/"); done += c[1]; all += c[2]; each = each sep c[1]; sep = ", "
+                throws += $5; stalls += $7; pairs += $9; if ($11 > close) close = $11
+                if ($19 > wait) wait = $19; putback += $21; if ($25 > first) first = $25
+                starts++
+                if ($17 != 1) { stopped++; ends = ends esep "stopped"; esep = ", "; next }
+                leader += $13; lap = $13 / 3; over = $15 - $13
+                within += over <= lap
+                ends = ends esep sprintf("+%.1f s (%.2f; %.1f s)", over, over / lap, $23); esep = ", "
+            }
+            END {
+                if (!starts) { printf "| \"%s\" | %s | %s | no result |\n", t, s, n; exit }
+                ended = starts - stopped
+                printf "| \"%s\" | %s | %s | %d/%d (%s) | %d | %d | %d (longest %.1f s) | %s | %d of %d | %s | %.1f s | %d | %.1f s |\n",
+                    t, s, n, done, all, each, throws, stalls, pairs, close,
+                    ended ? sprintf("%.1f s", leader / ended) : "-", within, starts, ends, first, putback, wait
+            }'
+        done
+    done
 done
 rm -rf "$work"
