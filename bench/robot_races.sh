@@ -17,43 +17,29 @@ starts=${3:-3}
 work=$(mktemp -d)
 cd "$build/bin"
 
-race() {
-    track=$1 skill=$2 riders=$3 start=$4
-    home=$work/$track-$skill-$riders-$start
-    mkdir -p "$home"
-    seconds=600
-    [ "$track" = rabbithill ] && seconds=1800
-    XDG_DATA_HOME=$home QV_HOME=$PWD nice ./qv-ride --race --laps 3 --robots "$riders" \
-        --skill "$skill" --track "$track" --watch --seconds $seconds \
-        --reset-tick $((start * 1000)) >"$home/out.txt" 2>&1
-    grep '^watch ' "$home/out.txt" >"$work/$track-$skill-$riders.$start" || echo "watch none" >"$work/$track-$skill-$riders.$start"
-}
+# One race: track skill riders start, its watch line into the work folder.
+race='track=$1 skill=$2 riders=$3 start=$4
+home=$0/$track-$skill-$riders-$start
+mkdir -p "$home"
+seconds=600
+[ "$track" = rabbithill ] && seconds=1800
+XDG_DATA_HOME=$home QV_HOME=$PWD nice ./qv-ride --race --laps 3 --robots "$riders" \
+    --skill "$skill" --track "$track" --watch --seconds $seconds \
+    --reset-tick $((start * 1000)) >"$home/out.txt" 2>&1
+grep "^watch " "$home/out.txt" >"$0/$track-$skill-$riders.$start" || echo "watch none" >"$0/$track-$skill-$riders.$start"'
 
-list=""
-for track in testfield rabbithill; do
-    for skill in novice amateur expert; do
-        for riders in 8 40; do
+# The longest races first, so that the last to finish is not one of them.
+for track in rabbithill testfield; do
+    for riders in 40 8; do
+        for skill in novice amateur expert; do
             start=0
             while [ $start -lt "$starts" ]; do
-                list="$list $track:$skill:$riders:$start"
+                echo "$track $skill $riders $start"
                 start=$((start + 1))
             done
         done
     done
-done
-running=0
-for item in $list; do
-    IFS=: read -r track skill riders start <<EOF
-$item
-EOF
-    race "$track" "$skill" "$riders" "$start" &
-    running=$((running + 1))
-    if [ $running -ge "$jobs" ]; then
-        wait
-        running=0
-    fi
-done
-wait
+done | xargs -P "$jobs" -L 1 sh -c "$race" "$work"
 
 echo "| track | skill | riders | completed 3 laps | throws | stalls | pairs within 3 ft for 5 s | leader | ended within a leader lap | end after the leader (leader laps; last rider's lap) | longest first lap | put back | longest wait for a gate |"
 echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|"
@@ -61,11 +47,11 @@ for track in testfield rabbithill; do
     for skill in novice amateur expert; do
         for riders in 8 40; do
             cat "$work/$track-$skill-$riders".* | awk -v t="$track" -v s="$skill" -v n="$riders" '
-            $2 == "none" { bad++; next }
+            $2 == "none" { starts++; stopped++; each = each sep "-"; sep = ", "; ends = ends esep "no result"; esep = ", "; next }
             {
                 split($3, c, "/"); done += c[1]; all += c[2]; each = each sep c[1]; sep = ", "
-                throws += $5; stalls += $7; pairs += $9; if ($11 > close) close = $11
-                if ($19 > wait) wait = $19; putback += $21; if ($25 > first) first = $25
+                throws += $5; stalls += $7; pairs += $9; if ($11 > closest) closest = $11
+                if ($19 > waited) waited = $19; putback += $21; if ($25 > first_lap) first_lap = $25
                 starts++
                 if ($17 != 1) { stopped++; ends = ends esep "stopped"; esep = ", "; next }
                 leader += $13; lap = $13 / 3; over = $15 - $13
@@ -76,8 +62,8 @@ for track in testfield rabbithill; do
                 if (!starts) { printf "| \"%s\" | %s | %s | no result |\n", t, s, n; exit }
                 ended = starts - stopped
                 printf "| \"%s\" | %s | %s | %d/%d (%s) | %d | %d | %d (longest %.1f s) | %s | %d of %d | %s | %.1f s | %d | %.1f s |\n",
-                    t, s, n, done, all, each, throws, stalls, pairs, close,
-                    ended ? sprintf("%.1f s", leader / ended) : "-", within, starts, ends, first, putback, wait
+                    t, s, n, done, all, each, throws, stalls, pairs, closest,
+                    ended ? sprintf("%.1f s", leader / ended) : "-", within, starts, ends, first_lap, putback, waited
             }'
         done
     done
