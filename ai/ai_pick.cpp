@@ -15,6 +15,7 @@
 static const int PICK_SEGMENTS = 8;
 static const float SHARE_DISTANCE = 3.0f;  // ft between line ends that share a pick
 static const int KEEP_BEHIND = 30;         // path points kept behind the aim point
+static const float GRID_SCORE_SHARE = 0.1f; // of the score, in the first pick on the grid
 
 int ai_lead_ticks(const bike *b)
 {
@@ -195,13 +196,18 @@ int ai_pick_line(bike *b)
     // score: the riders of a grid would all take the few lines that start near them. There
     // a line picked within the last 3 s keeps only half its match, so neighbours spread.
     int by_distance = ai_path_length(b) < 3;
+    // On the grid the nearest start decides and the score only breaks ties: a neighbouring
+    // gate's start matches a mere 0.16 less than the rider's own, less than the scores
+    // spread, and neighbours that took each other's lines would cross in front of the gates.
+    int grid = by_distance && s == 0 && on_the_grid(b);
+    float score_share = grid ? GRID_SCORE_SHARE : 1.0f;
     for (int i = 0; i < LINE_SLOTS; i++) {
         if (slots[i].point_count <= 0)
             continue;  // an empty slot is nothing to ride
         float match = ai_line_match(b, &slots[i]);
         float since = (float)(race_tick - slots[i].tick_last_picked) * tick_seconds;
         float fresh = clampf(since / 3.0f, 0.0f, 1.0f);
-        float total = score[i] * fresh + match * (by_distance ? 0.5f + 0.5f * fresh : 1.0f);
+        float total = score[i] * fresh * score_share + match * (by_distance ? 0.5f + 0.5f * fresh : 1.0f);
         if (total > best) {
             best = total;
             pick = i;
@@ -219,8 +225,10 @@ int ai_pick_line(bike *b)
         vorn_log("auto pilot: picking %d score = %f match = %f last_picked = %f\n", pick,
                  score[pick], match_of_pick,
                  (float)(race_tick - line->tick_last_picked) * tick_seconds);
+    // The lines of a row of gates all end in the first turn: sharing their ends' penalty
+    // would mark a rider's own line as taken by its neighbour's pick.
     const line_point *end = &line->points[line->point_count - 1];
-    for (int i = 0; i < LINE_SLOTS; i++)
+    for (int i = 0; i < LINE_SLOTS && !grid; i++)
         if (i != pick && slots[i].point_count > 0 &&
             distance_points(&slots[i].points[slots[i].point_count - 1], end) < SHARE_DISTANCE)
             slots[i].tick_last_picked = race_tick;

@@ -29,19 +29,55 @@ static const float SPEED_GAIN = 0.25f;    // throttle per ft/s below the wanted 
 // driver rides straight through it where it is, aiming off the centre by up to the extra.
 static const float WIDE_GATE = 20.0f;
 
-// The point of the gate of the crossing that the driver at `at` aims at.
-static vec3 gate_point(int crossing, vec3 at)
+static vec3 gate_centre(const timing_gate *g) { return {g->position[0], g->position[1], g->position[2]}; }
+
+// The unit vector along the gate's line, or zero for a gate without a direction.
+static vec3 gate_across(const timing_gate *g)
+{
+    float dx = g->direction[0], dz = g->direction[2], l = std::sqrt(dx * dx + dz * dz);
+    return l > 0.0f ? vec3{dz / l, 0.0f, -dx / l} : vec3{0.0f, 0.0f, 0.0f};
+}
+
+// The driver's place across the last gate it passed, -1 to 1 of its width, as it passed.
+static float gate_share(int crossing, vec3 at)
+{
+    const timing_gate *last = crossing > 0 ? lap_gate_of_crossing(crossing - 1) : nullptr;
+    if (!last || last->radius <= 0.0f)
+        return 0.0f;
+    return clampf(dot(at - gate_centre(last), gate_across(last)) / last->radius, -1.0f, 1.0f);
+}
+
+// Per slot: the crossing whose share across the gate before it is kept, and that share.
+static int share_crossing[MAX_RIDERS];
+static float share_kept[MAX_RIDERS];
+
+// The point of the gate of the crossing that the driver at `at` aims at. Through a wide gate
+// the driver keeps its place across the course: its share of the last gate's width, taken as
+// it passed it, is its share of this one's room. Straight across onto a gate that lies turned
+// to the way there, every driver of a wide field would aim at the same end of it.
+static vec3 gate_point(const bike *b, int crossing, vec3 at)
 {
     const timing_gate *g = lap_gate_of_crossing(crossing);
     if (!g)
         return {0.0f, 0.0f, 0.0f};
-    vec3 centre = {g->position[0], g->position[1], g->position[2]};
-    float dx = g->direction[0], dz = g->direction[2], l = std::sqrt(dx * dx + dz * dz);
+    vec3 centre = gate_centre(g), across = gate_across(g);
     float room = g->radius - WIDE_GATE;
-    if (l <= 0.0f || room <= 0.0f)
+    if (room <= 0.0f || length_sq(across) <= 0.0f)
         return centre;
-    vec3 across = {dz / l, 0.0f, -dx / l};
-    return centre + across * clampf(dot(at - centre, across), -room, room);
+    int slot = race_slot_valid(b->slot) ? b->slot : 0;
+    if (crossing == 0) {
+        share_crossing[slot] = 0;  // a new race: no share kept
+        return centre + across * clampf(dot(at - centre, across), -room, room);
+    }
+    float share = gate_share(crossing, at);
+    if (crossing == b->gate_count) {
+        if (share_crossing[slot] != crossing) {
+            share_crossing[slot] = crossing;
+            share_kept[slot] = share;
+        }
+        share = share_kept[slot];
+    }
+    return centre + across * (share * room);
 }
 
 // Heading error of the frame towards the point: positive when it lies to the right.
@@ -100,12 +136,12 @@ void gate_driver_tick(bike *b, float pace)
     dBodyID frame = b->bodies[BODY_FRAME];
     int next = b->gate_count;
     vec3 at = body_position(frame);
-    vec3 aim = gate_point(next, at);
+    vec3 aim = gate_point(b, next, at);
     vec3 to = aim - at;
     if (to.x * to.x + to.z * to.z < LOOK_PAST * LOOK_PAST)
-        aim = gate_point(next + 1, at);
+        aim = gate_point(b, next + 1, at);
     float error = heading_error(frame, aim);
-    float turn_ahead = std::fabs(heading_error(frame, gate_point(next + 1, at)));
+    float turn_ahead = std::fabs(heading_error(frame, gate_point(b, next + 1, at)));
     pace = clampf(pace, 0.0f, 1.0f);
     float top = SLOW_SPEED + (FAST_SPEED - SLOW_SPEED) * pace;
     float wanted = top * clampf(1.0f - 0.6f * std::fabs(error) - 0.2f * turn_ahead, 0.3f, 1.0f);

@@ -200,8 +200,9 @@ static void check_pairs(bike *b)
         // A thrown rider that keeps close to another for that long, at whatever speed, lies on
         // its bike and is carried along: riding, it stayed on for half a minute.
         int carried = b->crash_timer > 0 || o->crash_timer > 0;
-        if (race_tick - (since - 1) < RESCUE_WEDGE_TICKS ||
-            (!carried && (speed_of(b) >= RESCUE_WEDGE_SPEED || speed_of(o) >= RESCUE_WEDGE_SPEED)))
+        int slow = speed_of(b) < RESCUE_WEDGE_SPEED && speed_of(o) < RESCUE_WEDGE_SPEED;
+        int together = race_tick - (since - 1);
+        if (together < RESCUE_WEDGE_TICKS || (!carried && !slow && together < RESCUE_LOCKED_TICKS))
             continue;
         bike *back = is_behind(b, o) ? b : o, *front = back == b ? o : b;
         if (carried && (b->crash_timer > 0) != (o->crash_timer > 0)) {
@@ -211,7 +212,8 @@ static void check_pairs(bike *b)
         if (!movable(back))
             std::swap(back, front);
         char why[48];
-        snprintf(why, sizeof why, "%s rider %d", carried ? "carried by" : "wedged against", front->slot);
+        snprintf(why, sizeof why, "%s rider %d",
+                 carried ? "carried by" : slow ? "wedged against" : "locked together with", front->slot);
         race_put_back(back, why);
         since = 0;
         if (back == b)

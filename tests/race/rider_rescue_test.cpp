@@ -136,8 +136,8 @@ TEST_F(rider_rescue, a_standing_or_crawling_rider_is_put_back_and_a_slow_one_is_
     }
 }
 
-// Of two riders wedged together the one behind goes back; riders close but apart, or one
-// of them still riding, are left alone.
+// Of two riders wedged together the one behind goes back; riders close but apart are left
+// alone, and so are two riding on together until they have done so for longer.
 TEST_F(rider_rescue, a_wedged_pair_is_parted_by_putting_back_the_rider_behind)
 {
     struct {
@@ -148,12 +148,13 @@ TEST_F(rider_rescue, a_wedged_pair_is_parted_by_putting_back_the_rider_behind)
         float speed;     // of the first, ft/s (of both when one is thrown)
         int moved;       // -1 none, 0 the first, 1 the second
         int thrown = -1; // the rider thrown: -1 none, 0 the first, 1 the second
+        int after = RESCUE_WEDGE_TICKS;  // ticks together before the parting
     } cases[] = {
         {"fewer crossings is behind", SLOT_ROBOT, 1, 2, 2.0f, 0.0f, 0},
         {"farther from the next gate", SLOT_ROBOT, 1, 1, 2.0f, 0.0f, 0},
         {"a human behind stays", SLOT_HUMAN, 2, 1, 2.0f, 0.0f, 0},
         {"apart, side by side", SLOT_ROBOT, 1, 1, 3.5f, 0.0f, -1},
-        {"one still riding", SLOT_ROBOT, 1, 1, 2.0f, 12.0f, -1},
+        {"one still riding: locked together", SLOT_ROBOT, 1, 1, 2.0f, 12.0f, 0, -1, RESCUE_LOCKED_TICKS},
         {"a thrown rider carried along ahead", SLOT_ROBOT, 1, 1, 2.0f, 20.0f, 1, 1},
         {"a thrown rider carried along behind", SLOT_ROBOT, 1, 1, 2.0f, 20.0f, 0, 0},
         {"carried by a human", SLOT_HUMAN, 1, 1, 2.0f, 20.0f, 0, 0},
@@ -182,7 +183,7 @@ TEST_F(rider_rescue, a_wedged_pair_is_parted_by_putting_back_the_rider_behind)
         vec3 was[2] = {body_position(pair[0]->bodies[BODY_FRAME]), body_position(pair[1]->bodies[BODY_FRAME])};
         auto moved = [&](int k) { return length(body_position(pair[k]->bodies[BODY_FRAME]) - was[k]) > 1.0f; };
         int parted_at = -1;
-        for (race_tick = race_start_tick; race_tick <= race_start_tick + 6 * 128; race_tick += 32) {
+        for (race_tick = race_start_tick; race_tick <= race_start_tick + RESCUE_LOCKED_TICKS + 128; race_tick += 32) {
             race_rescue_check(pair[0]);
             race_rescue_check(pair[1]);
             if (parted_at < 0 && (moved(0) || moved(1)))
@@ -192,8 +193,8 @@ TEST_F(rider_rescue, a_wedged_pair_is_parted_by_putting_back_the_rider_behind)
             EXPECT_EQ(parted_at, -1) << c.what;
             continue;
         }
-        EXPECT_GE(parted_at, RESCUE_WEDGE_TICKS) << c.what;
-        EXPECT_LE(parted_at, RESCUE_WEDGE_TICKS + 64) << c.what;
+        EXPECT_GE(parted_at, c.after) << c.what;
+        EXPECT_LE(parted_at, c.after + 64) << c.what;
         EXPECT_TRUE(moved(c.moved)) << c.what;
         EXPECT_FALSE(moved(1 - c.moved)) << c.what;
         vec3 a = body_position(pair[0]->bodies[BODY_FRAME]), b = body_position(pair[1]->bodies[BODY_FRAME]);
