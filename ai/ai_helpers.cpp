@@ -80,6 +80,28 @@ static float along(const line_point *p, vec3 from, vec3 f)
     return (p->x - from.x) * f.x + (p->y - from.y) * f.y + (p->z - from.z) * f.z;
 }
 
+static const float PATH_STEP_MIN = 0.5f;  // ft: a shorter step gives the path no direction
+
+// The direction of the path from point j to the next, else from the one before; the rider's
+// own heading where the path stands still (the waiting on the grid).
+static vec3 path_direction(const bike *b, int j, vec3 heading)
+{
+    int n = ai_path_length(b);
+    for (int k = j; k >= j - 1; k--) {
+        if (k < 0 || k + 1 >= n)
+            continue;
+        const line_point *p = ai_path_point(b, k), *q = ai_path_point(b, k + 1);
+        vec3 d = {q->x - p->x, q->y - p->y, q->z - p->z};
+        float l = length(d);
+        if (l >= PATH_STEP_MIN)
+            return d * (1.0f / l);
+    }
+    return heading;
+}
+
+// Behind or ahead along the path, not along the rider's heading: a slow rider turned across
+// its path would find every point ahead of it to one side, and its progress would jump ahead
+// to the aim point, 50 ft on.
 float ai_path_progress(const bike *b)
 {
     int n = ai_path_length(b);
@@ -90,13 +112,14 @@ float ai_path_progress(const bike *b)
     int start = b->followed_point - 1;
     start = start < 0 ? 0 : start >= n ? n - 1 : start;
     int j = start;
-    while (j >= 0 && along(ai_path_point(b, j), pos, f) >= 0.0f)
+    while (j >= 0 && along(ai_path_point(b, j), pos, path_direction(b, j, f)) >= 0.0f)
         j--;
     if (j < 0)
         return 0.0f;
-    float dj = along(ai_path_point(b, j), pos, f);
+    vec3 t = path_direction(b, j, f);
+    float dj = along(ai_path_point(b, j), pos, t);
     if (j + 1 < n) {
-        float dn = along(ai_path_point(b, j + 1), pos, f);
+        float dn = along(ai_path_point(b, j + 1), pos, t);
         if (dn > 0.0f)
             return (float)(j + 1) + clampf(-dj / (dn - dj), 0.0f, 1.0f);
     }
