@@ -15,6 +15,7 @@
 
 static const float HORIZON = 60.0f;       // ft: the aim point moves on inside it
 static const float LOST_HORIZON = 30.0f;
+static const float BACK_STEP_COSINE = -0.5f;  // a path step more than 120 degrees off the heading
 
 static float uniform(void) { return (float)(random_next() & 0x7FFFFFFFu) * (1.0f / 2147483648.0f); }
 static int riding(const bike *b) { return b->crash_timer == 0; }
@@ -32,11 +33,14 @@ static void advance_aim(bike *b)
     if (d >= h)
         return;
     if (d > 4.0f && b->followed_point > 0) {
-        // A step that runs against the heading is not passed from afar.
+        // A step that runs back against the heading (the far leg of a hairpin) is not passed
+        // from afar. One across it is: the aim stood still at every right-angled corner
+        // until the rider had turned, and riders queueing into one counted as lost.
         const line_point *prev = ai_path_point(b, b->followed_point - 1);
         float sx = f->x - prev->x, sz = f->z - prev->z;
         vec3 fw = ai_frame_forward(b);
-        if (sx * sx + sz * sz > 1.0f && sx * fw.x + sz * fw.z < 0.0f)
+        float step = std::sqrt(sx * sx + sz * sz);
+        if (step > 1.0f && sx * fw.x + sz * fw.z < BACK_STEP_COSINE * step)
             return;
     }
     b->followed_point++;
