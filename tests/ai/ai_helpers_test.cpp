@@ -205,6 +205,14 @@ TEST_F(ai_helpers, progress_along_the_path)
     EXPECT_NEAR(ai_path_progress(b), 1.0f, 1e-6f);  // from point 0 behind, point 1 is not ahead
     dBodySetPosition(b->bodies[BODY_FRAME], 0, 1.0, 3.0);
     EXPECT_NEAR(ai_path_progress(b), 0.0f, 1e-6f);  // every point ahead
+    // Turned across the path, a foot to its side: measured along the rider's heading every
+    // point would lie behind it, and the progress would jump ahead to the aim point.
+    dMatrix3 across;
+    dRFromAxisAndAngle(across, 0.0, 1.0, 0.0, -M_PI / 2.0);  // facing +x
+    dBodySetRotation(b->bodies[BODY_FRAME], across);
+    dBodySetPosition(b->bodies[BODY_FRAME], 1.0, 1.0, -7.0);
+    b->followed_point = 5;
+    EXPECT_NEAR(ai_path_progress(b), 2.4f, 1e-4f);
     b->followed_path.count = 0;
     EXPECT_EQ(ai_path_progress(b), 0.0f);
 }

@@ -135,6 +135,27 @@ TEST_F(ai_pick, riders_reaching_a_segment_together_spread_over_its_lines)
     EXPECT_EQ(ai_pick_line(second), 0);
 }
 
+// On the grid every rider takes the line from its own gate. Three lines from gates 4.5 ft
+// apart end together in the first turn, and a fourth starts 20 ft off: had picking a line
+// discounted the lines ending with it, a neighbour would have taken the far line and crossed
+// in front of the gates.
+TEST_F(ai_pick, riders_on_the_grid_take_the_lines_of_their_own_gates)
+{
+    line_slot *s = line_segment_slots(0);
+    for (int k = 0; k < 3; k++) {
+        line_put(&s[k], 4.5f * (float)k, 0.0f, 0.0f, -5.0f, 20);
+        s[k].points[19].x = 4.5f;
+        line_stats(&s[k], 6, 0, 300);
+    }
+    line_put(&s[3], 24.5f, 0.0f, 0.0f, -5.0f, 20);
+    line_stats(&s[3], 6, 0, 300);
+    for (int k = 0; k < 3; k++) {
+        bike *b = add_bike(4.5f * (float)k, 0.0f);
+        b->personality = 1;
+        EXPECT_EQ(ai_pick_line(b), k);
+    }
+}
+
 TEST_F(ai_pick, the_first_pick_fills_the_path_and_sets_the_aim_beyond_ten_feet)
 {
     three_lines(0, 0.0f);

@@ -53,6 +53,33 @@ TEST_F(ai_way, a_slower_rider_straight_ahead_on_the_same_heading_is_in_the_way)
     EXPECT_EQ(ai_rider_in_the_way(me), nullptr);  // far beyond the look-ahead
 }
 
+// The path runs down -z to (0, -50) and turns there: round a corner a little over a right
+// angle, whose first step runs slightly back against the rider's heading, or back up the far
+// leg of a hairpin. The aim point 20 ft on moves round the corner (standing still there, it
+// counted riders queueing into the corner as lost), but not onto the hairpin's far leg.
+TEST_F(ai_way, the_aim_moves_on_round_a_corner_but_not_onto_the_far_leg_of_a_hairpin)
+{
+    struct { const char *what; float dx, dz; int moves; } cases[] = {
+        {"a corner", 5.0f, 0.5f, 1}, {"a hairpin", 0.5f, 5.0f, 0}};
+    race_start_tick = 0;
+    race_tick = 100 * 128;
+    for (auto &c : cases) {
+        bike *b = add_bike(0.0f, -30.0f);
+        b->personality = 1;
+        for (int i = 0; i <= 20; i++) {
+            int k = i > 10 ? i - 10 : 0;
+            line_point p = {c.dx * (float)k, 0.0f, -5.0f * (float)(i - k) + c.dz * (float)k, 20.0f, 0.0f};
+            growable_array_append(&b->followed_path, &p);
+        }
+        b->followed_point = 11;
+        b->ai_progress_tick = race_tick - 128;
+        b->ai_mode = 2;  // recovering: the bare bike has no steering to drive
+        ai_tick(b);
+        EXPECT_EQ(b->followed_point, 11 + c.moves) << c.what;
+    }
+    race_tick = 0;
+}
+
 TEST_F(ai_way, a_rider_lost_for_forty_seconds_rejoins_at_the_nearest_point_ahead)
 {
     // The path runs along -z from z = 100 to z = -100 in 2 ft steps; its aim point is the

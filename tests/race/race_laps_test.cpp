@@ -78,10 +78,20 @@ TEST_F(race_laps, three_laps_of_rabbithill_end_with_a_readable_results_file)
     EXPECT_EQ(bike_gate_count(bike_slots[0]), first_lap_gates + 2 * lap_gates);
 }
 
+// Across a gate from the driver, or 0 before its crossing's gate is known.
+static float across_gate(const bike *b, const timing_gate *g)
+{
+    vec3 at = body_position(b->bodies[BODY_FRAME]);
+    float l = std::hypot(g->direction[0], g->direction[2]);
+    return ((at.x - g->position[0]) * g->direction[2] - (at.z - g->position[2]) * g->direction[0]) / l;
+}
+
 // A gate much wider than a course (the first one after testfield's start spans the whole row)
 // is ridden straight through where the driver is, not at its centre, so the lines it teaches
-// leave every starting gate straight ahead.
-TEST_F(race_laps, a_driver_from_either_end_of_the_row_passes_the_wide_first_gate_on_its_own_side)
+// leave every starting gate straight ahead; through the next wide gate, which lies turned to
+// the way there, the driver keeps its side of the field: aimed straight across onto it, every
+// driver of the row would take the same end of it.
+TEST_F(race_laps, a_driver_from_either_end_of_the_row_keeps_its_side_through_the_wide_gates)
 {
     struct { int grid; float side; } cases[] = {{0, -1.0f}, {-1, 1.0f}};  // -1: the last gate
     for (auto &c : cases) {
@@ -93,16 +103,18 @@ TEST_F(race_laps, a_driver_from_either_end_of_the_row_passes_the_wide_first_gate
         float x, z, heading;
         race_grid_place(c.grid, &x, &z, &heading);
         race_place_on_ground(b, x, z, heading);
-        const timing_gate *g = lap_gate_of_crossing(0);
-        ASSERT_GT(g->radius, 40.0f);
-        float across = 0.0f;
-        for (int t = 0; t < 40 * 128 && bike_gate_count(b) == 0; t++) {
-            gate_driver_tick(b, 0.5f);
-            race_step();
-            vec3 at = body_position(b->bodies[BODY_FRAME]);
-            across = (at.x - g->position[0]) * g->direction[2] - (at.z - g->position[2]) * g->direction[0];
+        float across[2] = {0.0f, 0.0f};
+        for (int n = 0; n < 2; n++) {
+            const timing_gate *g = lap_gate_of_crossing(n);
+            ASSERT_GT(g->radius, 40.0f) << n;
+            for (int t = 0; t < 40 * 128 && bike_gate_count(b) == n; t++) {
+                gate_driver_tick(b, 0.5f);
+                race_step();
+                across[n] = across_gate(b, g);
+            }
+            ASSERT_EQ(bike_gate_count(b), n + 1) << c.grid;
         }
-        ASSERT_EQ(bike_gate_count(b), 1) << c.grid;
-        EXPECT_GT(across * c.side, 12.0f) << c.grid;  // aiming at the centre passes within a few feet
+        EXPECT_GT(across[0] * c.side, 12.0f) << c.grid;  // aiming at the centre passes within a few feet
+        EXPECT_GT(across[1] * c.side, 8.0f) << c.grid;
     }
 }
