@@ -16,6 +16,9 @@
 static const float HORIZON = 60.0f;       // ft: the aim point moves on inside it
 static const float LOST_HORIZON = 30.0f;
 static const float BACK_STEP_COSINE = -0.5f;  // a path step more than 120 degrees off the heading
+static const float REJOIN_FEET = 4.0f;      // a lost rider this near its next path point ...
+static const float REJOIN_COSINE = 0.9f;    // ... heading along it (within 26 degrees) ...
+static const float REJOIN_SPEED = 5.0f;     // ... and riding, ft/s, races on
 
 static float uniform(void) { return (float)(random_next() & 0x7FFFFFFFu) * (1.0f / 2147483648.0f); }
 static int riding(const bike *b) { return b->crash_timer == 0; }
@@ -119,6 +122,24 @@ static int jump_within(const bike *b, int from, int count)
     return -1;
 }
 
+// A recovering rider that rides by the next point of its path and points along the path:
+// that point, or -1. One standing there is left to the recovery: held fast by something,
+// it would be back on its path and lost again every few seconds, and never walk free.
+static int back_on_path(const bike *b)
+{
+    if (!riding(b) || ai_path_length(b) < 2 ||
+        length(body_velocity(b->bodies[BODY_FRAME])) < REJOIN_SPEED)
+        return -1;
+    int k = ai_nearest_point_ahead(b, 0);
+    const line_point *p = ai_path_point(b, k), *q = ai_path_point(b, k + 1);
+    vec3 pos = body_position(b->bodies[BODY_FRAME]), fw = ai_frame_forward(b);
+    float dx = p->x - pos.x, dz = p->z - pos.z;
+    float sx = q->x - p->x, sz = q->z - p->z, step = std::sqrt(sx * sx + sz * sz);
+    if (dx * dx + dz * dz >= REJOIN_FEET * REJOIN_FEET || step < 0.1f)
+        return -1;
+    return (sx * fw.x + sz * fw.z) / step > REJOIN_COSINE ? k : -1;
+}
+
 static void ai_recover(bike *b)
 {
     int n = ai_path_length(b);
@@ -128,6 +149,17 @@ static void ai_recover(bike *b)
         b->ai_mode = 3;
         b->followed_point = n > 0 ? ai_nearest_point_ahead(b, 0) : 0;
         b->ai_progress_tick = race_tick;
+    }
+    // Back on its path, the rider races on at once. Counting down three aim points at the
+    // recovery's walking pace, riders held up in a crowd rode on through it blind to the
+    // others, and held up the riders behind them in turn.
+    int on = back_on_path(b);
+    if (on >= 0) {
+        b->ai_mode = 0;
+        b->followed_point = on;
+        b->ai_progress_tick = race_tick;
+        ai_drive(b);
+        return;
     }
     const line_point *f = ai_path_point(b, b->followed_point);
     if (!f)

@@ -2,6 +2,7 @@
 // on the course at the gate it passed last (or on its grid place), so that a race always ends.
 #include "race/rider_rescue.h"
 #include "track/lap_structure.h"
+#include "track/racing_lines.h"
 #include "race/race.h"
 #include "race/race_progress.h"
 #include "race/race_reset.h"
@@ -61,6 +62,8 @@ static int place_is_free(const bike *b, float x, float z, float room)
     return 1;
 }
 
+static const float LINE_HEADING_REACH = 20.0f;  // ft: a line point this near sets the heading
+
 static void gate_heading(const timing_gate *g, float *dx, float *dz)
 {
     float l = std::sqrt(g->direction[0] * g->direction[0] + g->direction[2] * g->direction[2]);
@@ -100,7 +103,33 @@ static void first_gate_place(const bike *b, const timing_gate *g, float *x, floa
             }
 }
 
-// The gate of the last crossing, at the first place across it that no bike takes.
+// The heading of the line point nearest (x, z) among the lines of the segment a rider with
+// these crossings rides, when one lies within reach.
+static int line_heading_near(int crossings, float x, float z, float *heading)
+{
+    const line_slot *slots = line_segment_slots(line_segment_index(race_segments_passed(crossings)));
+    if (!slots)
+        return 0;
+    float best = LINE_HEADING_REACH * LINE_HEADING_REACH, dx = 0.0f, dz = 0.0f;
+    for (int i = 0; i < LINE_SLOTS; i++)
+        for (int k = 0; k + 1 < slots[i].point_count; k++) {
+            const line_point *p = &slots[i].points[k], *q = &slots[i].points[k + 1];
+            float ex = p->x - x, ez = p->z - z, sx = q->x - p->x, sz = q->z - p->z;
+            if (ex * ex + ez * ez < best && sx * sx + sz * sz > 0.01f) {
+                best = ex * ex + ez * ez;
+                dx = sx;
+                dz = sz;
+            }
+        }
+    if (dx == 0.0f && dz == 0.0f)
+        return 0;
+    *heading = std::atan2(-dx, -dz);
+    return 1;
+}
+
+// The gate of the last crossing, at the first place across it that no bike takes, facing
+// along the lines there: the gate's own direction can lie 30 degrees off them, and a rider
+// put back facing it drifted 20 ft wide of its line before it turned back across it.
 static void rescue_place(const bike *b, float *x, float *z, float *heading)
 {
     if (b->gate_count <= 0) {
@@ -118,18 +147,20 @@ static void rescue_place(const bike *b, float *x, float *z, float *heading)
     *x = g->position[0];
     *z = g->position[2];
     float reach = g->radius - 3.0f;
-    for (float across = 0.0f; across <= reach; across += ROOM) {
-        for (int side = -1; side <= 1; side += 2) {
+    int found = 0;
+    for (float across = 0.0f; across <= reach && !found; across += ROOM) {
+        for (int side = -1; side <= 1 && !found; side += 2) {
             float px = g->position[0] + side * across * dz, pz = g->position[2] - side * across * dx;
             if (place_is_free(b, px, pz, ROOM)) {
                 *x = px;
                 *z = pz;
-                return;
+                found = 1;
             }
             if (across == 0.0f)
                 break;
         }
     }
+    line_heading_near(b->gate_count, *x, *z, heading);
 }
 
 int race_put_back(bike *b, const char *why)

@@ -83,11 +83,12 @@ TEST_F(ai_way, the_aim_moves_on_round_a_corner_but_not_onto_the_far_leg_of_a_hai
 TEST_F(ai_way, a_rider_lost_for_forty_seconds_rejoins_at_the_nearest_point_ahead)
 {
     // The path runs along -z from z = 100 to z = -100 in 2 ft steps; its aim point is the
-    // first, 100 ft behind, too far to be passed on the way.
+    // first, 100 ft behind, too far to be passed on the way. The rider stands 6 ft beside
+    // it: on it, it would race on at once.
     struct { float z; float lo, hi; } cases[] = {{0.0f, -4.0f, 0.0f}, {10.0f, 6.0f, 10.0f}, {-31.0f, -35.0f, -31.0f}};
     race_start_tick = 0;
     for (auto &c : cases) {
-        bike *b = add_bike(0.0f, c.z);
+        bike *b = add_bike(6.0f, c.z);
         b->personality = 1;
         for (int i = 0; i <= 100; i++) {
             line_point p = {0.0f, 0.0f, 100.0f - 2.0f * (float)i, 20.0f, 0.0f};
@@ -231,6 +232,45 @@ TEST_F(ai_way, a_rider_standing_behind_a_standing_rider_goes_round_it_after_a_mo
         EXPECT_EQ(me->throttle > 0.0f, c.rides_on) << c.what;
         dBodySetPosition(me->bodies[BODY_FRAME], 1000.0, 1.0, 1000.0);  // out of the next case
         dBodySetPosition(ahead->bodies[BODY_FRAME], 1000.0, 1.0, 1100.0);
+    }
+    race_tick = 0;
+}
+
+TEST_F(ai_way, a_lost_rider_back_on_its_path_and_heading_along_it_races_on_at_once)
+{
+    race_start_tick = 0;
+    race_tick = 20 * 128;
+    // The path runs along -z at x = 0 with a point every 4 ft; the rider stands at z = -1,
+    // 3 ft short of the next point.
+    struct { const char *what; float x, turn, speed; int thrown, races_on; } cases[] = {
+        {"on the path, heading along it", 0.0f, 0.0f, 10.0f, 0, 1},
+        {"2 ft beside it, heading along it", 2.0f, 0.0f, 10.0f, 0, 1},
+        {"turned 20 degrees", 0.0f, 0.35f, 10.0f, 0, 1},
+        {"6 ft beside it", 6.0f, 0.0f, 10.0f, 0, 0},
+        {"turned 45 degrees", 0.0f, 0.79f, 10.0f, 0, 0},
+        {"heading back along it", 0.0f, 3.14f, 10.0f, 0, 0},
+        {"thrown on it", 0.0f, 0.0f, 10.0f, 1, 0},
+        // Held fast on its path, it would be lost again at once, and never walk free.
+        {"standing on it", 0.0f, 0.0f, 1.0f, 0, 0},
+    };
+    for (auto &c : cases) {
+        bike *b = add_bike(c.x, -1.0f);
+        set_velocity(b, 0.0f, -c.speed);
+        ready_to_drive(b);
+        dMatrix3 r;
+        dRFromAxisAndAngle(r, 0.0, 1.0, 0.0, c.turn);
+        dBodySetRotation(b->bodies[BODY_FRAME], r);
+        b->crash_timer = c.thrown ? 400 : 0;
+        b->ai_mode = 3;
+        b->ai_progress_tick = race_tick - 128;
+        ai_tick(b);
+        EXPECT_EQ(b->ai_mode == 0, c.races_on) << c.what;
+        if (c.races_on) {
+            EXPECT_EQ(b->ai_progress_tick, race_tick) << c.what;
+            // It aims from where it stands, not from the recovery's far aim point.
+            EXPECT_EQ(ai_path_point(b, b->followed_point)->z, -4.0f) << c.what;
+        }
+        dBodySetPosition(b->bodies[BODY_FRAME], 1000.0, 1.0, 1000.0);  // out of the next case
     }
     race_tick = 0;
 }

@@ -4,6 +4,7 @@
 #include "track/lap_structure.h"
 #include "race/race_progress.h"
 #include "race/rider_rescue.h"
+#include "track/racing_lines.h"
 #include "bike/bike_build.h"
 #include "bike/physics_world.h"
 
@@ -60,6 +61,46 @@ TEST_F(rider_rescue, a_rider_reaching_no_gate_for_thirty_seconds_is_put_back_at_
     const dReal *r = dBodyGetRotation(robot->bodies[BODY_FRAME]);
     EXPECT_GT(-(float)r[2] * last->direction[0] - (float)r[10] * last->direction[2], 0.9f);  // facing on
 
+}
+
+// Put back at its gate, a rider faces along the line nearest its place, not along the gate,
+// whose direction can lie well off the lines; with no line near, along the gate.
+TEST_F(rider_rescue, a_rider_put_back_faces_along_the_line_at_its_place)
+{
+    struct { const char *what; float line_off, turn, cosine; } cases[] = {
+        {"a line through the gate, turned 30 degrees", 0.0f, 0.52f, std::cos(0.52f)},
+        {"the only line 40 ft off", 40.0f, 0.52f, 1.0f},
+    };
+    for (auto &c : cases) {
+        ASSERT_NE(race_reset(lineup_of({SLOT_ROBOT}), 0, 0, 0, 3, 0), 0);
+        bike *robot = bike_slots[0];
+        bike_set_gate_tick(robot, 0, race_start_tick + 500);
+        bike_set_gate_tick(robot, 1, race_start_tick + 900);
+        robot->gate_count = 2;
+        const timing_gate *g = lap_gate_of_crossing(1);
+        float l = std::hypot(g->direction[0], g->direction[2]);
+        float gx = g->direction[0] / l, gz = g->direction[2] / l;
+        // The line's way: the gate's direction turned about the vertical.
+        float dx = gx * std::cos(c.turn) - gz * std::sin(c.turn), dz = gx * std::sin(c.turn) + gz * std::cos(c.turn);
+        line_slot *slots = line_segment_slots(line_segment_index(race_segments_passed(2)));
+        ASSERT_NE(slots, nullptr);
+        for (int i = 0; i < LINE_SLOTS; i++)
+            line_slot_clear(&slots[i]);
+        slots[0].point_count = 20;
+        slots[0].points = (line_point *)malloc(sizeof(line_point) * 20);
+        for (int k = 0; k < 20; k++) {
+            float t = 5.0f * (float)(k - 10);
+            slots[0].points[k] = {g->position[0] + c.line_off * gz + t * dx, g->position[1],
+                                  g->position[2] - c.line_off * gx + t * dz, 20.0f, 0.0f};
+        }
+        race_put_back(robot, "test");
+        const dReal *r = dBodyGetRotation(robot->bodies[BODY_FRAME]);
+        float fx = -(float)r[2], fz = -(float)r[10];
+        EXPECT_NEAR(fx * gx + fz * gz, c.cosine, 0.02f) << c.what;  // against the gate
+        if (c.line_off == 0.0f) {
+            EXPECT_GT(fx * dx + fz * dz, 0.999f) << c.what;  // along the line
+        }
+    }
 }
 
 TEST_F(rider_rescue, a_rider_crossing_gates_is_never_put_back)
