@@ -62,13 +62,13 @@ static vec3 gate_point(const bike *b, int crossing, vec3 at)
         return {0.0f, 0.0f, 0.0f};
     vec3 centre = gate_centre(g), across = gate_across(g);
     float room = g->radius - WIDE_GATE;
+    int slot = race_slot_valid(b->slot) ? b->slot : 0;
+    if (crossing == 0)
+        share_crossing[slot] = 0;  // a new race: no share kept
     if (room <= 0.0f || length_sq(across) <= 0.0f)
         return centre;
-    int slot = race_slot_valid(b->slot) ? b->slot : 0;
-    if (crossing == 0) {
-        share_crossing[slot] = 0;  // a new race: no share kept
+    if (crossing == 0)
         return centre + across * clampf(dot(at - centre, across), -room, room);
-    }
     float share = gate_share(crossing, at);
     if (crossing == b->gate_count) {
         if (share_crossing[slot] != crossing) {

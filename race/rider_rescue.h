@@ -26,8 +26,8 @@ constexpr int RESCUE_LOCKED_TICKS = 8 * 128;
 int race_put_back(bike *b, const char *why);
 // Called for every rider before its auto pilot, from the drop of the gates on. A computer
 // rider that has not finished is put back when it has reached no gate for RESCUE_TICKS or
-// has stood or crawled for RESCUE_STALL_TICKS; of a wedged or locked pair the one behind is put back,
-// of a carried one the thrown rider (a computer rider only: a human is never moved).
+// has stood or crawled for RESCUE_STALL_TICKS; of a wedged or locked pair the one behind is
+// put back, of a carried one the thrown rider (a computer rider only: a human is never moved).
 void race_rescue_check(bike *b);
 void race_rescue_clear(void);  // a new race: nothing watched yet
 int race_rescue_count(void);  // riders put back since the program started
