@@ -199,7 +199,7 @@ int ai_pick_line(bike *b)
     // On the grid the nearest start decides and the score only breaks ties: a neighbouring
     // gate's start matches a mere 0.16 less than the rider's own, less than the scores
     // spread, and neighbours that took each other's lines would cross in front of the gates.
-    int grid = by_distance && s == 0 && on_the_grid(b);
+    int first = s == 0 && on_the_grid(b), grid = by_distance && first;
     float score_share = grid ? GRID_SCORE_SHARE : 1.0f;
     for (int i = 0; i < LINE_SLOTS; i++) {
         if (slots[i].point_count <= 0)
@@ -235,7 +235,7 @@ int ai_pick_line(bike *b)
     line->tick_last_picked = race_tick;
     b->picked_lines[s % 4] = line->line_id;
     b->ai_segment = s + 1;
-    int was_empty = ai_path_length(b) == 0, first = s == 0 && on_the_grid(b);
+    int was_empty = ai_path_length(b) == 0;
     ai_splice_line(b, line, first);
     if (was_empty && !first) {
         // A rider put back on the course within the segment: it joins the line where it
