@@ -16,8 +16,8 @@
 static const float HORIZON = 60.0f;       // ft: the aim point moves on inside it
 static const float LOST_HORIZON = 30.0f;
 static const float BACK_STEP_COSINE = -0.5f;  // a path step more than 120 degrees off the heading
-static const float REJOIN_FEET = 4.0f;      // a lost rider this near its next path point ...
-static const float REJOIN_COSINE = 0.9f;    // ... heading along it (within 26 degrees) ...
+static const float REJOIN_FEET = 15.0f;     // a lost rider this near its next path point ...
+static const float REJOIN_COSINE = 0.8f;    // ... heading along it (within 37 degrees) ...
 static const float REJOIN_SPEED = 5.0f;     // ... and riding, ft/s, races on
 
 static float uniform(void) { return (float)(random_next() & 0x7FFFFFFFu) * (1.0f / 2147483648.0f); }
@@ -224,8 +224,11 @@ void ai_tick(bike *b)
 {
     if (b->personality == 0)
         return;
+    // The automatic dab too: on the foot, a bike standing up after a throw is turned towards
+    // the rider's line, along which it races on at once; without it the rider rode the
+    // recovery's slow circles back onto its line, about 3 s a throw.
     b->aid_flags |= AID_STOP_WHEELIES_DRIVE | AID_STOP_WHEELIES_BRAKE | AID_ANTILOCK_FRONT |
-                    AID_ANTILOCK_REAR | AID_AUTO_SHIFT;
+                    AID_ANTILOCK_REAR | AID_AUTO_SHIFT | AID_AUTO_DAB;
     advance_aim(b);
     int v = line_segment_index(b->ai_segment);
     const line_slot *slots = line_segment_slots(v);

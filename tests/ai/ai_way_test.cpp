@@ -245,8 +245,10 @@ TEST_F(ai_way, a_lost_rider_back_on_its_path_and_heading_along_it_races_on_at_on
     struct { const char *what; float x, turn, speed; int thrown, races_on; } cases[] = {
         {"on the path, heading along it", 0.0f, 0.0f, 10.0f, 0, 1},
         {"2 ft beside it, heading along it", 2.0f, 0.0f, 10.0f, 0, 1},
-        {"turned 20 degrees", 0.0f, 0.35f, 10.0f, 0, 1},
-        {"6 ft beside it", 6.0f, 0.0f, 10.0f, 0, 0},
+        // Back on its wheels after a throw, a rider is rarely within a few feet of its path.
+        {"12 ft beside it", 12.0f, 0.0f, 10.0f, 0, 1},
+        {"turned 30 degrees", 0.0f, 0.52f, 10.0f, 0, 1},
+        {"18 ft beside it", 18.0f, 0.0f, 10.0f, 0, 0},
         {"turned 45 degrees", 0.0f, 0.79f, 10.0f, 0, 0},
         {"heading back along it", 0.0f, 3.14f, 10.0f, 0, 0},
         {"thrown on it", 0.0f, 0.0f, 10.0f, 1, 0},
