@@ -47,7 +47,7 @@ for track in testfield rabbithill; do
     for skill in novice amateur expert; do
         for riders in 8 40; do
             # In the order of the starts: a glob would put start 10 before start 2.
-            ls "$work/$track-$skill-$riders".* | sort -V | xargs cat | awk -v t="$track" -v s="$skill" -v n="$riders" '
+            ls "$work/$track-$skill-$riders".* | sort -V | xargs -r cat | awk -v t="$track" -v s="$skill" -v n="$riders" '
             $2 == "none" { starts++; stopped++; each = each sep "-"; sep = ", "; ends = ends esep "no result"; esep = ", "; next }
             {
                 split($3, c, "/"); done += c[1]; all += c[2]; each = each sep c[1]; sep = ", "
