@@ -21,6 +21,9 @@ static const float PASS_CLEARANCE = 6.0f; // ft between the frames of two bikes 
 static const float PASS_REACH = 10.0f;    // ft beyond the bike passed that must be clear
 static const float STANDING_SPEED = 3.0f;   // ft/s: two riders slower than that stand ...
 static const float STANDING_SECONDS = 1.5f; // ... and after this long the one behind goes round
+static const int ROUGH_POINTS = 12;         // path points (3 s) searched for ground that throws the bike up
+static const float ROUGH_ROLL_RATE = PI / 8.0f;  // rad/s: the roll rate of a jump's approach
+static const float ROUGH_LEAN = 0.3f;       // rad: the most lean aimed at there
 
 static vec3 point_position(const line_point *p) { return {p->x, p->y, p->z}; }
 
@@ -200,6 +203,18 @@ static int jump_ahead(const bike *b, int k)
     return -1;
 }
 
+// Whether an airborne sample lies within ROUGH_POINTS from k: whoops, where the bike leaves the
+// ground for a moment at a time and no two airborne samples in a row mark a jump.
+static int rough_ahead(const bike *b, int k)
+{
+    int n = ai_path_length(b);
+    int end = k + ROUGH_POINTS < n ? k + ROUGH_POINTS : n;
+    for (int j = k; j < end; j++)
+        if (line_point_airborne(ai_path_point(b, j)))
+            return 1;
+    return 0;
+}
+
 void ai_drive(bike *b)
 {
     if ((float)(race_tick - b->ai_progress_tick) * tick_seconds > 3.0f) {
@@ -329,6 +344,11 @@ void ai_drive(bike *b)
         float bound = PI / 2.0f - 7.0f * PI / 16.0f * q;
         target = clampf(target, -bound, bound);
         L += (PI / 8.0f - L) * clampf((3.0f - T) / 3.0f, 0.0f, 1.0f);
+    } else if (rough_ahead(b, k)) {
+        // A bike rolling fast when the ground throws it up rolls on in the air and lands on
+        // its side: over whoops the rider leans little and rolls slowly, as on a jump's approach.
+        target = clampf(target, -ROUGH_LEAN, ROUGH_LEAN);
+        L = L < ROUGH_ROLL_RATE ? L : ROUGH_ROLL_RATE;
     }
 
     float e = (target - lambda) * K;

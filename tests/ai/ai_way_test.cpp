@@ -2,7 +2,9 @@
 #include "ai/ai_drive.h"
 #include "ai/ai_helpers.h"
 #include "ai/ai_tick.h"
+#include "bike/dynamics.h"
 #include "tests/ai/ai_fixture.h"
+#include <cmath>
 
 struct ai_way : bare_world {};
 
@@ -271,6 +273,47 @@ TEST_F(ai_way, a_lost_rider_back_on_its_path_and_heading_along_it_races_on_at_on
             EXPECT_EQ(b->ai_progress_tick, race_tick) << c.what;
             // It aims from where it stands, not from the recovery's far aim point.
             EXPECT_EQ(ai_path_point(b, b->followed_point)->z, -4.0f) << c.what;
+        }
+        dBodySetPosition(b->bodies[BODY_FRAME], 1000.0, 1.0, 1000.0);  // out of the next case
+    }
+    race_tick = 0;
+}
+
+TEST_F(ai_way, over_whoops_a_leaning_rider_stands_the_bike_up_instead_of_leaning_further)
+{
+    race_start_tick = 0;
+    race_tick = 20 * 128;
+    // At 30 ft/s into a curve of 41 ft radius (a lean of about 0.6 rad), leaning 0.35 rad.
+    // Whoops: a sample in the air every fourth point, never two in a row as on a jump.
+    struct { const char *what; int whoops; float lean; } cases[] = {
+        {"smooth ground, leaning right", 0, -0.35f},
+        {"whoops, leaning right", 1, -0.35f},
+        {"smooth ground, leaning left", 0, 0.35f},
+        {"whoops, leaning left", 1, 0.35f},
+    };
+    for (auto &c : cases) {
+        bike *b = add_bike(0.0f, 0.0f);
+        set_velocity(b, 0.0f, -30.0f);
+        ready_to_drive(b);
+        float side = c.lean < 0.0f ? 1.0f : -1.0f;  // the curve turns the way the bike leans
+        line_point *p = (line_point *)b->followed_path.data;
+        for (int i = 11; i < b->followed_path.count; i++) {
+            float a = 4.0f * (float)(i - 10) / 41.0f;
+            p[i].x = side * 41.0f * (1.0f - std::cos(a));
+            p[i].z = -41.0f * std::sin(a);
+            p[i].speed = c.whoops && i % 4 == 0 ? -30.0f : 30.0f;
+        }
+        dMatrix3 r;
+        dRFromAxisAndAngle(r, 0.0, 0.0, 1.0, c.lean);
+        dBodySetRotation(b->bodies[BODY_FRAME], r);
+        ASSERT_NEAR(body_lean_angle(b->bodies[BODY_FRAME]), c.lean, 1e-3f) << c.what;
+        ai_drive(b);
+        // The steering that leans the bike further has the sign of the lean's opposite.
+        float further = c.lean < 0.0f ? 1.0f : -1.0f;
+        if (c.whoops) {
+            EXPECT_LT(b->steer * further, 0.0f) << c.what;
+        } else {
+            EXPECT_GT(b->steer * further, 0.0f) << c.what;
         }
         dBodySetPosition(b->bodies[BODY_FRAME], 1000.0, 1.0, 1000.0);  // out of the next case
     }
