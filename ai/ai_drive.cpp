@@ -21,6 +21,7 @@ static const float PASS_CLEARANCE = 6.0f; // ft between the frames of two bikes 
 static const float PASS_REACH = 10.0f;    // ft beyond the bike passed that must be clear
 static const float STANDING_SPEED = 3.0f;   // ft/s: two riders slower than that stand ...
 static const float STANDING_SECONDS = 1.5f; // ... and after this long the one behind goes round
+static const int JUMP_POINTS = 20;          // path points (5 s) searched for a jump
 static const int ROUGH_POINTS = 12;         // path points (3 s) searched for ground that throws the bike up
 static const float ROUGH_ROLL_RATE = PI / 8.0f;  // rad/s: the roll rate of a jump's approach
 static const float ROUGH_LEAN = 0.3f;       // rad: the most lean aimed at there
@@ -192,27 +193,21 @@ int ai_pass_shift(const bike *b, const velocity_frame *axes, vec3 aim, const bik
     return 0;
 }
 
-// Index of the first of two airborne samples in a row within 20 points from k, or -1.
-static int jump_ahead(const bike *b, int k)
+// Index of the first of `run` airborne samples in a row that starts within `points` points
+// from k, or -1. Two in a row mark a jump; whoops leave single ones, the bike leaving the
+// ground for a moment at a time.
+static int airborne_ahead(const bike *b, int k, int points, int run)
 {
     int n = ai_path_length(b);
-    int end = k + 20 < n ? k + 20 : n;
-    for (int j = k; j < end; j++)
-        if (line_point_airborne(ai_path_point(b, j)) && line_point_airborne(ai_path_point(b, j + 1)))
+    int end = k + points < n ? k + points : n;
+    for (int j = k; j < end; j++) {
+        int r = 0;
+        while (r < run && line_point_airborne(ai_path_point(b, j + r)))
+            r++;
+        if (r == run)
             return j;
+    }
     return -1;
-}
-
-// Whether an airborne sample lies within ROUGH_POINTS from k: whoops, where the bike leaves the
-// ground for a moment at a time and no two airborne samples in a row mark a jump.
-static int rough_ahead(const bike *b, int k)
-{
-    int n = ai_path_length(b);
-    int end = k + ROUGH_POINTS < n ? k + ROUGH_POINTS : n;
-    for (int j = k; j < end; j++)
-        if (line_point_airborne(ai_path_point(b, j)))
-            return 1;
-    return 0;
 }
 
 void ai_drive(bike *b)
@@ -238,7 +233,7 @@ void ai_drive(bike *b)
     float s0 = line_point_speed(ai_path_point(b, k)), s1 = line_point_speed(ai_path_point(b, k + 1));
     float S = s0 + (s1 - s0) * (p - (float)k);
 
-    int J = jump_ahead(b, k);
+    int J = airborne_ahead(b, k, JUMP_POINTS, 2);
     float T = NO_JUMP;
     if (J >= 0) {
         float speed = v > MIN_AIM_SPEED ? v : MIN_AIM_SPEED;
@@ -344,7 +339,7 @@ void ai_drive(bike *b)
         float bound = PI / 2.0f - 7.0f * PI / 16.0f * q;
         target = clampf(target, -bound, bound);
         L += (PI / 8.0f - L) * clampf((3.0f - T) / 3.0f, 0.0f, 1.0f);
-    } else if (rough_ahead(b, k)) {
+    } else if (airborne_ahead(b, k, ROUGH_POINTS, 1) >= 0) {
         // A bike rolling fast when the ground throws it up rolls on in the air and lands on
         // its side: over whoops the rider leans little and rolls slowly, as on a jump's approach.
         target = clampf(target, -ROUGH_LEAN, ROUGH_LEAN);
