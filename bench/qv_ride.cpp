@@ -39,6 +39,8 @@ int main(int argc, char **argv)
     frontend_connect();
     if (!ride_parse_options(argc, argv, &o))
         return 2;
+    if (o.info_shown)
+        return 0;
     std::stable_sort(o.input.begin(), o.input.end(),
                      [](const ride_input_step &a, const ride_input_step &b) { return a.time < b.time; });
 

@@ -31,6 +31,7 @@ struct ride_options {
     int placed = 0;  // --place given
     float x = 0, z = 0, heading = 0;
     float lean = 0, drop = 0;
+    int info_shown = 0;  // "--help" or "--version" answered: end with exit code 0
 };
 
 // 1 with the steps, or 0 after a message on stderr.

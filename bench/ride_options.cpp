@@ -3,6 +3,7 @@
 #include "frontend/config_file.h"
 #include "frontend/riding_aids.h"
 #include "bike/riding_aid_presets.h"
+#include "qv_build.h"
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -75,18 +76,57 @@ static int whole(const char *text, int lo, int hi, int *out)
     return 1;
 }
 
-static void usage(void)
+static void usage(FILE *to)
 {
-    fprintf(stderr,
-            "usage: qv-ride [--track NAME] [--bike MODEL] [--bikes N] [--seconds S] [--every K]\n"
-            "               [--aids default|stability100|arcade|player] [--auto-shift 0|1]\n"
-            "               [--input \"T:name=value,...;T:...\"] [--place \"x,z,heading\"]\n"
-            "               [--lean RAD] [--drop FT]\n");
+    fprintf(to,
+            "usage: qv-ride [OPTION]...\n"
+            "Rides bikes of Qorvane headless with scripted input and prints their telemetry, or races them.\n"
+            "  --track NAME                  the track (testfield)\n"
+            "  --bike MODEL                  the bike model (crf250(2009))\n"
+            "  --bikes N                     ride N bikes side by side (1..40)\n"
+            "  --seconds S                   ride S seconds (10)\n"
+            "  --every K                     a telemetry row every K ticks (128)\n"
+            "  --aids default|stability100|arcade|player  the riding aids\n"
+            "  --auto-shift 0|1              shift gears by themselves\n"
+            "  --input \"T:name=value,...;...\" from time T on, set throttle, front_brake, rear_brake, steer, clutch, lean, dab, shift\n"
+            "  --place \"x,z,heading\"         where the bikes start (the field's centre)\n"
+            "  --lean RAD                    the bikes' lean at the start\n"
+            "  --drop FT                     drop the bikes from FT feet\n"
+            "  --race                        race mode: a race of the game\n"
+            "  --laps L                      race mode: laps of the race\n"
+            "  --minutes M                   race mode: a timed race\n"
+            "  --driver gates|script         race mode: the player's bike follows the gates or the script\n"
+            "  --pace 0..1                   race mode: the gate driver's pace\n"
+            "  --grid FIRST,STEP             race mode: bike k starts at grid place FIRST + k x STEP\n"
+            "  --reset-tick T                race mode: the race tick the race is reset at\n"
+            "  --trace FILE                  race mode: write every rider's way to FILE\n"
+            "  --watch                       race mode: one line on throws, stalls and riders locked together\n"
+            "  --robots N                    race mode: N computer riders (0..40)\n"
+            "  --skill novice|amateur|expert race mode: the computer riders' skill\n"
+            "  --lanes FT                    race mode: the lane width of the gate drivers (0..100)\n"
+            "  --practice                    every computer rider is a tester\n"
+            "  --debug                       the learning and picking notes in the log\n"
+            "  --connect HOST[:PORT]         online: ride in the race of a qv-server\n"
+            "  --name N                      online: the rider's name\n"
+            "  --chat TEXT                   online: say TEXT to everyone\n"
+            "  --restart                     online: ask for a new race\n"
+            "  --fake-lag MS                 online: delay every datagram by MS milliseconds\n"
+            "  --fake-loss P                 online: drop P percent of the datagrams\n"
+            "  --help                        show this list and end\n"
+            "  --version                     show the version and end\n");
 }
 
 int ride_parse_options(int argc, char **argv, ride_options *o)
 {
     for (int i = 1; i < argc; i++) {
+        if (!strcmp(argv[i], "--help") || !strcmp(argv[i], "--version")) {
+            if (!strcmp(argv[i], "--help"))
+                usage(stdout);
+            else
+                printf("qv-ride (Qorvane) %s\n", QV_VERSION);
+            o->info_shown = 1;
+            return 1;
+        }
         if (ride_extension_hook && ride_extension_hook->option) {
             int taken = ride_extension_hook->option(argc, argv, i);
             if (taken < 0)
@@ -129,7 +169,7 @@ int ride_parse_options(int argc, char **argv, ride_options *o)
             ok = 0;
         if (!ok) {
             fprintf(stderr, "qv-ride: bad option '%s'%s%s\n", a, v ? " with " : "", v ? v : "");
-            usage();
+            usage(stderr);
             return 0;
         }
         i++;

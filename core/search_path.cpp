@@ -4,6 +4,7 @@
 #include "core/mem.h"
 #include "platform/vorn_log.h"
 #include "platform/vorn_os.h"
+#include "qv_build.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +50,33 @@ int path_name_is_safe(const char *name)
     return 1;
 }
 
+static int holds_data(const std::string &folder)
+{
+    FILE *f = fopen((folder + "/zzzz.qva").c_str(), "rb");
+    if (f)
+        fclose(f);
+    return f != nullptr;
+}
+
+char *search_path_install_folder(const char *program_folder)
+{
+    std::string beside = program_folder;
+    while (beside.size() > 1 && beside.back() == '/')
+        beside.pop_back();
+    if (holds_data(beside))
+        return path_join(beside.c_str(), "/");
+    // Each leading "../" of the installed data folder takes one folder off the program's.
+    std::string base = beside, rest = QV_DATA_FROM_PROGRAM;
+    while (rest.compare(0, 3, "../") == 0 && base.find('/') != std::string::npos) {
+        base.erase(base.rfind('/'));
+        rest.erase(0, 3);
+    }
+    std::string installed = base + "/" + rest;
+    if (holds_data(installed))
+        return path_join(installed.c_str(), "/");
+    return path_join(beside.c_str(), "/");
+}
+
 static void search_path_build(void)
 {
     search_path_count = 0;
@@ -67,8 +95,8 @@ static void search_path_build(void)
                 *c = '/';
         char *slash = strrchr(buffer, '/');
         if (slash) {
-            *slash = 0;
-            folders[search_path_count++] = path_join(buffer, "/");
+            slash[1] = 0;
+            folders[search_path_count++] = search_path_install_folder(buffer);
         }
     }
 }

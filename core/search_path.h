@@ -1,4 +1,5 @@
-// core/search_path.h: the search folders (the user folder, then QV_HOME or the program's folder).
+// core/search_path.h: the search folders (the user folder, then QV_HOME or the game's
+// installation folder: the program's own, or the installed data folder).
 #pragma once
 
 constexpr int PATH_MAX_LENGTH = 511;  // longest path a stream or rename takes
@@ -11,6 +12,10 @@ char *path_join(const char *first, const char *second);
 // 1 when a relative name from a file or a datagram stays inside the folder it is joined to:
 // not empty, no leading "/", no "\\" or ":" and no ".." component.
 int path_name_is_safe(const char *name);
+// The installation folder of a program in program_folder: that folder when it holds
+// "zzzz.qva" (a build's bin folder), else the installed data folder beside it when that one
+// does, else the program's folder (where the start-up check then finds no data); a new text.
+char *search_path_install_folder(const char *program_folder);
 const char *search_path_get(int i);  // null outside the list; the first call builds it
 const char *search_path_user_folder(void);  // the user folder (ends in "/"), null when unknown
 // Creates every folder named by a prefix of path that ends before a "/"; 1 when the last

@@ -14,6 +14,7 @@
 #include "terrain/terrain.h"
 #include "track/track.h"
 #include "track/track.h"
+#include "qv_build.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -265,6 +266,74 @@ static int other_options(cmdline_cursor *c)
         run.use_glfinish = 1;
     } else {
         return -1;
+    }
+    return 0;
+}
+
+const cmdline_usage_line CMDLINE_USAGE[] = {
+    {"--help", nullptr, "show this list and end"},
+    {"--version", nullptr, "show the version and end"},
+    {"--track", "NAME", "start with a race on the track NAME behind the main menu"},
+    {"--connect", "HOST[:PORT]", "join the online race of a qv-server (port 19800 by default)"},
+    {"--password", "TEXT", "the server's password (QV_PASSWORD keeps it out of the process list)"},
+    {"--editor", nullptr, "edit the track (Tab cycles to the editor's view)"},
+    {"--practice", nullptr, "practice: every computer rider is a tester"},
+    {"--nolearn", nullptr, "learn no racing lines from this run's riders"},
+    {"--nosound", nullptr, "no sound device"},
+    {"--width", "N", "the width of the window (the \"Windowed\" video mode)"},
+    {"--height", "N", "the height of the window"},
+    {"--depth", "BITS", "the colour bits of the window (16)"},
+    {"--fugly", nullptr, "flat shading and cheaper drawing"},
+    {"--novertexarrays", nullptr, "draw objects without vertex arrays"},
+    {"--texture-detail", "0..4", "mip levels of every texture left out"},
+    {"--ground-texture-detail", "0..4", "mip levels of the ground textures left out"},
+    {"--detail", "F", "the terrain's level of detail"},
+    {"--max-detail-distance", "F", "kept for old command lines; changes nothing"},
+    {"--lod-scale", "F", "the distance scale of the models' detail levels"},
+    {"--lod-bias", "F", "the distance bias of the models' detail levels"},
+    {"--roostfrequency", "0..1000", "how much dirt the wheels throw"},
+    {"--erode", "0..1", "how much the thrown dirt wears the ground"},
+    {"--lock-fps", "F", "draw F frames per second of game time (0: not locked)"},
+    {"--glfinish", nullptr, "wait for the drawing to finish every frame"},
+    {"--draw-fps", "0|1", "show the frame rate"},
+    {"--draw-time", "0|1", "show the frame time"},
+    {"--draw-ping", "0|1", "show the round trip to the server"},
+    {"--draw-render-stats", "0|1", "show the drawing counts"},
+    {"--hidden-pause", nullptr, "no pause notice"},
+    {"--hidden-hud", nullptr, "no in-race display"},
+    {"--chase-center", "X,Y,Z", "where the chase camera aims, in the bike's axes"},
+    {"--fake-lag", "MS", "delay every datagram by MS milliseconds (0..1000)"},
+    {"--fake-loss", "PERCENT", "drop PERCENT of the datagrams"},
+    {"--record-audio", "FILE", "write the sound of every tick to FILE"},
+    {"--record-video", nullptr, "write every frame raw on standard output"},
+    {"--warp", nullptr, "race as fast as possible, restarting with the line-up rotated"},
+    {"--rotate-lineup", "N", "rotate the start-up race's line-up by N slots"},
+    {"--accurate-skip", nullptr, "skip ahead in demos by running every tick"},
+    {"--bikes", "N", "kept for old command lines; changes nothing"},
+    {"--debug", nullptr, "more notes in the log"},
+    {"--super-debug", nullptr, "still more notes in the log"},
+    {"--open-home", nullptr, "open the user folder in the file manager and end"},
+    {"--", nullptr, "end the options: what follows is the demo file"},
+    {nullptr, nullptr, nullptr},
+};
+
+int cmdline_show_info(int argc, char **argv)
+{
+    for (int i = 1; i < argc && strcmp(argv[i], "--") != 0; i++) {
+        if (strcmp(argv[i], "--version") == 0) {
+            printf("qorvane %s\n", QV_VERSION);
+            return 1;
+        }
+        if (strcmp(argv[i], "--help") != 0)
+            continue;
+        printf("usage: qorvane [OPTION]... [DEMO]\n"
+               "Rides the motorcycle races of Qorvane; DEMO is a recorded race (.qvdemo) to play back.\n");
+        for (const cmdline_usage_line *u = CMDLINE_USAGE; u->option; u++) {
+            char left[40];
+            snprintf(left, sizeof left, "%s%s%s", u->option, u->value ? " " : "", u->value ? u->value : "");
+            printf("  %-28s %s\n", left, u->text);
+        }
+        return 1;
     }
     return 0;
 }

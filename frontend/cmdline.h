@@ -39,6 +39,14 @@ void run_options_default(run_options *o);
 // last argument); value null asks for a flag. A "--" met while a value option is sought is
 // consumed and ends the options.
 int cmdline_match(cmdline_cursor *c, const char *name, const char **value);
+// One line of "--help": the option, the value it takes (null for a flag) and what it does.
+struct cmdline_usage_line {
+    const char *option, *value, *text;
+};
+extern const cmdline_usage_line CMDLINE_USAGE[];  // ended by a null option
+// "--help" or "--version" before any "--": the usage or the version on standard output, and 1
+// (the program then ends with exit code 0, before it looks for its data); else 0.
+int cmdline_show_info(int argc, char **argv);
 // Applies the options to run and the globals. -1 to go on; otherwise the exit code, after
 // the line on the error stream (0 with run.open_home set). *demo receives the file argument (null when none).
 int cmdline_parse(int argc, char **argv, const char **demo);

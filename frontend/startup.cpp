@@ -251,6 +251,8 @@ int game_start(int argc, char **argv)
     ai_connect();
     frontend_connect();
     controls_copy_table(s->rows);
+    if (cmdline_show_info(argc, argv))
+        return 0;
     // Standard output carries raw video frames; on this platform it is binary already.
     if (!startup_data_check()) {
         vorn_window_message_box("Problem starting Qorvane", "Can't find game data\n");

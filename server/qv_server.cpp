@@ -23,6 +23,8 @@ int main(int argc, char **argv)
     server_run_options o;
     if (!server_parse_options(argc, argv, &o))
         return 1;
+    if (o.info_shown)
+        return 0;
     debug_level = o.debug;
     if (!server_open(&o.settings))
         return 1;

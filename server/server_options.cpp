@@ -1,6 +1,7 @@
 // server/server_options.cpp: options take their value as the next argument or after "=", and
 // a bare "--" ends them, as the game's own command line does.
 #include "server/server_options.h"
+#include "qv_build.h"
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,11 +10,23 @@
 
 static std::string password_text;
 
-void server_usage(void)
+void server_usage(FILE *to)
 {
-    fprintf(stderr,
-            "usage: qv-server [--track NAME] [--port N] [--laps L] [--minutes M] [--start-delay S]\n"
-            "                 [--max-clients N] [--password-file PATH] [--no-arcade] [--seconds S] [--debug]\n"
+    fprintf(to,
+            "usage: qv-server [OPTION]...\n"
+            "Hosts online races of Qorvane on one installed track, for up to 40 clients.\n"
+            "  --track NAME            the track (rabbithill)\n"
+            "  --port N                the UDP port (19800; 0 for any free one)\n"
+            "  --laps L                laps of a race (3)\n"
+            "  --minutes M             a timed race: M minutes, then L more laps\n"
+            "  --start-delay S         the gates drop S seconds after the first rider joins (15)\n"
+            "  --max-clients N         at most N clients at once (40)\n"
+            "  --password-file PATH    the password is the first line of PATH\n"
+            "  --no-arcade             forbid arcade physics\n"
+            "  --seconds S             stop after S seconds\n"
+            "  --debug                 more notes in the log\n"
+            "  --help                  show this list and end\n"
+            "  --version               show the version and end\n"
             "The password, when the race needs one, is the first line of --password-file or the\n"
             "environment variable %s.\n", SERVER_PASSWORD_VARIABLE);
 }
@@ -62,6 +75,7 @@ int server_parse_options(int argc, char **argv, server_run_options *o)
     s.no_arcade = 0;
     o->seconds = 0;
     o->debug = 0;
+    o->info_shown = 0;
     std::string password_file;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i], value;
@@ -72,6 +86,14 @@ int server_parse_options(int argc, char **argv, server_run_options *o)
         if (inline_value) {
             value = arg.substr(eq + 1);
             arg = arg.substr(0, eq);
+        }
+        if (arg == "--help" || arg == "--version") {
+            if (arg == "--help")
+                server_usage(stdout);
+            else
+                printf("qv-server (Qorvane) %s\n", QV_VERSION);
+            o->info_shown = 1;
+            return 1;
         }
         if (arg == "--no-arcade" || arg == "--debug") {
             (arg == "--debug" ? o->debug : s.no_arcade) = 1;
@@ -85,7 +107,7 @@ int server_parse_options(int argc, char **argv, server_run_options *o)
         if (!inline_value) {
             if (i + 1 >= argc) {
                 fprintf(stderr, "bad option '%s'\n", argv[i]);
-                server_usage();
+                server_usage(stderr);
                 return 0;
             }
             value = argv[++i];
@@ -112,7 +134,7 @@ int server_parse_options(int argc, char **argv, server_run_options *o)
             ok = -1;
         if (ok == -1) {
             fprintf(stderr, "bad option '%s'\n", arg.c_str());
-            server_usage();
+            server_usage(stderr);
             return 0;
         }
         if (!ok) {

@@ -3,6 +3,7 @@
 // read it) and never into the log.
 #pragma once
 #include "server/server.h"
+#include <cstdio>
 
 constexpr char SERVER_PASSWORD_VARIABLE[] = "QV_SERVER_PASSWORD";
 
@@ -10,8 +11,9 @@ struct server_run_options {
     server_settings settings;
     double seconds;            // stop after this long; 0 = until a signal
     int debug;
+    int info_shown;            // "--help" or "--version" answered: end with exit code 0
 };
 
 // 1 with the options, or 0 after a message on stderr (exit code 1).
 int server_parse_options(int argc, char **argv, server_run_options *out);
-void server_usage(void);
+void server_usage(FILE *to);

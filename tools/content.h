@@ -2,6 +2,7 @@
 #pragma once
 #include "tools/data_set.h"
 #include <string>
+#include <vector>
 
 struct content_module {
     const char *name;
@@ -32,5 +33,7 @@ void content_pipeinfo_write(data_set *set);
 void content_lines_write(data_set *set);
 void content_fonts_write(data_set *set);
 void content_title_write(data_set *set);
+// The desktop icon, size x size pixels, as RGBA PNG bytes (not part of the data folder).
+std::vector<uint8_t> content_icon_png(int size);
 void content_series_write(data_set *set);
 void content_instruments_write(data_set *set);

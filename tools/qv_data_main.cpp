@@ -1,9 +1,10 @@
-// tools/qv_data_main.cpp: qv-data --out FOLDER [--digest-source FILE] [--loose]
+// tools/qv_data_main.cpp: qv-data --out FOLDER [--digest-source FILE] [--loose] [--icons FOLDER]
 // Makes the game data into FOLDER/zzzz.qva (and, with --loose, as loose files under
-// FOLDER/loose for looking at). Same input, same bytes, every run.
+// FOLDER/loose for looking at), and the desktop icons. Same input, same bytes, every run.
 #include "core/ripemd160.h"
 #include "tools/archive_pack.h"
 #include "tools/content.h"
+#include "qv_build.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -42,26 +43,64 @@ static int write_digest_source(const std::vector<uint8_t> &archive, const char *
     return fclose(f) == 0;
 }
 
+static const int ICON_SIZES[] = {48, 128, 256};
+
+static void usage(FILE *to)
+{
+    fprintf(to, "usage: qv-data --out FOLDER [OPTION]...\n"
+                "Makes the game data of Qorvane into FOLDER/zzzz.qva.\n"
+                "  --out FOLDER            where zzzz.qva goes\n"
+                "  --digest-source FILE    write the C++ source of the archive's start-up digest\n"
+                "  --loose                 also every file loose under FOLDER/loose\n"
+                "  --icons FOLDER          the desktop icons, FOLDER/qorvane-48.png, -128.png, -256.png\n"
+                "  --help                  show this list and end\n"
+                "  --version               show the version and end\n");
+}
+
+static int write_file(const std::string &path, const std::vector<uint8_t> &bytes)
+{
+    FILE *f = fopen(path.c_str(), "wb");
+    int ok = f && fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (f && fclose(f) != 0)
+        ok = 0;
+    if (!ok)
+        fprintf(stderr, "qv-data: can't write '%s'\n", path.c_str());
+    return ok;
+}
+
 int main(int argc, char **argv)
 {
-    const char *out = nullptr, *digest_source = nullptr;
+    const char *out = nullptr, *digest_source = nullptr, *icons = nullptr;
     int loose = 0;
     for (int i = 1; i < argc; i++) {
+        if (!strcmp(argv[i], "--help")) {
+            usage(stdout);
+            return 0;
+        }
+        if (!strcmp(argv[i], "--version")) {
+            printf("qv-data (Qorvane) %s\n", QV_VERSION);
+            return 0;
+        }
         if (!strcmp(argv[i], "--out") && i + 1 < argc)
             out = argv[++i];
         else if (!strcmp(argv[i], "--digest-source") && i + 1 < argc)
             digest_source = argv[++i];
+        else if (!strcmp(argv[i], "--icons") && i + 1 < argc)
+            icons = argv[++i];
         else if (!strcmp(argv[i], "--loose"))
             loose = 1;
         else {
-            fprintf(stderr, "usage: qv-data --out FOLDER [--digest-source FILE] [--loose]\n");
+            usage(stderr);
             return 1;
         }
     }
     if (!out) {
-        fprintf(stderr, "usage: qv-data --out FOLDER [--digest-source FILE] [--loose]\n");
+        usage(stderr);
         return 1;
     }
+    for (int size : ICON_SIZES)
+        if (icons && !write_file(data_format("%s/qorvane-%d.png", icons, size), content_icon_png(size)))
+            return 1;
     data_set set;
     content_make_all(&set);
     std::vector<uint8_t> archive = archive_pack(&set);

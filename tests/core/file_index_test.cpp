@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include "qv_build.h"
 
 static std::string user_file(const std::string &name) { return test_path("xdg/Qorvane/") + name; }
 static std::string home_file(const std::string &name) { return test_path("home/") + name; }
@@ -64,6 +65,32 @@ TEST(search_path, without_qv_home_the_program_folder_and_without_a_user_folder_o
     EXPECT_EQ(std::string(search_path_get(0)), folder);
     EXPECT_EQ(search_path_count, 1);
     EXPECT_EQ(search_path_user_folder(), nullptr);
+}
+
+TEST(search_path, the_installation_folder_is_beside_the_program_else_the_installed_data_folder)
+{
+    // An installed tree: the program in games/, its data where the install put them.
+    std::string prefix = test_path("prefix/"), games = prefix + "games/";
+    std::string data = std::filesystem::weakly_canonical(games + QV_DATA_FROM_PROGRAM).string() + "/";
+    std::filesystem::create_directories(games);
+    struct { const char *what; int beside, installed; std::string want; } cases[] = {
+        {"no data anywhere: the program's folder", 0, 0, games},
+        {"only the installed data folder", 0, 1, data},
+        {"data beside the program win", 1, 1, games},
+    };
+    for (auto &c : cases) {
+        std::filesystem::remove_all(prefix);
+        std::filesystem::create_directories(games);
+        if (c.beside)
+            test_write_file(games + "zzzz.qva", "-\n");
+        if (c.installed)
+            test_write_file(data + "zzzz.qva", "-\n");
+        for (const char *program : {"games/", "games"}) {
+            char *folder = search_path_install_folder((prefix + program).c_str());
+            EXPECT_EQ(std::string(folder), c.want) << c.what << ", from " << program;
+            free(folder);
+        }
+    }
 }
 
 TEST(search_path, joins_with_single_forward_slashes)

@@ -20,6 +20,7 @@
 #include "track/track.h"
 #include "track/track.h"
 #include "tests/test_env.h"
+#include "qv_build.h"
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -194,6 +195,54 @@ TEST(cmdline, open_home_ends_at_once_whatever_follows)
 {
     EXPECT_EQ(parse({"--open-home", "--no-such-option", "a", "b"}), 0);
     EXPECT_EQ(run.open_home, 1);
+}
+
+// game_main's stdout and stderr for a command line.
+static int run_game(std::vector<const char *> args, std::string *out, std::string *err)
+{
+    args.insert(args.begin(), "qorvane");
+    args.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int code = game_main((int)args.size() - 1, const_cast<char **>(args.data()));
+    *err = testing::internal::GetCapturedStderr();
+    *out = testing::internal::GetCapturedStdout();
+    return code;
+}
+
+TEST(startup, help_and_version_answer_on_stdout_with_0_even_without_game_data)
+{
+    setenv("QV_HOME", test_path("empty").c_str(), 1);  // no data: they are not looked for
+    unsetenv("DISPLAY");
+    std::string out, err;
+    EXPECT_EQ(run_game({"--nosound", "--help"}, &out, &err), 0);
+    EXPECT_EQ(out.rfind("usage: qorvane", 0), 0u) << out;
+    EXPECT_EQ(err, "");
+    for (const cmdline_usage_line *u = CMDLINE_USAGE; u->option; u++)
+        EXPECT_NE(out.find(std::string("\n  ") + u->option + (u->value ? " " : "")), std::string::npos) << u->option;
+    EXPECT_EQ(run_game({"--version"}, &out, &err), 0);
+    EXPECT_EQ(out, std::string("qorvane ") + QV_VERSION + "\n");
+    EXPECT_EQ(err, "");
+    // After "--" they are file names; other bad options keep their message and code.
+    EXPECT_EQ(run_game({"--", "--help", "--version"}, &out, &err), 0);
+    EXPECT_NE(err.find("Can't find game data"), std::string::npos) << err;
+    EXPECT_EQ(parse({"--helps"}, &err), 1);
+    EXPECT_EQ(err, "bad option '--helps'\n");
+}
+
+TEST(cmdline, every_option_of_the_usage_is_one_the_parser_takes)
+{
+    for (const cmdline_usage_line *u = CMDLINE_USAGE; u->option; u++) {
+        if (!strcmp(u->option, "--help") || !strcmp(u->option, "--version"))
+            continue;  // answered before the parser runs
+        // A value that every option with one accepts, writable as an argument is.
+        char value[8];
+        strcpy(value, u->value && strchr(u->value, ',') ? "1,2,3" : "1");
+        std::string err;
+        int r = u->value ? parse({u->option, value}, &err) : parse({u->option}, &err);
+        EXPECT_NE(r, 1) << u->option << ": " << err;
+        EXPECT_EQ(err.find("bad option"), std::string::npos) << u->option;
+    }
 }
 
 TEST(startup, without_game_data_it_says_so_and_ends_with_0)
