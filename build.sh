@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# build.sh play|test|build|sanitize|fuzz: sets up a fresh Debian 12 machine, builds the game and
-# its data, then starts the game (play) or runs the tests (test); sanitize builds everything
-# again under AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/ and runs every test
-# there; fuzz [SECONDS] runs every fuzz harness (fuzz/run.sh) with clang.
+# build.sh play|test|build|package|sanitize|fuzz: sets up a fresh Debian 12 machine, builds the
+# game and its data, then starts the game (play) or runs the tests (test); package makes the
+# Debian package build/qorvane_VERSION_ARCH.deb; sanitize builds everything again under
+# AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/ and runs every test there;
+# fuzz [SECONDS] runs every fuzz harness (fuzz/run.sh) with clang.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES="cmake ninja-build g++ pkg-config libsdl2-dev libode-dev libpng-dev zlib1g-dev
-libgl-dev libgl1-mesa-dri libglx-mesa0 libgtest-dev libgmock-dev xvfb xauth"
+libgl-dev libgl1-mesa-dri libglx-mesa0 libgtest-dev libgmock-dev xvfb xauth
+desktop-file-utils appstream man-db dpkg-dev"
 
 install_packages() {
     local missing=""
@@ -53,6 +55,12 @@ case "${1:-}" in
         install_packages
         build
         ;;
+    package)
+        install_packages
+        build
+        # dpkg-shlibdeps names the Debian packages of the linked libraries as Depends.
+        (cd build && cpack -G DEB)
+        ;;
     sanitize)
         install_packages
         cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON >/dev/null
@@ -70,7 +78,7 @@ case "${1:-}" in
         exec fuzz/run.sh "$@"
         ;;
     *)
-        echo "usage: ./build.sh play|test|build|sanitize|fuzz [SECONDS]" >&2
+        echo "usage: ./build.sh play|test|build|package|sanitize|fuzz [SECONDS]" >&2
         exit 2
         ;;
 esac
