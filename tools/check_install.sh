@@ -117,7 +117,7 @@ menu_bar() {
             END { exit !found }'
 }
 shown=0
-for _ in $(seq 80); do
+for _ in $(seq 240); do  # up to a minute: a loaded machine, a sanitizer build
     sleep 0.25
     kill -0 "$game" 2>/dev/null || break
     if menu_bar; then
