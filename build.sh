@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 
 PACKAGES="cmake ninja-build g++ pkg-config libsdl2-dev libode-dev libpng-dev zlib1g-dev
 libgl-dev libgl1-mesa-dri libglx-mesa0 libgtest-dev libgmock-dev xvfb xauth
-desktop-file-utils appstream man-db dpkg-dev"
+desktop-file-utils appstream man-db dpkg-dev systemd"
 
 install_packages() {
     local missing=""

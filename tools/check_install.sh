@@ -16,6 +16,8 @@ failed=0
 pass() { passed=$((passed + 1)); }
 fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
 check() { local what=$1; shift; if "$@"; then pass; else fail "$what"; fi; }
+# A validator's words are shown only when it fails.
+validate() { local what=$1; shift; if "$@" >"$work/said" 2>&1; then pass; else fail "$what: $(cat "$work/said")"; fi; }
 
 work=$(mktemp -d /tmp/qvinstall.XXXXXX)
 xpid=""
@@ -46,14 +48,26 @@ for size in 48 128 256; do
     check "the ${size}px icon is $dims" test "$dims" = "${size}x$size"
 done
 
-check "desktop-file-validate" desktop-file-validate "$prefix/share/applications/$app_id.desktop"
-check "appstreamcli validate" appstreamcli validate --no-net "$prefix/share/metainfo/$app_id.metainfo.xml"
+validate "desktop-file-validate" desktop-file-validate "$prefix/share/applications/$app_id.desktop"
+validate "appstreamcli validate" appstreamcli validate --no-net "$prefix/share/metainfo/$app_id.metainfo.xml"
 for page in qorvane qv-server; do
     out=$(MANWIDTH=80 man --warnings=w -l "$prefix/share/man/man6/$page.6.gz" 2>"$work/man.err")
     check "man -l $page.6 failed" test $? -eq 0
     check "man -l $page.6 warns: $(cat "$work/man.err")" test ! -s "$work/man.err"
     check "man -l $page.6 renders no NAME" grep -q "^NAME" <<<"$out"
 done
+
+# The example unit: valid, and hardened to systemd's "OK" (an exposure of at most 2.0 of 10).
+if command -v systemd-analyze >/dev/null; then
+    sed "s|/usr/games/qv-server|$prefix/games/qv-server|" "$prefix/share/doc/qorvane/examples/qv-server.service" \
+        >"$work/qv-server.service"
+    validate "systemd-analyze verify qv-server.service" env MANPATH="$prefix/share/man:" \
+        systemd-analyze verify "$work/qv-server.service"
+    validate "qv-server.service is exposed more than 2.0" \
+        systemd-analyze security --offline=yes --threshold=20 "$work/qv-server.service"
+else
+    echo "note: no systemd-analyze here, the example unit is not checked"
+fi
 
 # Runs a command with no QV_HOME and a fresh HOME, as USER from a login shell when given.
 home="$work/home"
