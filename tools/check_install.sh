@@ -24,7 +24,15 @@ xpid=""
 game=""
 cleanup() {
     [ -n "$game" ] && kill -KILL "$game" 2>/dev/null
-    [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
+    # Xvfb without clients may see a SIGTERM only at its next event (tests/with_display.sh).
+    if [ -n "$xpid" ]; then
+        for _ in $(seq 100); do
+            kill "$xpid" 2>/dev/null || break
+            sleep 0.05
+        done
+        kill -KILL "$xpid" 2>/dev/null
+        wait "$xpid" 2>/dev/null
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
