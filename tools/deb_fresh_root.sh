@@ -39,7 +39,7 @@ cleanup() {
 }
 trap cleanup EXIT
 start=$SECONDS
-echo "debootstrap bookworm from $mirror into $root"
+echo "debootstrap bookworm from the machine's mirror into $root"
 debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.debootstrap.log" 2>&1 ||
     { tail -20 "$root.debootstrap.log"; exit 1; }
 rm -f "$root.debootstrap.log"
@@ -65,4 +65,7 @@ in_root apt-get install -y -qq --no-install-recommends xvfb xauth desktop-file-u
     >>"$root/tmp/apt.log" 2>&1 || { tail -20 "$root/tmp/apt.log"; exit 1; }
 in_root useradd --create-home --shell /bin/bash player
 cp tools/check_install.sh "$root/tmp/"
-in_root /tmp/check_install.sh /usr player
+status=0
+in_root /tmp/check_install.sh /usr player || status=$?
+echo "the whole run took $SECONDS s"
+exit $status
