@@ -56,9 +56,9 @@ static void read_line(const char *line)
                 g->points.count = g->segment_types.count = 0;
             }
         }
-    } else if (const char *rest = instruction_rest(line, "add_point")) {
+    } else if (const char *point = instruction_rest(line, "add_point")) {
         gradient *g = gradient_selected();
-        if (g && sscanf(rest, "%d %f %f", &type, &v[0], &v[1]) == 3 && all_finite(v, 2)) {
+        if (g && sscanf(point, "%d %f %f", &type, &v[0], &v[1]) == 3 && all_finite(v, 2)) {
             gradient_point p = {v[0], v[1]};
             uint8_t t = type == 1 ? GRADIENT_SEGMENT_CURVE : GRADIENT_SEGMENT_LINE;
             if (growable_array_append(&g->points, &p) && !growable_array_append(&g->segment_types, &t))

@@ -18,149 +18,144 @@
 
 enum entry_kind { ENTRY_INTEGER, ENTRY_NUMBER, ENTRY_CHOICE, ENTRY_TEXT, ENTRY_HISTORY, ENTRY_BINDING };
 
+// One row a key, or a numbered run of keys over an array ("slot00" ... "slot39") when count
+// is above 1; rows stand in the order in which the file is written. A number's default and
+// range are its setting's own (settings.cpp), so the table keeps no second copy of them.
 struct config_entry {
+    const char *key;
+    entry_kind kind;
+    void *record;
+    int count = 1;
+    size_t stride = 0;  // bytes from one record of a run to the next
+};
+
+// A key as read or written: one of a row's records.
+struct config_item {
     const char *key;
     entry_kind kind;
     void *record;
 };
 
-static const int MAX_ENTRIES = 200;
 static const int LINE_SIZE = 1024;         // 1023 characters; a longer line goes on as the next
 static const int MAX_REPORTED_LINES = 32;  // a hostile file must not flood the console and log
 static const int HISTORY_VALUE_MAX = 126;
+static const int KEY_SIZE = 40;
 
-static config_entry entries[MAX_ENTRIES];
-static int entry_count;
-static char slot_keys[GATE_CHOICES][8];
-static char history_keys[SERVER_HISTORY][24];
+static const config_entry entries[] = {
+    {"xres", ENTRY_INTEGER, &cfg_xres},
+    {"yres", ENTRY_INTEGER, &cfg_yres},
+    {"draw_fps", ENTRY_INTEGER, &cfg_draw_fps},
+    {"draw_time", ENTRY_INTEGER, &cfg_draw_time},
+    {"draw_ping", ENTRY_INTEGER, &cfg_draw_ping},
+    {"spy", ENTRY_INTEGER, &cfg_spy},
+    {"record", ENTRY_CHOICE, &cfg_record},
+    {"skill", ENTRY_CHOICE, &cfg_skill},
+    {"minutes", ENTRY_NUMBER, &cfg_minutes},
+    {"laps", ENTRY_NUMBER, &cfg_laps},
+    {"slot", ENTRY_CHOICE, gate_slot_choices, GATE_CHOICES, sizeof gate_slot_choices[0]},
+    {"ghost_fade_distance", ENTRY_NUMBER, &cfg_ghost_fade_distance},
+    {"time_trial_abort", ENTRY_CHOICE, &cfg_time_trial_abort},
+    {"bike", ENTRY_CHOICE, &cfg_bike},
+    {"name", ENTRY_TEXT, &cfg_name},
+    {"number", ENTRY_TEXT, &cfg_number},
+    {"rider_texture", ENTRY_CHOICE, &cfg_rider_texture},
+    {"head_texture", ENTRY_CHOICE, &cfg_head_texture},
+    {"bike_texture", ENTRY_CHOICE, &cfg_bike_texture},
+    {"wheel_texture", ENTRY_CHOICE, &cfg_wheel_texture},
+    {"stability", ENTRY_NUMBER, &cfg_stability},
+    {"leveling", ENTRY_NUMBER, &cfg_leveling},
+    {"roll_damping", ENTRY_NUMBER, &cfg_roll_damping},
+    {"roll_limit_angle", ENTRY_NUMBER, &cfg_roll_limit_angle},
+    {"roll_limit_factor", ENTRY_NUMBER, &cfg_roll_limit_factor},
+    {"steering_damping", ENTRY_NUMBER, &cfg_steering_damping},
+    {"steering_strength", ENTRY_NUMBER, &cfg_steering_strength},
+    {"max_steering_force", ENTRY_NUMBER, &cfg_max_steering_force},
+    {"direct_steering", ENTRY_NUMBER, &cfg_direct_steering},
+    {"slow_damping_speed", ENTRY_NUMBER, &cfg_slow_damping_speed},
+    {"slow_damping_factor", ENTRY_NUMBER, &cfg_slow_damping_factor},
+    {"land_damping_falloff", ENTRY_NUMBER, &cfg_land_damping_falloff},
+    {"land_damping_factor", ENTRY_NUMBER, &cfg_land_damping_factor},
+    {"arcade", ENTRY_CHOICE, &cfg_arcade},
+    {"front_brake", ENTRY_CHOICE, &cfg_front_brake},
+    {"rear_brake", ENTRY_CHOICE, &cfg_rear_brake},
+    {"stop_wheelies", ENTRY_CHOICE, &cfg_stop_wheelies},
+    {"auto_shift", ENTRY_CHOICE, &cfg_auto_shift},
+    {"auto_dab", ENTRY_CHOICE, &cfg_auto_dab},
+    {"sticky_dab", ENTRY_CHOICE, &cfg_sticky_dab},
+    {"reverse_steering", ENTRY_CHOICE, &cfg_reverse_steering},
+    {"lean_indicator", ENTRY_CHOICE, &cfg_lean_indicator},
+    {"auto_clutch_rpms", ENTRY_NUMBER, &cfg_auto_clutch_rpms},
+    {"brake_torque", ENTRY_NUMBER, &cfg_brake_torque},
+    {"rear_brake_torque", ENTRY_NUMBER, &cfg_rear_brake_torque},
+    {"max_dab_speed", ENTRY_NUMBER, &cfg_max_dab_speed},
+    {"front_sprocket_adjustment", ENTRY_NUMBER, &cfg_front_sprocket_adjustment},
+    {"rear_sprocket_adjustment", ENTRY_NUMBER, &cfg_rear_sprocket_adjustment},
+    {"fork_compression_adjustment", ENTRY_NUMBER, &cfg_fork_compression_adjustment},
+    {"fork_rebound_adjustment", ENTRY_NUMBER, &cfg_fork_rebound_adjustment},
+    {"fork_spring_rate_adjustment", ENTRY_NUMBER, &cfg_fork_spring_rate_adjustment},
+    {"fork_preload_adjustment", ENTRY_NUMBER, &cfg_fork_preload_adjustment},
+    {"fork_oil_level_adjustment", ENTRY_NUMBER, &cfg_fork_oil_level_adjustment},
+    {"shock_compression_adjustment", ENTRY_NUMBER, &cfg_shock_compression_adjustment},
+    {"shock_rebound_adjustment", ENTRY_NUMBER, &cfg_shock_rebound_adjustment},
+    {"shock_spring_rate_adjustment", ENTRY_NUMBER, &cfg_shock_spring_rate_adjustment},
+    {"shock_preload_adjustment", ENTRY_NUMBER, &cfg_shock_preload_adjustment},
+    {"rider_yspring", ENTRY_NUMBER, &cfg_rider_yspring},
+    {"rider_ydamping", ENTRY_NUMBER, &cfg_rider_ydamping},
+    {"rider_zspring", ENTRY_NUMBER, &cfg_rider_zspring},
+    {"rider_zdamping", ENTRY_NUMBER, &cfg_rider_zdamping},
+    {"rider_mass_distribution", ENTRY_NUMBER, &cfg_rider_mass_distribution},
+    {"video_mode", ENTRY_CHOICE, &cfg_video_mode},
+    {"server_name", ENTRY_TEXT, &cfg_server_name},
+    {"server_name_hist", ENTRY_HISTORY, server_name_history, SERVER_HISTORY, sizeof server_name_history[0]},
+    {"ground_detail", ENTRY_NUMBER, &cfg_ground_detail},
+    {"ground_texture_detail", ENTRY_NUMBER, &cfg_ground_texture_detail},
+    {"ground_texture_dim", ENTRY_CHOICE, &cfg_ground_texture_dim},
+    {"ground_mipmaps", ENTRY_CHOICE, &cfg_ground_mipmaps},
+    {"use_fbo", ENTRY_CHOICE, &cfg_use_fbo},
+    {"use_shader", ENTRY_CHOICE, &cfg_use_shader},
+    {"roost_density", ENTRY_NUMBER, &cfg_roost_density},
+    {"lens_flare", ENTRY_CHOICE, &cfg_lens_flare},
+    {"hide_rider", ENTRY_CHOICE, &cfg_hide_rider},
+    {"rigid_camera", ENTRY_CHOICE, &cfg_rigid_camera},
+    {"model_detail", ENTRY_NUMBER, &cfg_model_detail},
+    {"model_texture_detail", ENTRY_NUMBER, &cfg_model_texture_detail},
+    {"fov", ENTRY_NUMBER, &cfg_fov},
+    {"first_person_height", ENTRY_NUMBER, &cfg_first_person_height},
+    {"first_person_angle", ENTRY_NUMBER, &cfg_first_person_angle},
+    {"volume", ENTRY_NUMBER, &cfg_volume},
+    {"playback_mode", ENTRY_CHOICE, &cfg_playback_mode},
+    {"billboard_optimize_lookahead", ENTRY_INTEGER, &cfg_billboard_optimize_lookahead},
+    {"throttle_key", ENTRY_BINDING, &cfg_throttle_key},
+    {"front_brake_key", ENTRY_BINDING, &cfg_front_brake_key},
+    {"rear_brake_key", ENTRY_BINDING, &cfg_rear_brake_key},
+    {"left_key", ENTRY_BINDING, &cfg_left_key},
+    {"right_key", ENTRY_BINDING, &cfg_right_key},
+    {"clutch_key", ENTRY_BINDING, &cfg_clutch_key},
+    {"upshift_key", ENTRY_BINDING, &cfg_upshift_key},
+    {"downshift_key", ENTRY_BINDING, &cfg_downshift_key},
+    {"dab_key", ENTRY_BINDING, &cfg_dab_key},
+    {"back_up_key", ENTRY_BINDING, &cfg_back_up_key},
+    {"lean_forward_key", ENTRY_BINDING, &cfg_lean_forward_key},
+    {"lean_backward_key", ENTRY_BINDING, &cfg_lean_backward_key},
+    {"pause_key", ENTRY_BINDING, &cfg_pause_key},
+    {"step_key", ENTRY_BINDING, &cfg_step_key},
+    {"rewind_key", ENTRY_BINDING, &cfg_rewind_key},
+    {"skip_key", ENTRY_BINDING, &cfg_skip_key},
+    {"prev_key", ENTRY_BINDING, &cfg_prev_key},
+    {"next_key", ENTRY_BINDING, &cfg_next_key},
+    {"console_key", ENTRY_BINDING, &cfg_console_key},
+    {"screenshot_key", ENTRY_BINDING, &cfg_screenshot_key},
+};
 
-static void add(const char *key, entry_kind kind, void *record)
+static int row_count(const config_entry &e) { return e.count > 1 ? e.count : 1; }
+
+// Record i of a row, and its key into key_text (the row's own key when it is a single one).
+static config_item row_item(const config_entry &e, int i, char (&key_text)[KEY_SIZE])
 {
-    entries[entry_count++] = {key, kind, record};
-}
-
-static void add_numbers(const char *const *keys, menu_number *const *records, int n)
-{
-    for (int i = 0; i < n; i++)
-        add(keys[i], ENTRY_NUMBER, records[i]);
-}
-
-static void add_choices(const char *const *keys, menu_choice *const *records, int n)
-{
-    for (int i = 0; i < n; i++)
-        add(keys[i], ENTRY_CHOICE, records[i]);
-}
-
-// Keys and records in the order in which the file is written.
-static void build_table(void)
-{
-    if (entry_count)
-        return;
-    add("xres", ENTRY_INTEGER, &cfg_xres);
-    add("yres", ENTRY_INTEGER, &cfg_yres);
-    add("draw_fps", ENTRY_INTEGER, &cfg_draw_fps);
-    add("draw_time", ENTRY_INTEGER, &cfg_draw_time);
-    add("draw_ping", ENTRY_INTEGER, &cfg_draw_ping);
-    add("spy", ENTRY_INTEGER, &cfg_spy);
-    add("record", ENTRY_CHOICE, &cfg_record);
-    add("skill", ENTRY_CHOICE, &cfg_skill);
-    add("minutes", ENTRY_NUMBER, &cfg_minutes);
-    add("laps", ENTRY_NUMBER, &cfg_laps);
-    for (int i = 0; i < GATE_CHOICES; i++) {
-        snprintf(slot_keys[i], sizeof slot_keys[i], "slot%02d", i);
-        add(slot_keys[i], ENTRY_CHOICE, &gate_slot_choices[i]);
-    }
-    add("ghost_fade_distance", ENTRY_NUMBER, &cfg_ghost_fade_distance);
-    add("time_trial_abort", ENTRY_CHOICE, &cfg_time_trial_abort);
-    add("bike", ENTRY_CHOICE, &cfg_bike);
-    add("name", ENTRY_TEXT, &cfg_name);
-    add("number", ENTRY_TEXT, &cfg_number);
-    add("rider_texture", ENTRY_CHOICE, &cfg_rider_texture);
-    add("head_texture", ENTRY_CHOICE, &cfg_head_texture);
-    add("bike_texture", ENTRY_CHOICE, &cfg_bike_texture);
-    add("wheel_texture", ENTRY_CHOICE, &cfg_wheel_texture);
-    static const char *const aid_keys[] = {
-        "stability", "leveling", "roll_damping", "roll_limit_angle", "roll_limit_factor",
-        "steering_damping", "steering_strength", "max_steering_force", "direct_steering",
-        "slow_damping_speed", "slow_damping_factor", "land_damping_falloff", "land_damping_factor",
-    };
-    static menu_number *const aid_numbers[] = {
-        &cfg_stability, &cfg_leveling, &cfg_roll_damping, &cfg_roll_limit_angle,
-        &cfg_roll_limit_factor, &cfg_steering_damping, &cfg_steering_strength,
-        &cfg_max_steering_force, &cfg_direct_steering, &cfg_slow_damping_speed,
-        &cfg_slow_damping_factor, &cfg_land_damping_falloff, &cfg_land_damping_factor,
-    };
-    add_numbers(aid_keys, aid_numbers, 13);
-    static const char *const aid_choice_keys[] = {
-        "arcade", "front_brake", "rear_brake", "stop_wheelies", "auto_shift", "auto_dab",
-        "sticky_dab", "reverse_steering", "lean_indicator",
-    };
-    static menu_choice *const aid_choices[] = {
-        &cfg_arcade, &cfg_front_brake, &cfg_rear_brake, &cfg_stop_wheelies, &cfg_auto_shift,
-        &cfg_auto_dab, &cfg_sticky_dab, &cfg_reverse_steering, &cfg_lean_indicator,
-    };
-    add_choices(aid_choice_keys, aid_choices, 9);
-    static const char *const setup_keys[] = {
-        "auto_clutch_rpms", "brake_torque", "rear_brake_torque", "max_dab_speed",
-        "front_sprocket_adjustment", "rear_sprocket_adjustment", "fork_compression_adjustment",
-        "fork_rebound_adjustment", "fork_spring_rate_adjustment", "fork_preload_adjustment",
-        "fork_oil_level_adjustment", "shock_compression_adjustment", "shock_rebound_adjustment",
-        "shock_spring_rate_adjustment", "shock_preload_adjustment", "rider_yspring",
-        "rider_ydamping", "rider_zspring", "rider_zdamping", "rider_mass_distribution",
-    };
-    static menu_number *const setup_numbers[] = {
-        &cfg_auto_clutch_rpms, &cfg_brake_torque, &cfg_rear_brake_torque, &cfg_max_dab_speed,
-        &cfg_front_sprocket_adjustment, &cfg_rear_sprocket_adjustment,
-        &cfg_fork_compression_adjustment, &cfg_fork_rebound_adjustment,
-        &cfg_fork_spring_rate_adjustment, &cfg_fork_preload_adjustment,
-        &cfg_fork_oil_level_adjustment, &cfg_shock_compression_adjustment,
-        &cfg_shock_rebound_adjustment, &cfg_shock_spring_rate_adjustment,
-        &cfg_shock_preload_adjustment, &cfg_rider_yspring, &cfg_rider_ydamping,
-        &cfg_rider_zspring, &cfg_rider_zdamping, &cfg_rider_mass_distribution,
-    };
-    add_numbers(setup_keys, setup_numbers, 20);
-    add("video_mode", ENTRY_CHOICE, &cfg_video_mode);
-    add("server_name", ENTRY_TEXT, &cfg_server_name);
-    for (int i = 0; i < SERVER_HISTORY; i++) {
-        snprintf(history_keys[i], sizeof history_keys[i], "server_name_hist%02d", i);
-        add(history_keys[i], ENTRY_HISTORY, server_name_history[i]);
-    }
-    add("ground_detail", ENTRY_NUMBER, &cfg_ground_detail);
-    add("ground_texture_detail", ENTRY_NUMBER, &cfg_ground_texture_detail);
-    add("ground_texture_dim", ENTRY_CHOICE, &cfg_ground_texture_dim);
-    add("ground_mipmaps", ENTRY_CHOICE, &cfg_ground_mipmaps);
-    add("use_fbo", ENTRY_CHOICE, &cfg_use_fbo);
-    add("use_shader", ENTRY_CHOICE, &cfg_use_shader);
-    add("roost_density", ENTRY_NUMBER, &cfg_roost_density);
-    add("lens_flare", ENTRY_CHOICE, &cfg_lens_flare);
-    add("hide_rider", ENTRY_CHOICE, &cfg_hide_rider);
-    add("rigid_camera", ENTRY_CHOICE, &cfg_rigid_camera);
-    static const char *const view_keys[] = {
-        "model_detail", "model_texture_detail", "fov", "first_person_height",
-        "first_person_angle", "volume",
-    };
-    static menu_number *const view_numbers[] = {
-        &cfg_model_detail, &cfg_model_texture_detail, &cfg_fov, &cfg_first_person_height,
-        &cfg_first_person_angle, &cfg_volume,
-    };
-    add_numbers(view_keys, view_numbers, 6);
-    add("playback_mode", ENTRY_CHOICE, &cfg_playback_mode);
-    add("billboard_optimize_lookahead", ENTRY_INTEGER, &cfg_billboard_optimize_lookahead);
-    static const char *const binding_keys[] = {
-        "throttle_key", "front_brake_key", "rear_brake_key", "left_key", "right_key",
-        "clutch_key", "upshift_key", "downshift_key", "dab_key", "back_up_key",
-        "lean_forward_key", "lean_backward_key", "pause_key", "step_key", "rewind_key",
-        "skip_key", "prev_key", "next_key", "console_key", "screenshot_key",
-    };
-    static menu_binding *const binding_records[] = {
-        &cfg_throttle_key, &cfg_front_brake_key, &cfg_rear_brake_key, &cfg_left_key,
-        &cfg_right_key, &cfg_clutch_key, &cfg_upshift_key, &cfg_downshift_key, &cfg_dab_key,
-        &cfg_back_up_key, &cfg_lean_forward_key, &cfg_lean_backward_key, &cfg_pause_key,
-        &cfg_step_key, &cfg_rewind_key, &cfg_skip_key, &cfg_prev_key, &cfg_next_key,
-        &cfg_console_key, &cfg_screenshot_key,
-    };
-    for (int i = 0; i < BINDING_COUNT; i++)
-        add(binding_keys[i], ENTRY_BINDING, binding_records[i]);
+    if (e.count <= 1)
+        return {e.key, e.kind, e.record};
+    snprintf(key_text, sizeof key_text, "%s%02d", e.key, i);
+    return {key_text, e.kind, (char *)e.record + (size_t)i * e.stride};
 }
 
 int config_parse_binding(menu_binding *binding, const char *text)
@@ -215,12 +210,26 @@ static void report(const char *problem, const char *key, const char *value)
         console_printf("config line %d: %s: %s\n", line_number, problem, config_printable(key, k));
 }
 
-static const config_entry *find_entry(const char *key)
+// A run's key is its row's key and two digits of an index within the run.
+static int find_item(const char *key, config_item *item)
 {
-    for (int i = 0; i < entry_count; i++)
-        if (strcmp(entries[i].key, key) == 0)
-            return &entries[i];
-    return nullptr;
+    for (const config_entry &e : entries) {
+        size_t n = strlen(e.key);
+        if (e.count <= 1) {
+            if (strcmp(e.key, key) == 0) {
+                *item = {key, e.kind, e.record};
+                return 1;
+            }
+        } else if (strncmp(e.key, key, n) == 0 && isdigit((unsigned char)key[n]) &&
+                   isdigit((unsigned char)key[n + 1]) && !key[n + 2]) {
+            int i = (key[n] - '0') * 10 + key[n + 1] - '0';
+            if (i < e.count) {
+                *item = {key, e.kind, (char *)e.record + (size_t)i * e.stride};
+                return 1;
+            }
+        }
+    }
+    return 0;
 }
 
 static void read_integer(int *record, const char *key, const char *value)
@@ -267,7 +276,7 @@ static void read_bike(const char *key, const char *value)
     settings_refresh_bike_skins();
 }
 
-static void read_entry(const config_entry *e, const char *value)
+static void read_entry(const config_item *e, const char *value)
 {
     switch (e->kind) {
     case ENTRY_INTEGER:
@@ -297,7 +306,7 @@ static void read_entry(const config_entry *e, const char *value)
         if (!name || !*name) {
             b->axis_name = nullptr;
             b->key_name = controls_default_key(b);
-            char problem[64];
+            char problem[80];
             snprintf(problem, sizeof problem, "nothing bound, back to '%.40s'", b->key_name ? b->key_name : "");
             report(problem, e->key, value);
         }
@@ -334,18 +343,18 @@ static void read_line(char *line)
         read_bike(key, value);
         return;
     }
-    const config_entry *e = find_entry(key);
-    if (!e) {
+    config_item e;
+    if (!find_item(key, &e)) {
         report("unknown setting", key, value);
         return;
     }
     // Later riding-aid keys override the preset values this gives.
-    if (e->record == &cfg_stability) {
+    if (e.record == &cfg_stability) {
         if (read_number(&cfg_stability, key, value))
             config_apply_stability((int)cfg_stability.value);
         return;
     }
-    read_entry(e, value);
+    read_entry(&e, value);
 }
 
 // Up to LINE_SIZE - 1 bytes through the next line feed; 0 at the end of the file. A NUL byte
@@ -382,7 +391,6 @@ void config_read(void)
     stream *s = stream_open("@config", "rb");
     if (!s)
         return;
-    build_table();
     line_number = 0;
     reported_lines = 0;
     char line[LINE_SIZE];
@@ -410,7 +418,7 @@ static void write_binding(stream *s, const char *key, const menu_binding *b)
         stream_printf(s, "%s=(%f,%f)%s\n", key, b->axis_a, b->axis_b, b->axis_name);
 }
 
-static void write_entry(stream *s, const config_entry *e)
+static void write_entry(stream *s, const config_item *e)
 {
     switch (e->kind) {
     case ENTRY_INTEGER:
@@ -444,13 +452,16 @@ int config_write(void)
     const char *folder = search_path_user_folder();
     if (!folder)
         return 0;
-    build_table();
     char *target = path_join(folder, "config");
     stream *s = stream_open_replace(target);
     int written = 0;
     if (s) {
-        for (int i = 0; i < entry_count; i++)
-            write_entry(s, &entries[i]);
+        for (const config_entry &e : entries)
+            for (int i = 0; i < row_count(e); i++) {
+                char key[KEY_SIZE];
+                config_item item = row_item(e, i, key);
+                write_entry(s, &item);
+            }
         written = stream_commit(s);  // the old file goes only when the new one is complete
     } else {
         vorn_log("Can't write the configuration to '%.400s'\n", target);

@@ -179,19 +179,16 @@ static void draw_render_stat_lines(void)
     raise_maximum(STAT_BILLBOARDS, billboard_draw_count);
     raise_maximum(STAT_TEXTURE_BINDS, texture_bind_count);
     raise_maximum(STAT_SHADER_SWITCHES, shader_switch_count);
-    static const struct { const char *format; render_stat stat; } shown[] = {
-        {"Ground polygons - %d max=%d", STAT_GROUND_TRIANGLES},
-        {"Model polygons - %d max=%d", STAT_MODEL_TRIANGLES},
-        {"Billboards - %d max=%d", STAT_BILLBOARDS},
-        {"Decals - %d max=%d", STAT_DECALS},
-        {"Texture Changes - %d max=%d", STAT_TEXTURE_BINDS},
-        {"Shader Changes - %d max=%d", STAT_SHADER_SWITCHES},
+    static const struct { const char *label; render_stat stat; } shown[] = {
+        {"Ground polygons", STAT_GROUND_TRIANGLES}, {"Model polygons", STAT_MODEL_TRIANGLES},
+        {"Billboards", STAT_BILLBOARDS},           {"Decals", STAT_DECALS},
+        {"Texture Changes", STAT_TEXTURE_BINDS},   {"Shader Changes", STAT_SHADER_SWITCHES},
     };
     int now[RENDER_STATS] = {ground, decals, model_triangle_count, model_vertex_count, billboard_draw_count,
                              texture_bind_count, shader_switch_count};
     char text[HUD_LINE_LENGTH];
     for (auto &s : shown) {
-        snprintf(text, sizeof text, s.format, now[s.stat], render_stat_maxima[s.stat]);
+        snprintf(text, sizeof text, "%s - %d max=%d", s.label, now[s.stat], render_stat_maxima[s.stat]);
         line(text);
     }
 }

@@ -223,7 +223,7 @@ int net_send_restart_request(void)
 void net_shutdown(void) { udp_cleanup(); }
 
 // Texts from the server shown on the console: cut and without control characters.
-static void console_text(const uint8_t *bytes, int n, const char *format)
+static void console_text(const uint8_t *bytes, int n, const char *before, const char *after)
 {
     char text[CONSOLE_LINE_LENGTH];
     int k = n < (int)sizeof text - 1 ? n : (int)sizeof text - 1;
@@ -232,7 +232,7 @@ static void console_text(const uint8_t *bytes, int n, const char *format)
     for (char *c = text; *c; c++)
         if ((unsigned char)*c < 32)
             *c = ' ';
-    console_printf(format, text);
+    console_printf("%s%s%s", before, text, after);
 }
 
 static void take_welcome(const uint8_t *d)
@@ -272,7 +272,7 @@ static void take_track(const uint8_t *d, int n)
     id[k] = 0;
     const char *found = memchr(d + 37, 0, (size_t)(n - 37)) ? nullptr : net_frontend_track_find(id);
     if (!found) {
-        console_text(d + 37, n - 37 < 150 ? n - 37 : 150, "Can't find track '%s'\n");
+        console_text(d + 37, n - 37 < 150 ? n - 37 : 150, "Can't find track '", "'\n");
         enter(NET_STATE_DISCONNECT);
         return;
     }
@@ -454,7 +454,7 @@ static void handle(const uint8_t *d, int n)
         net_drop();
         break;
     case PKT_SERVER_MESSAGE:
-        console_text(d + 1, n - 1, "%s\n");
+        console_text(d + 1, n - 1, "", "\n");
         enter(NET_STATE_DISCONNECT);
         break;
     case PKT_RELIABLE:

@@ -66,12 +66,10 @@ void vorn_input_close_devices(window *w)
 // "<device>.<kind>[<n>]" or "<device> <word> <n>"; 1 with the device name and index.
 static int device_item_parse(const char *name, const char *kind, const char *word, char device[64], int *index)
 {
-    char format[40];
-    snprintf(format, sizeof format, "%%63[^.].%s[%%d]", kind);
-    if (sscanf(name, format, device, index) == 2)
+    char found[16];
+    if (sscanf(name, "%63[^.].%15[^[][%d", device, found, index) == 3 && strcmp(found, kind) == 0)
         return 1;
-    snprintf(format, sizeof format, "%%63s %s %%d", word);
-    return sscanf(name, format, device, index) == 2;
+    return sscanf(name, "%63s %15s %d", device, found, index) == 3 && strcmp(found, word) == 0;
 }
 
 int vorn_input_button_code(window *w, uint32_t *code, const char *name)

@@ -13,30 +13,30 @@ static std::string triple(const char *key, const float v[3])
     return data_format("%s [ %f %f %f ]\n", key, v[0], v[1], v[2]);
 }
 
-std::string lighting_text(tool_lighting *lighting)
+std::string lighting_text(tool_lighting *lights)
 {
-    normalise(lighting->sun);
-    for (float &v : lighting->sun)  // bake with the values the game will read
+    normalise(lights->sun);
+    for (float &v : lights->sun)  // bake with the values the game will read
         v = strtof(data_format("%f", v).c_str(), nullptr);
-    std::string text = triple("sun_vector", lighting->sun) + triple("sun_color", lighting->sun_colour) +
-                       triple("ambient", lighting->ambient) + triple("global_ambient", lighting->global_ambient);
+    std::string text = triple("sun_vector", lights->sun) + triple("sun_color", lights->sun_colour) +
+                       triple("ambient", lights->ambient) + triple("global_ambient", lights->global_ambient);
     static const char *const SKY[6][2] = {{"sky_n", "@sky-n.ppm"}, {"sky_e", "@sky-e.ppm"},
                                           {"sky_s", "@sky-s.ppm"}, {"sky_w", "@sky-w.ppm"},
                                           {"sky_u", "@sky-u.ppm"}, {"sky_env", "@sky-env.ppm"}};
     for (const auto &sky : SKY)
         text += std::string(sky[0]) + " " + sky[1] + "\n";
-    text += lighting->flares;
-    if (lighting->fog[3] > 0)
-        text += data_format("fog [ %f %f %f ] %f\n", lighting->fog[0], lighting->fog[1], lighting->fog[2],
-                            lighting->fog[3]);
+    text += lights->flares;
+    if (lights->fog[3] > 0)
+        text += data_format("fog [ %f %f %f ] %f\n", lights->fog[0], lights->fog[1], lights->fog[2],
+                            lights->fog[3]);
     return text;
 }
 
 // Marches from each vertex towards the sun; the penumbra comes from how far below the ray
 // the ground stays, so shadow edges are soft rather than stair-stepped.
-std::vector<uint8_t> shadow_bake(const tool_field *field, const tool_lighting *lighting)
+std::vector<uint8_t> shadow_bake(const tool_field *field, const tool_lighting *lights)
 {
-    float sun[3] = {lighting->sun[0], lighting->sun[1], lighting->sun[2]};
+    float sun[3] = {lights->sun[0], lights->sun[1], lights->sun[2]};
     normalise(sun);
     float horizontal = std::sqrt(sun[0] * sun[0] + sun[2] * sun[2]);
     int side = field->side;
@@ -78,16 +78,16 @@ std::vector<uint8_t> shadow_pgm_bytes(const tool_field *field, const std::vector
     return out;
 }
 
-std::vector<uint8_t> shade_bake(const tool_field *field, const tool_lighting *lighting,
+std::vector<uint8_t> shade_bake(const tool_field *field, const tool_lighting *lights,
                                 const std::vector<uint8_t> &shadows)
 {
     // The game's own lighting of a vertex.
     terrain *ground = field_terrain(field);
     ground->shadows = const_cast<uint8_t *>(shadows.data());
     track_lighting kept = ::lighting;
-    std::copy(lighting->sun, lighting->sun + 3, ::lighting.sun_vector);
-    std::copy(lighting->sun_colour, lighting->sun_colour + 3, ::lighting.sun_colour);
-    std::copy(lighting->ambient, lighting->ambient + 3, ::lighting.ambient);
+    std::copy(lights->sun, lights->sun + 3, ::lighting.sun_vector);
+    std::copy(lights->sun_colour, lights->sun_colour + 3, ::lighting.sun_colour);
+    std::copy(lights->ambient, lights->ambient + 3, ::lighting.ambient);
     int side = field->side;
     std::vector<uint8_t> rgb((size_t)side * side * 3);
     for (int z = 0; z < side; z++)

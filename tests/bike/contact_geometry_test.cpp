@@ -85,23 +85,23 @@ TEST(wheel_triangle, a_floor_leaves_every_triangle_deeper_than_it_as_it_was)
     const float origins[] = {0.0f, 1000.0f, 6000.0f, 9000.0f};
     int cases = 0, kept = 0, shortened = 0, wrong = 0;
     for (int c = 0; c < 20000; c++) {
-        float R = radii[c % 3][0], r = radii[c % 3][1], o = origins[c % 4];
+        float ring = radii[c % 3][0], tyre = radii[c % 3][1], o = origins[c % 4];
         float lean = u(-1.2f, 1.2f), heading = u(0.0f, 6.2831853f), scale = u(0.5f, 2.0f);
         vec3 axle = vec3{std::cos(heading) * std::cos(lean), std::sin(lean), std::sin(heading) * std::cos(lean)} * scale;
-        vec3 centre = {o + u(-0.5f, 0.5f), R + r + u(-0.6f, 0.3f), o + u(-0.5f, 0.5f)};
+        vec3 centre = {o + u(-0.5f, 0.5f), ring + tyre + u(-0.6f, 0.3f), o + u(-0.5f, 0.5f)};
         triangle t;
         for (auto &v : t.t)
             v = {o + u(-3.0f, 3.0f), u(-0.6f, 0.6f), o + u(-3.0f, 3.0f)};
         if (cross(t.t[1] - t.t[0], t.t[2] - t.t[0]).y < 0.0f)
             std::swap(t.t[1], t.t[2]);
         vec3 p, n;
-        float d = wheel_triangle_contact(&p, &n, centre, axle, R, r, &t);
+        float d = wheel_triangle_contact(&p, &n, centre, axle, ring, tyre, &t);
         for (float floor : {0.0f, 0.02f, 0.1f, 0.25f, d - 0.02f, d - 1e-4f, d, d + 0.02f}) {
             if (!(floor >= 0.0f))
                 continue;
             cases++;
             vec3 pf = {-1, -1, -1}, nf = {-1, -1, -1};
-            float df = wheel_triangle_contact_above(&pf, &nf, centre, axle, R, r, &t, floor);
+            float df = wheel_triangle_contact_above(&pf, &nf, centre, axle, ring, tyre, &t, floor);
             int bad;
             if (d > 0.0f && d > floor) {
                 kept++;

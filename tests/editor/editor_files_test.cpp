@@ -166,17 +166,17 @@ TEST(track_pov, declares_each_model_once_and_places_every_statue)
     std::string text = test_read_file(path);
     EXPECT_EQ(text.rfind("#declare _box = mesh2 {", 0), 0u) << text.substr(0, 80);
     EXPECT_EQ(text.find("#declare _box", 1), std::string::npos);
-    size_t statues = text.find("#declare statues = union {\n");
-    ASSERT_NE(statues, std::string::npos);
+    size_t statue_union = text.find("#declare statues = union {\n");
+    ASSERT_NE(statue_union, std::string::npos);
     EXPECT_NE(text.find("\tobject {\n\t\t_box\n\t\ttexture { uv_mapping pigment { image_map { ppm \"s/box.ppm\"} } "
                         "scale <1,-1,1> }\n\t\tmatrix <1.000000,0.000000,0.000000,0.000000,1.000000,0.000000,"
                         "0.000000,0.000000,1.000000,0,0,0>\n\t\ttranslate <5.000000,10.000000,5.000000>\n\t}\n",
-                        statues),
+                        statue_union),
               std::string::npos)
-        << text.substr(statues);
+        << text.substr(statue_union);
     // The second statue's texture failed to load: it has no texture line.
-    EXPECT_NE(text.find("\tobject {\n\t\t_box\n\t\tmatrix", statues), std::string::npos);
+    EXPECT_NE(text.find("\tobject {\n\t\t_box\n\t\tmatrix", statue_union), std::string::npos);
     EXPECT_EQ(text.find("none"), std::string::npos);
-    EXPECT_LT(statues, text.find("#declare billboards"));
+    EXPECT_LT(statue_union, text.find("#declare billboards"));
     editor_end();
 }

@@ -317,3 +317,13 @@ TEST(config_file, a_damaged_file_is_kept_beside_the_one_written_back)
     EXPECT_EQ(test_read_file(bad), damaged);
     EXPECT_NE(test_read_file(config_path()).find("laps=9"), std::string::npos);
 }
+
+// The table of keys may be rearranged in the code, never in the file.
+TEST(config_file, the_default_file_is_written_byte_for_byte_as_before)
+{
+    config_write();
+    std::string text = test_read_file(config_path());
+    if (const char *dump = getenv("QV_DUMP_CONFIG"))
+        test_write_file(dump, text);
+    EXPECT_EQ(text, test_read_file(QV_TEST_SOURCE_DIR "/tests/frontend/config_default.txt"));
+}

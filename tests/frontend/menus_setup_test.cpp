@@ -219,8 +219,8 @@ TEST_F(setup_menus, no_two_items_of_a_page_overlap_and_the_bike_column_starts_be
         const ui_rect *const *rects = menu_hover_lists[page];
         for (int i = 0; rects[i]; i++)
             for (int j = i + 1; rects[j]; j++) {
-                const ui_rect *a = rects[i], *b = rects[j];
-                int apart = a->x1 <= b->x0 || b->x1 <= a->x0 || a->y1 <= b->y0 || b->y1 <= a->y0;
+                const ui_rect *one = rects[i], *two = rects[j];
+                int apart = one->x1 <= two->x0 || two->x1 <= one->x0 || one->y1 <= two->y0 || two->y1 <= one->y0;
                 EXPECT_TRUE(apart) << "page " << page << " items " << i << " and " << j;
             }
     }

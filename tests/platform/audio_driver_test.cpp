@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                       open_case{"directsound_first", "", &dsound_driver_ops, 0},
                       open_case{"waveout_off", "[waveout:no]", &dsound_driver_ops, 0},
                       open_case{"waveout_without_dsnd", "[dsnd:no]", &waveout_driver_ops, 1}),
-    [](const ::testing::TestParamInfo<open_case> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<open_case> &c) { return std::string(c.param.name); });
 
 TEST(audio_open, the_tables_fill_only_their_own_open_and_render)
 {
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         waveout_case{"channels_4", "[dsnd:no][sound-channels:4]", 8, 344, 4, "Waveout channels: 4\n"},
         waveout_case{"rate_44100", "[dsnd:no][sound-rate:44100]", 8, 689, 16, "Waveout rate: 44100\n"},
         waveout_case{"rate_0", "[dsnd:no][sound-rate:0]", 8, 344, 16, "Bad sound-rate 0, using 22050\n"}),
-    [](const ::testing::TestParamInfo<waveout_case> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<waveout_case> &c) { return std::string(c.param.name); });
 
 // Waits up to two seconds of real time for the device to consume some of a sound.
 static int position_moves(audio_device *d, sound *s)
