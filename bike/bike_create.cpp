@@ -1,5 +1,6 @@
 // bike/bike_create.cpp: the seven bodies, their masses and the six joints of a bike.
 #include "bike/bike_build.h"
+#include "core/helpers.h"
 #include "bike/bike_bound.h"
 #include "bike/bike_skin.h"
 #include "bike/physics_world.h"
@@ -28,7 +29,7 @@ static void wheel_mass(dMass *m, float hub_mass, float hub_radius, float tyre_ma
     dMassSetSphereTotal(&tyre, tyre_mass / 16.0f, tyre_radius);
     dMassTranslate(&tyre, 0, ring_radius, 0);
     dMatrix3 turn;
-    rotation_about_x(turn, (float)(M_PI / 8.0));
+    rotation_about_x(turn, PI / 8.0f);
     for (int k = 0; k < 16; k++) {
         dMassAdd(m, &tyre);
         dMassRotate(&tyre, turn);
@@ -123,8 +124,8 @@ static void build_joints(bike *b)
     b->joints[JOINT_REAR_AXLE] = hinge(body[BODY_SWINGARM], body[BODY_REAR_WHEEL],
                                        i->rear_wheel_centre, x_axis);
     dJointID j = hinge(body[BODY_STEERING], body[BODY_FRAME], i->steering_centre, steer_axis);
-    dJointSetHingeParam(j, dParamLoStop, -M_PI / 4.0);
-    dJointSetHingeParam(j, dParamHiStop, M_PI / 4.0);
+    dJointSetHingeParam(j, dParamLoStop, -PI_DOUBLE / 4.0);
+    dJointSetHingeParam(j, dParamHiStop, PI_DOUBLE / 4.0);
     b->joints[JOINT_STEERING_HEAD] = j;
 
     j = dJointCreateSlider(physics_world, nullptr);
@@ -251,7 +252,7 @@ static void set_default_setup(bike *b)
     bike_set_roll_damping(b, 60);
     bike_set_leveling(b, 20);
     bike_set_roll_limit_factor(b, 10);
-    bike_set_roll_limit_angle(b, (float)(M_PI / 4.0));
+    bike_set_roll_limit_angle(b, PI / 4.0f);
     bike_set_steering_damping(b, 45);
     bike_set_steering_strength(b, 75);
     bike_set_max_steering_force(b, 400);

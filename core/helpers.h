@@ -5,10 +5,13 @@
 
 constexpr float PI = 3.14159265358979f;
 constexpr float TWO_PI = 2.0f * PI;  // 6.2831855f
+constexpr double PI_DOUBLE = 3.14159265358979323846;  // where the physics library takes doubles
 
 inline int clamp_int(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 inline float clampf(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
 inline double clampd(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
+// A grid index kept within 0 .. side - 1.
+inline int clamp_index(int i, int side) { return clamp_int(i, 0, side - 1); }
 
 // 1 when text ends with tail.
 inline int ends_with(const char *text, const char *tail)

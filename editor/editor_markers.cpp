@@ -1,6 +1,7 @@
 // editor/editor_markers.cpp: the markers of the current mode, flat at height 0 and drawn on
 // top of the ground (the depth test passes everything here).
 #include "editor/editor_markers.h"
+#include "core/helpers.h"
 #include "editor/editor_controls.h"
 #include "editor/editor_gradient.h"
 #include "editor/editor_session.h"
@@ -46,7 +47,7 @@ static void circle(float x, float z, float r)
 {
     glBegin(GL_LINE_LOOP);
     for (int i = 0; i < 64; i++) {
-        float a = (float)i * (float)M_PI / 32.0f;
+        float a = (float)i * PI / 32.0f;
         glVertex3f(x + r * sinf(a), 0.0f, z + r * cosf(a));
     }
     glEnd();
@@ -74,7 +75,7 @@ static void arrow(float x, float z, float angle, float m, ui_colour outer, ui_co
 {
     glPushMatrix();
     glTranslatef(x, 0.0f, z);
-    glRotatef(angle * 180.0f / (float)M_PI, 0.0f, 1.0f, 0.0f);
+    glRotatef(angle * 180.0f / PI, 0.0f, 1.0f, 0.0f);
     glScalef(m, m, m);
     colour(outer);
     editor_draw_arrow(ARROW_RADIUS, ARROW_LENGTH, OUTER_RING);
@@ -215,7 +216,7 @@ static void gates_draw(float m)
         glBegin(GL_LINE_LOOP);
         glVertex3f(x, 0.0f, z);
         for (int s = 0; s <= 32; s++) {
-            float b = a - (float)M_PI * 0.5f + (float)s * (float)M_PI / 32.0f;
+            float b = a - PI * 0.5f + (float)s * PI / 32.0f;
             glVertex3f(x + g->radius * sinf(b), 0.0f, z + g->radius * cosf(b));
         }
         glEnd();

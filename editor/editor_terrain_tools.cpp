@@ -1,6 +1,7 @@
 // editor/editor_terrain_tools.cpp: the height brushes, Snap and tile painting. Every height
 // tool moves a vertex from its saved height toward a target and never back within a stroke.
 #include "editor/editor_terrain_tools.h"
+#include "core/helpers.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -11,8 +12,6 @@
 #include "terrain/terrain_shade.h"
 
 static const int SMOOTH_MAX_RADIUS = 1024;
-
-static int clamp_index(int v, int side) { return std::clamp(v, 0, side - 1); }
 
 static float saved_at(const terrain *, int i, int j) { return editor_saved_at(i, j); }
 

@@ -2,6 +2,7 @@
 // centre, the ground with its clipmap following the cursor, the statues, then the mode's
 // markers and the panel on top.
 #include "editor/editor_view.h"
+#include "core/helpers.h"
 #include "editor/editor_controls.h"
 #include "editor/editor_markers.h"
 #include "editor/editor_panel.h"
@@ -44,7 +45,7 @@ void editor_draw_ring(float x, float z, float radius, float width)
     float r0 = radius - width * 0.5f, r1 = radius + width * 0.5f;
     glBegin(GL_TRIANGLE_STRIP);
     for (int i = 0; i <= RING_SEGMENTS; i++) {
-        float a = (float)i * (float)M_PI / 32.0f, s = sinf(a), c = cosf(a);
+        float a = (float)i * PI / 32.0f, s = sinf(a), c = cosf(a);
         glVertex3f(x + r0 * s, 0.0f, z + r0 * c);
         glVertex3f(x + r1 * s, 0.0f, z + r1 * c);
     }

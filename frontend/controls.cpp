@@ -1,5 +1,6 @@
 // frontend/controls.cpp: bindings to channels, the channels to the bike, the binding watch.
 #include "frontend/controls.h"
+#include "core/helpers.h"
 #include "frontend/config_file.h"
 #include "core/game_state.h"
 #include "frontend/riding_aids.h"
@@ -138,7 +139,6 @@ void controls_key_event(control_binding *rows, uint32_t code, int pressed)
             r->value = pressed ? 1.0f : 0.0f;
 }
 
-static float clamp01(float x) { return x < 0.0f ? 0.0f : x > 1.0f ? 1.0f : x; }
 
 // An axis whose two ends coincide (a damaged setting) would divide by zero: it reads 0.
 static float axis_value(const menu_binding *b, int raw)
@@ -147,7 +147,7 @@ static float axis_value(const menu_binding *b, int raw)
     if (span == 0.0f || !std::isfinite(span))
         return 0.0f;
     float v = ((float)raw / 32768.0f - b->axis_a) / span;
-    return std::isfinite(v) ? clamp01(v) : 0.0f;
+    return std::isfinite(v) ? clampf(v, 0.0f, 1.0f) : 0.0f;
 }
 
 void controls_sum(control_binding *rows, float *channels)
@@ -181,7 +181,7 @@ void controls_apply_to_bike(const float *channels, bike *b)
     bike_set_back_up(b, channels[CHANNEL_BACK_UP]);
     bike_set_lean(b, channels[CHANNEL_LEAN]);
     // The lever lets go at once but the clutch bites back in over a quarter of a second.
-    float lever = clamp01(1.0f - channels[CHANNEL_CLUTCH] * 8.0f / 7.0f);
+    float lever = clampf(1.0f - channels[CHANNEL_CLUTCH] * 8.0f / 7.0f, 0.0f, 1.0f);
     float current = bike_get_clutch(b);
     bike_set_clutch(b, lever > current ? current + 4.0f * tick_seconds : lever);
     float shift = channels[CHANNEL_SHIFT];

@@ -1,6 +1,7 @@
 // frontend/menus_setup.cpp: Bike Setup with its suspension and stability pages. Bike settings
 // reach the viewed bike at once when the local player rides it.
 #include "frontend/menus_setup.h"
+#include "core/helpers.h"
 #include "frontend/menu.h"
 #include "frontend/menu_pages.h"
 #include "frontend/menus_race.h"
@@ -190,7 +191,7 @@ static void key_stability(int code)
         return;
     if (bike *b = local_bike()) {
         float value = (float)STABILITY[i]->value;
-        STABILITY_SETTERS[i](b, STABILITY[i] == &cfg_roll_limit_angle ? value * (float)M_PI / 180.0f : value);
+        STABILITY_SETTERS[i](b, STABILITY[i] == &cfg_roll_limit_angle ? value * PI / 180.0f : value);
     }
 }
 

@@ -1,5 +1,6 @@
 // frontend/scene.cpp: projection, the world frame in its fixed order, the loading screen.
 #include "frontend/scene.h"
+#include "core/helpers.h"
 #include "frontend/cameras.h"
 #include "frontend/cmdline.h"
 #include "core/game_state.h"
@@ -35,7 +36,7 @@ static const char *const BUILD_TEXT = "2011-01-23 snapshot";
 
 void scene_set_projection(float width, float height)
 {
-    float a = (float)cfg_fov.value * (float)M_PI / 360.0f;
+    float a = (float)cfg_fov.value * PI / 360.0f;
     if (height > 0 && width / height > 4.0f / 3.0f) {
         view_half_height = 0.75f * tanf(a);
         view_half_width = view_half_height * width / height;

@@ -1,6 +1,7 @@
 // gfx/menu_items_event.cpp: the menu items' answers to keys, characters and clicks, and
 // their settings taken from text.
 #include <cmath>
+#include "core/helpers.h"
 #include <cstdio>
 #include <cstring>
 #include "gfx/view_state.h"
@@ -44,10 +45,10 @@ int menu_choice_event(menu_choice *choice, int code)
     return 1;
 }
 
+// The setting's value is kept as the float the menus show.
 static double clamp_single(double v, double minimum, double maximum)
 {
-    float f = (float)v, lo = (float)minimum, hi = (float)maximum;
-    return f < lo ? lo : f > hi ? hi : f;
+    return clampf((float)v, (float)minimum, (float)maximum);
 }
 
 int menu_number_event(menu_number *number, int code)

@@ -1,5 +1,6 @@
 // terrain/terrain.cpp
 #include "terrain/terrain.h"
+#include "core/helpers.h"
 #include "core/vec3.h"
 #include <cmath>
 
@@ -98,7 +99,7 @@ void terrain_orientation_at(float out[9], float x, float z, float heading)
     }
     float a[3] = {std::cos(heading), 0.0f, -std::sin(heading)};
     float n[3] = {0.0f, 1.0f, 0.0f};
-    if (heading > -2.0f * (float)M_PI && track_terrain->heights) {
+    if (heading > -2.0f * PI && track_terrain->heights) {
         float x1 = x + 1.0f, z1 = z + 1.0f;
         float h0 = terrain_height_at(track_terrain, x, z);
         float dhx = terrain_height_at(track_terrain, x1, z) - h0;

@@ -1,5 +1,6 @@
 // terrain/terrain_shade.cpp
 #include "terrain/terrain_shade.h"
+#include "core/helpers.h"
 #include "core/vec3.h"
 #include <cmath>
 #include <utility>
@@ -9,7 +10,6 @@
 
 static const int DIRT_TINT[3] = {-32, -64, -64};
 
-static int clamp_index(int v, int side) { return v < 0 ? 0 : (v >= side ? side - 1 : v); }
 
 static float vertex_height(const terrain *t, int i, int j)
 {

@@ -1,5 +1,6 @@
 // terrain/tile_types.cpp
 #include "terrain/tile_types.h"
+#include "core/helpers.h"
 #include <cmath>
 #include <cstdio>
 #include <cstddef>
@@ -22,8 +23,8 @@ void roost_kind_default(roost_kind *kind, int mode)
     kind->count = 10.0f;
     kind->dig = 1.0f;
     kind->slip_threshold = 4.0f;
-    kind->slow_angle = (float)(M_PI / 2.0);
-    kind->fast_angle = (float)(M_PI / 16.0);
+    kind->slow_angle = PI / 2.0f;
+    kind->fast_angle = PI / 16.0f;
     kind->slow_speed = 0.0f;
     kind->fast_speed = 64.0f;
     kind->size = 0.25f;

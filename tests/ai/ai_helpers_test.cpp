@@ -1,5 +1,6 @@
 // tests/ai/ai_helpers_test.cpp
 #include "ai/ai_drive.h"
+#include "core/helpers.h"
 #include "ai/ai_helpers.h"
 #include "race/race_progress.h"
 #include "terrain/terrain.h"
@@ -208,7 +209,7 @@ TEST_F(ai_helpers, progress_along_the_path)
     // Turned across the path, a foot to its side: measured along the rider's heading every
     // point would lie behind it, and the progress would jump ahead to the aim point.
     dMatrix3 across;
-    dRFromAxisAndAngle(across, 0.0, 1.0, 0.0, -M_PI / 2.0);  // facing +x
+    dRFromAxisAndAngle(across, 0.0, 1.0, 0.0, -PI_DOUBLE / 2.0);  // facing +x
     dBodySetRotation(b->bodies[BODY_FRAME], across);
     dBodySetPosition(b->bodies[BODY_FRAME], 1.0, 1.0, -7.0);
     b->followed_point = 5;

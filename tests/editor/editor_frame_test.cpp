@@ -1,6 +1,7 @@
 // tests/editor/editor_frame_test.cpp: a frame of the editor view read back: the darkened panel
 // at the left, the map to its right and the brush circles around the cursor.
 #include "tests/editor/editor_game_fixture.h"
+#include "core/helpers.h"
 #include "editor/editor_panel.h"
 #include "tests/frontend/game_view_read.h"
 #include "gfx/png_file.h"
@@ -37,7 +38,7 @@ static int white_on_circle(const std::vector<unsigned char> &px, int w, int h, i
 {
     int hits = 0;
     for (int i = 0; i < 64; i++) {
-        float a = (float)i * (float)M_PI / 32.0f;
+        float a = (float)i * PI / 32.0f;
         int x = cx + (int)lroundf(r * cosf(a)), y = cy + (int)lroundf(r * sinf(a)), found = 0;
         for (int dy = -1; dy <= 1 && !found; dy++)
             for (int dx = -1; dx <= 1 && !found; dx++) {

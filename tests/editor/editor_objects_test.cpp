@@ -1,6 +1,7 @@
 // tests/editor/editor_objects_test.cpp: picking, copying, turning and deleting gates,
 // billboards, statues and decals.
 #include <cmath>
+#include "core/helpers.h"
 #include <gtest/gtest.h>
 #include "editor/editor_objects.h"
 #include "terrain/decal.h"
@@ -76,8 +77,8 @@ TEST_F(object_session, statues_turn_within_their_heading_band_and_gate_statues_s
     EXPECT_EQ(editor_selected_statue, 1);
     EXPECT_EQ(editor_drag, 2);
     editor_statue_drag(25, 30);
-    EXPECT_LT(statue_at(1)->heading, -2 * M_PI);
-    EXPECT_NEAR(statue_at(1)->heading + 4 * M_PI, std::atan2(-5.0, -10.0), 1e-5);
+    EXPECT_LT(statue_at(1)->heading, -2 * PI_DOUBLE);
+    EXPECT_NEAR(statue_at(1)->heading + 4 * PI_DOUBLE, std::atan2(-5.0, -10.0), 1e-5);
     editor_statue_press(40, 40);
     editor_drag = 2;
     editor_statue_drag(50, 40);

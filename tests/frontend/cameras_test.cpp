@@ -1,6 +1,7 @@
 // tests/frontend/cameras_test.cpp: where each camera puts the eye and where it looks, the
 // free camera's speed limits, the projection's extents and the ghost fade.
 #include "frontend/cameras.h"
+#include "core/helpers.h"
 #include "frontend/controls.h"
 #include "gfx/view_state.h"
 #include "frontend/scene.h"
@@ -106,7 +107,7 @@ TEST_F(camera_body, the_chase_channels_steer_the_camera_of_another_rider)
     float ch[CONTROL_CHANNELS] = {};
     ch[CHANNEL_STEER] = 256;  // a quarter turn
     camera_chase_control(&c, ch);
-    EXPECT_NEAR(c.yaw, (float)M_PI / 2, 1e-5f);
+    EXPECT_NEAR(c.yaw, PI / 2, 1e-5f);
     ch[CHANNEL_STEER] = 0;
     ch[CHANNEL_THROTTLE] = 1;
     for (int i = 0; i < 1000; i++)
@@ -150,7 +151,7 @@ TEST(scene, the_field_of_view_is_the_horizontal_angle_of_a_4_3_view)
     cfg_fov.value = 110;
     scene_set_projection(1600, 1200);
     float hw43 = view_half_width, hh43 = view_half_height;
-    EXPECT_NEAR(hw43, tanf(55.0f * (float)M_PI / 180), 1e-5f);
+    EXPECT_NEAR(hw43, tanf(55.0f * PI / 180), 1e-5f);
     scene_set_projection(1920, 1080);
     EXPECT_NEAR(view_half_height, hh43, 1e-5f);  // as high, wider
     EXPECT_GT(view_half_width, hw43);

@@ -1,6 +1,7 @@
 // tests/frontend/menus_setup_test.cpp: the setup pages change their settings, hand them to the
 // local rider's bike only, and start the binding watch.
 #include "../race/race_world.h"
+#include "core/helpers.h"
 #include "menu_fixture.h"
 #include "frontend/controls.h"
 #include "frontend/menus_race.h"
@@ -82,7 +83,7 @@ TEST_F(setup_menus, bike_settings_reach_the_local_bike_and_not_a_robots)
     at(MENU_STABILITY, 3);  // "Roll Limit Angle" in radians on the bike
     cfg_roll_limit_angle.value = 90;
     keys({RIGHT});
-    EXPECT_NEAR(b->roll_limit_angle, 91 * M_PI / 180, 1e-5);
+    EXPECT_NEAR(b->roll_limit_angle, 91 * PI_DOUBLE / 180, 1e-5);
 
     slot_control[0] = CONTROL_ROBOT;
     at(MENU_BIKE_SETUP, 12);

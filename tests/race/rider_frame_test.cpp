@@ -1,5 +1,6 @@
 // tests/race/rider_frame_test.cpp: packing and posing real bikes (a window for the plates).
 #include "race/rider_frame.h"
+#include "core/helpers.h"
 #include "bike/body_query.h"
 #include "../bike/bike_fixture.h"
 #include <cmath>
@@ -65,7 +66,7 @@ TEST_F(rider_frame_test, round_trip_poses_every_body_within_the_quantisation)
         EXPECT_LE(std::labs(d), 2) << "field at " << fl.offset;
     }
     EXPECT_EQ(fb[36], fa[36]);
-    EXPECT_NEAR(b->engine_speed, a->engine_speed, 32768.0 * 2 * M_PI / 60 / 65535 + 1e-3);
+    EXPECT_NEAR(b->engine_speed, a->engine_speed, 32768.0 * 2 * PI_DOUBLE / 60 / 65535 + 1e-3);
     bike_destroy(a);
     bike_destroy(b);
 }
@@ -101,7 +102,7 @@ TEST_F(rider_frame_test, state_byte_and_engine_speed)
         b->gear = c.gear;
         b->throttle = c.throttle;
         b->dab_timer = c.dab_timer;
-        b->engine_speed = c.rpm * 2.0f * (float)M_PI / 60.0f;
+        b->engine_speed = c.rpm * 2.0f * PI / 60.0f;
         frame_bytes f = pack(b);
         EXPECT_EQ(f[36], c.state) << c.crash_timer << " " << c.gear;
         if (c.speed >= 0) {

@@ -1,5 +1,6 @@
 // tests/terrain/decal_test.cpp
 #include <gtest/gtest.h>
+#include "core/helpers.h"
 #include <cmath>
 #include <vector>
 #include "terrain/decal.h"
@@ -51,7 +52,7 @@ TEST(decal, rotation_widens_the_bounding_box)
 {
     terrain *t = decal_field();
     // 45 degrees: half extents size x sqrt(2) / 2 = 14.1 ft, so x = 20 reaches cell 1.
-    decal_insert(t, add_decal(t, 46.0f, 16.0f, (float)M_PI / 4.0f, 20.0f, 1.0f));
+    decal_insert(t, add_decal(t, 46.0f, 16.0f, PI / 4.0f, 20.0f, 1.0f));
     EXPECT_EQ(cells_holding(t, 0), (std::vector<int>{0, 1}));
     decal_insert(t, add_decal(t, 46.0f, 16.0f, 0.0f, 20.0f, 1.0f));
     EXPECT_EQ(cells_holding(t, 1), (std::vector<int>{1}));

@@ -1,5 +1,6 @@
 // tests/track/gates_test.cpp: "timing_gates", "flaggers" and "lighting".
 #include <cmath>
+#include "core/helpers.h"
 #include <string>
 #include "track/racing_lines.h"
 #include "core/ripemd160.h"
@@ -31,7 +32,7 @@ TEST(timing_gates, sections_sequence_and_line_table)
                "firstlap:\n0 1 100002 3 7 -3 200001\nnormallap:\n1 2 100003\n");
     timing_gates_read(FOLDER, nullptr);
     ASSERT_EQ(start_gate_count, 2);
-    float h = 4.0f - 2 * (float)M_PI;
+    float h = 4.0f - 2 * PI;
     EXPECT_NEAR(start_gate_angle[0], h, 1e-5);
     EXPECT_FLOAT_EQ(start_gate_angle[1], -1);
     const statue *s = statue_at(start_gate_object[0]);
