@@ -9,6 +9,7 @@
 #include "platform/vorn_window.h"
 #include "race/race.h"
 #include "terrain/terrain.h"
+#include "tests/display_fixture.h"
 #include "tests/test_env.h"
 #include "track/object_grid.h"
 #include <cstdlib>
@@ -41,24 +42,14 @@ inline terrain *flat_field(void)
     return t;
 }
 
-inline int display_present(void) { return getenv("DISPLAY") && *getenv("DISPLAY"); }
-
-#define SKIP_WITHOUT_DISPLAY()                                      \
-    do {                                                            \
-        if (!display_present())                                     \
-            GTEST_SKIP() << "needs a display (run under xvfb-run)"; \
-    } while (0)
-
 // The world, the field and a small window whose context the plate textures need. The window
 // stays open for the whole process: the texture cache keeps its ids across tests.
 struct ride_world : ::testing::Test {
     void SetUp() override
     {
-        if (!display_present())
-            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        SKIP_WITHOUT_DISPLAY();
         test_use_game_data();
-        static window *w = vorn_gl_open("Qorvane", 64, 64, 24, 0, 16, 0, 0);
-        ASSERT_NE(w, nullptr);
+        ASSERT_NE(shared_gl_window(), nullptr);
         physics_world_open();
         track_terrain = flat_field();
         object_grid_create();

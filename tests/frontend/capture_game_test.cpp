@@ -14,6 +14,7 @@
 #include "frontend/startup.h"
 #include "platform/vorn_audio.h"
 #include "race/race.h"
+#include "tests/display_fixture.h"
 #include "tests/test_env.h"
 #include "track/track.h"
 #include <cstring>
@@ -23,8 +24,7 @@
 
 TEST(capture_game, a_second_adds_128_ticks_of_sound_and_a_paused_game_no_frames)
 {
-    if (!getenv("DISPLAY"))
-        GTEST_SKIP() << "needs a display";
+    SKIP_WITHOUT_DISPLAY();
     test_use_game_data();
     cfg_video_mode.current = 1;
     std::string audio = test_path("sound.raw"), video = test_path("frames.ppm");
@@ -62,8 +62,7 @@ TEST(capture_game, a_second_adds_128_ticks_of_sound_and_a_paused_game_no_frames)
 
 TEST(capture_game, at_eight_frames_a_second_the_engine_sound_stays_ahead_of_what_is_played)
 {
-    if (!getenv("DISPLAY"))
-        GTEST_SKIP() << "needs a display";
+    SKIP_WITHOUT_DISPLAY();
     test_use_game_data();
     cfg_video_mode.current = 1;
     std::string audio = test_path("sound.raw");

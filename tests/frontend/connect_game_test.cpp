@@ -7,6 +7,7 @@
 #include "net/net_client.h"
 #include "platform/udp.h"
 #include "race/race.h"
+#include "tests/display_fixture.h"
 #include "tests/test_env.h"
 #include "track/track.h"
 #include <csignal>
@@ -43,8 +44,7 @@ struct server_child {
 
 TEST(connect_game, joins_a_running_server_and_reaches_the_racing_state)
 {
-    if (!getenv("DISPLAY"))
-        GTEST_SKIP() << "needs a display";
+    SKIP_WITHOUT_DISPLAY();
     test_use_game_data();
     std::string server = std::string(QV_TEST_DATA_DIR) + "/qv-server";
     ASSERT_EQ(access(server.c_str(), X_OK), 0) << server;

@@ -5,6 +5,7 @@
 #include "bike/physics_world.h"
 #include "platform/vorn_window.h"
 #include "race/race.h"
+#include "tests/display_fixture.h"
 #include "tests/test_env.h"
 #include <cmath>
 #include <cstdlib>
@@ -54,17 +55,13 @@ TEST(riding_aids, the_records_start_at_the_preset_of_stability_100)
         EXPECT_EQ(start[k], riding_aid_presets[5][k]) << riding_aid_numbers[k]->label;
 }
 
-static int display_present(void) { return getenv("DISPLAY") && *getenv("DISPLAY"); }
-
 struct riding_aids_bike : ::testing::Test {
     bike *b = nullptr;
     void SetUp() override
     {
-        if (!display_present())
-            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        SKIP_WITHOUT_DISPLAY();
         test_use_game_data();
-        static window *w = vorn_gl_open("Qorvane", 64, 64, 24, 0, 16, 0, 0);
-        ASSERT_NE(w, nullptr);
+        ASSERT_NE(shared_gl_window(), nullptr);
         physics_world_open();
         b = bike_create("crf250(2009)", 0, "7", nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(b, nullptr);

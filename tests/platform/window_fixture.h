@@ -3,6 +3,7 @@
 #include "platform/vorn_array.h"
 #include "platform/vorn_input.h"
 #include "platform/vorn_window_record.h"
+#include "tests/display_fixture.h"
 #include <cstdlib>
 
 // A window record with an empty ring and no devices, as the platform modules see it.
@@ -25,14 +26,3 @@ inline void bare_window_free(window *w)
 // The destroy of a test's own calloc'd devices.
 inline void fixture_device_free(input_device *d) { free(d); }
 
-inline int display_present(void)
-{
-    const char *d = getenv("DISPLAY");
-    return d && *d;
-}
-
-#define SKIP_WITHOUT_DISPLAY()                                        \
-    do {                                                              \
-        if (!display_present())                                       \
-            GTEST_SKIP() << "needs a display (run under xvfb-run)";   \
-    } while (0)

@@ -7,25 +7,14 @@
 #include "core/console.h"
 #include "gfx/gl_ext.h"
 #include "platform/vorn_window.h"
+#include "tests/display_fixture.h"
 #include "tests/test_env.h"
 
-#define NEED_GL_WINDOW()                                   \
-    do {                                                   \
-        if (!getenv("DISPLAY"))                            \
-            GTEST_SKIP() << "no display (run under xvfb)"; \
-        ASSERT_TRUE(fixture_gl_window());                  \
+#define NEED_GL_WINDOW()                           \
+    do {                                           \
+        SKIP_WITHOUT_DISPLAY();                    \
+        ASSERT_NE(shared_gl_window(), nullptr);    \
     } while (0)
-
-inline int fixture_gl_window(void)
-{
-    static window *w;
-    if (!w) {
-        w = vorn_gl_open("Qorvane", 64, 64, 24, 0, 16, 0, 0);
-        if (w)
-            gl_extensions_init();
-    }
-    return w != nullptr;
-}
 
 // 1 when some console line holds the text.
 inline int console_has(const char *text)

@@ -19,8 +19,7 @@
 struct bike_files : ::testing::Test {
     void SetUp() override
     {
-        if (!getenv("DISPLAY") || !*getenv("DISPLAY"))
-            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        SKIP_WITHOUT_DISPLAY();
         test_use_game_data();
         fixture_open_gl();
     }

@@ -7,16 +7,9 @@
 #include "core/console.h"
 #include "gfx/gl_ext.h"
 #include "platform/vorn_window.h"
+#include "tests/display_fixture.h"
 
-inline void fixture_open_gl(void)
-{
-    static window *w = nullptr;
-    if (!w) {
-        w = vorn_gl_open("Qorvane", 64, 64, 24, 0, 16, 0, 0);
-        ASSERT_NE(w, nullptr);
-        gl_extensions_init();
-    }
-}
+inline void fixture_open_gl(void) { ASSERT_NE(shared_gl_window(), nullptr); }
 
 struct console_mark {
     int start = console_next;
