@@ -4,5 +4,7 @@
 struct bike;
 
 void ai_tick(bike *b);
+
+// Only the tests call these:
 // The start routine before and just after the gates drop; 1 when it set the controls.
 int ai_start_procedure(bike *b);

@@ -8,10 +8,12 @@ constexpr int LINE_CHOICE_STEP = LINE_SLOTS * LINE_SLOTS;  // bytes of choices p
 
 typedef int line_costs[LINE_SLOTS][LINE_SLOTS];
 
-// conn[i][j]: line i of table segment v leads into line j of the segment after it.
-void line_connections(unsigned char conn[LINE_SLOTS][LINE_SLOTS], int v);
 // Over segments a .. a + count - 1: costs[s][e] is the cheapest chain from line s of segment
 // a to line e of the segment after the last (e not counted); choices holds
 // (count - 1) x LINE_CHOICE_STEP bytes, the line taken in each later segment.
 void line_graph_build(unsigned char *choices, line_costs costs, int a, int count, int style);
 void lines_analyze(void);                   // the three best chains
+
+// Only the tests call these:
+// conn[i][j]: line i of table segment v leads into line j of the segment after it.
+void line_connections(unsigned char conn[LINE_SLOTS][LINE_SLOTS], int v);

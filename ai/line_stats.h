@@ -15,8 +15,10 @@ void lines_prune(void);
 // Ground-plane centre of the circle through three points (y of p1); nearly straight: far off.
 void line_circle_centre(float out[3], const line_point *p1, const line_point *p2,
                         const line_point *p3);
-int line_points_straddle(const line_point *a, const line_point *b, const line_point *p,
-                         const line_point *q);
 float line_ground_distance(const float centre[3], const line_point *p);
 float line_point_speed(const line_point *p);  // |speed|
 int line_point_airborne(const line_point *p);  // the sign bit of the speed
+
+// Only the tests call these:
+int line_points_straddle(const line_point *a, const line_point *b, const line_point *p,
+                         const line_point *q);

@@ -11,10 +11,12 @@ constexpr int LINES_MAX_RECORDS = 1 << 16;
 // Empties the table and reads "@<track>/<lines file of the skill>"; the race reset prunes and
 // analyses it after a progress frame.
 void lines_read(int skill);
-// Reads a file of any path into the table (emptied first); 1 when its header matched.
-int lines_read_path(const char *path);
 // Writes the table to "@<track>/<file name>", unless learning is off.
 void lines_write(const char *file_name);
-int lines_write_path(const char *path);  // 1 when the file was written
 // The race reset's store before it empties the table: the loaded skill's file.
 void lines_store_loaded(void);
+
+// Only the tests call these:
+// Reads a file of any path into the table (emptied first); 1 when its header matched.
+int lines_read_path(const char *path);
+int lines_write_path(const char *path);  // 1 when the file was written

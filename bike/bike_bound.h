@@ -22,9 +22,11 @@ struct bike_bound {
 void bike_bound_prepare(bike *b);  // the shapes' own boxes, once the shapes are loaded
 bike_bound bike_bound_sphere(const bike *b);            // the sphere alone
 void bike_bound_box(const bike *b, bike_bound *bound);  // adds the box
-bike_bound bike_bound_of(const bike *b);                // both
 // 1 when a sphere at position lies outside the bound's sphere, or (boxed) apart from the box
 // along one of its axes.
 int bike_bound_misses(const bike_bound *bound, vec3 position, float radius);
 // 1 when an axis of either box, or one square to an axis of each, parts two boxed bounds.
 int bike_bounds_apart(const bike_bound *a, const bike_bound *b);
+
+// Only the tests call these:
+bike_bound bike_bound_of(const bike *b);                // both

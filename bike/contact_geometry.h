@@ -8,10 +8,6 @@ struct triangle {
 };
 
 vec3 closest_point_on_ring(vec3 centre, vec3 axle, float radius, vec3 point);
-int ray_plane_intersect(vec3 *out, vec3 origin, vec3 direction, vec3 plane_point, vec3 plane_normal);
-// Depth above 0 means penetration; the normal points from the triangle towards the wheel.
-float wheel_triangle_contact(vec3 *point, vec3 *normal, vec3 centre, vec3 axle, float ring_radius,
-                             float tyre_radius, const triangle *tri);
 // The same depth, except that a triangle whose depth cannot exceed floor may give 0 (or any
 // depth not above floor) without its point and normal: the deepest-contact search hands it the
 // deepest depth so far, as only a deeper triangle replaces it.
@@ -25,3 +21,9 @@ float wheel_triangle_boundary_above(vec3 *point, vec3 *normal, vec3 centre, vec3
                                     float tyre_radius, const triangle *tri, float floor);
 float sphere_triangle_contact(vec3 *point, vec3 *normal, vec3 centre, float radius,
                               const triangle *tri);
+
+// Only the tests call these:
+int ray_plane_intersect(vec3 *out, vec3 origin, vec3 direction, vec3 plane_point, vec3 plane_normal);
+// Depth above 0 means penetration; the normal points from the triangle towards the wheel.
+float wheel_triangle_contact(vec3 *point, vec3 *normal, vec3 centre, vec3 axle, float ring_radius,
+                             float tyre_radius, const triangle *tri);

@@ -24,17 +24,19 @@ struct contact_record {
 dJointID contact_joint_add(dBodyID first, dBodyID second, int mode, float mu, float spring,
                            float damper, vec3 point, vec3 normal, float depth, const vec3 *fdir);
 
-// The tile type's grip at a sliding speed, interpolated in the speed squared.
-float tile_friction_at(const terrain *t, int type, float sliding_speed);
 int wheel_terrain_deepest(const terrain *t, const wheel *w, vec3 *point, vec3 *normal, float *depth);
 int wheel_terrain_contact(const terrain *t, wheel *w, float friction_factor);
 int sphere_terrain_deepest(const terrain *t, vec3 centre, float radius, vec3 *point, vec3 *normal,
                            float *depth);
 int shape_terrain_collide(collision_shape *shape, dBodyID body, vec3 position,
                           const float *orientation, const terrain *t);
-int sphere_set_contacts(const shape_sphere *s1, dBodyID b1, const shape_sphere *s2, dBodyID b2,
-                        int force_mode, contact_record *out);
 int shapes_collide(collision_shape *s1, dBodyID b1, vec3 p1, const float *m1,
                    collision_shape *s2, dBodyID b2, vec3 p2, const float *m2, int force_mode);
 int shape_wheel_collide(collision_shape *shape, dBodyID body, vec3 position,
                         const float *orientation, wheel *w, int force_mode);
+
+// Only the tests call these:
+// The tile type's grip at a sliding speed, interpolated in the speed squared.
+float tile_friction_at(const terrain *t, int type, float sliding_speed);
+int sphere_set_contacts(const shape_sphere *s1, dBodyID b1, const shape_sphere *s2, dBodyID b2,
+                        int force_mode, contact_record *out);

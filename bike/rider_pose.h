@@ -12,9 +12,6 @@ struct body_pose {
     float rotation[9];
 };
 
-void body_pose_get(dBodyID body, body_pose *out);
-vec3 body_pose_vector(const body_pose *p, vec3 v);  // body axes to world
-vec3 body_pose_point(const body_pose *p, vec3 v);
 // The rider body as posing sees it: leaned back while a draw holds the lean, else simulated.
 void rider_body_pose(const bike *b, body_pose *out);
 
@@ -22,8 +19,6 @@ void rider_body_pose(const bike *b, body_pose *out);
 // the plane of hip, knee and foot.
 void rider_foot_targets(const bike *b, vec3 *left, float *left_weight, vec3 *right,
                         float *right_weight);
-// The middle joint of a limb from root to target, bent towards the pole point.
-vec3 limb_solve_two_bone(vec3 root, float first_length, vec3 target, float second_length, vec3 pole);
 
 void rider_pose_skeleton(const bike *b, float positions[][3], float rotations[][9]);  // all nine
 // The head's world position and rotation (row by row, columns its x, y and z axes).
@@ -33,3 +28,10 @@ void rider_aim_head(const bike *b, vec3 *position, float rotation[9]);
 // (the simulated body is never touched). 1 when it leans.
 int rider_lean_back_begin(const bike *b);
 void rider_lean_back_end(void);
+
+// Only the tests call these:
+void body_pose_get(dBodyID body, body_pose *out);
+vec3 body_pose_vector(const body_pose *p, vec3 v);  // body axes to world
+vec3 body_pose_point(const body_pose *p, vec3 v);
+// The middle joint of a limb from root to target, bent towards the pole point.
+vec3 limb_solve_two_bone(vec3 root, float first_length, vec3 target, float second_length, vec3 pole);

@@ -25,6 +25,8 @@ const collision_shape *collision_shape_load(const char *name);
 collision_shape *collision_shape_instance(const char *name);
 const char *collision_shape_name(const collision_shape *shape);
 float collision_shape_radius(const collision_shape *shape);
+
+// Only the tests call these:
 // Frees every cached master; the copies made from them must be freed first (they read their
 // master's spheres).
 void collision_shape_cache_free(void);

@@ -14,8 +14,10 @@ extern growable_array file_index;  // of file_index_entry
 extern int file_index_ready;
 
 int file_index_build(void);              // once per run; later calls do nothing
-void file_index_free(void);              // forgets the index; the next open builds it again
 const char *const *file_index_list(void);  // the distinct names, null-terminated
 // The first entry whose name equals name, or name + ".gz", without regard to case;
 // *gzip is set for the second form. Null when there is none.
 const file_index_entry *file_index_find(const char *name, int *gzip);
+
+// Only the tests call these:
+void file_index_free(void);              // forgets the index; the next open builds it again

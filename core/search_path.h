@@ -12,10 +12,6 @@ char *path_join(const char *first, const char *second);
 // 1 when a relative name from a file or a datagram stays inside the folder it is joined to:
 // not empty, no leading "/", no "\\" or ":" and no ".." component.
 int path_name_is_safe(const char *name);
-// The installation folder of a program in program_folder: that folder when it holds
-// "zzzz.qva" (a build's bin folder), else the installed data folder beside it when that one
-// does, else the program's folder (where the start-up check then finds no data); a new text.
-char *search_path_install_folder(const char *program_folder);
 const char *search_path_get(int i);  // null outside the list; the first call builds it
 const char *search_path_user_folder(void);  // the user folder (ends in "/"), null when unknown
 // Creates every folder named by a prefix of path that ends before a "/"; 1 when the last
@@ -31,7 +27,13 @@ int file_replace(const char *from, const char *to);
 // game writes); 0 when there is no user folder or the result would not fit.
 int user_path(const char *path, char out[PATH_MAX_LENGTH + 1]);
 void user_folder_open(void);          // creates the user folder and opens it in the desktop shell
-int user_folder_create(void);         // creates the user folder and its parents; 0 without one
 // Creates the user folder and names "lastlog.txt" in it as the log (VORN_LOGFILE still
 // wins); before anything else is logged.
 void user_folder_name_log(void);
+
+// Only the tests call these:
+// The installation folder of a program in program_folder: that folder when it holds
+// "zzzz.qva" (a build's bin folder), else the installed data folder beside it when that one
+// does, else the program's folder (where the start-up check then finds no data); a new text.
+char *search_path_install_folder(const char *program_folder);
+int user_folder_create(void);         // creates the user folder and its parents; 0 without one

@@ -60,5 +60,6 @@ extern menu_button editor_dummy_button;      // never drawn; covers the panel co
 // The controls' rectangles in control-number order, ended by a null entry.
 extern const ui_rect *const editor_controls[EDITOR_CONTROL_COUNT + 1];
 
+// Only the tests call these:
 // Every control back to its default (tests; the game keeps the values for the whole run).
 void editor_controls_defaults(void);

@@ -115,7 +115,6 @@ static std::string user_track_file(const char *file)
     return real;
 }
 
-int edinfo_write(void) { return edinfo_write_to(user_track_file("edinfo").c_str()); }
 
 void pov_write_identifier(stream *s, const char *name)
 {

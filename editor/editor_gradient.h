@@ -26,7 +26,6 @@ gradient *gradient_append(float start_x, float start_z, float end_x, float end_z
 void gradient_free_all(void);  // every gradient's arrays, then the array
 float gradient_length(const gradient *g);  // from start to end
 
-float gradient_profile_at(float distance);
 float gradient_linear_at(float x, float z);  // 0 without a selected gradient or profile
 float gradient_radial_at(float x, float z);
 float gradient_slope_at(int i);              // 0 where the profile has no slope
@@ -46,3 +45,6 @@ void gradient_placement_drag(float x, float z);
 void gradient_placement_release(void);
 void gradient_edit_click(float x, float z);
 void gradient_edit_drag(float x, float z);
+
+// Only the tests call these:
+float gradient_profile_at(float distance);

@@ -13,6 +13,8 @@ float editor_saved_height_world(const terrain *t, int level, float x, float z);
 void editor_height_brush(terrain *t, int mode, float x, float z, float k);
 void editor_snap(terrain *t, float x, float z);
 void editor_paint_tiles(terrain *t, float x, float z, float k);
-void editor_fix_tile_corner(terrain *t, int tile_x, int tile_z, int ground_type, int corner_mask);
 // The tile types whose codes are plain (A = B = the type) from type 0 on.
 int editor_plain_tile_count(const terrain *t);
+
+// Only the tests call these:
+void editor_fix_tile_corner(terrain *t, int tile_x, int tile_z, int ground_type, int corner_mask);

@@ -22,12 +22,6 @@ extern float free_camera_speed;       // ft/s, -100..100
 void chase_state_default(chase_state *c);
 void free_camera_above(bike *b);  // the free camera 5 ft over the bike (the race reset)
 
-// Placements: eye and orientation (row by row, columns right, up and backward).
-void camera_first_person_place(dBodyID rider_body, float eye[3], float orientation[9]);
-void camera_chase_place(const bike *b, int local, const chase_state *c, const float center[3],
-                        float eye[3], float orientation[9]);
-void camera_free_orientation(float orientation[9]);
-
 // Draw the scene from each camera, leaving the camera's velocity in `camera`.
 void scene_draw_first_person(dBodyID rider_body, int slot);
 void scene_draw_chase(const bike *b, int local, const chase_state *c, const float center[3]);
@@ -38,3 +32,10 @@ void camera_chase_control(chase_state *c, const float *channels);
 void camera_free_control(const float *channels, const bike *viewed, int paused);
 
 void scene_draw_lens_flares(const float position[3], const float orientation[9]);
+
+// Only the tests call these:
+// Placements: eye and orientation (row by row, columns right, up and backward).
+void camera_first_person_place(dBodyID rider_body, float eye[3], float orientation[9]);
+void camera_chase_place(const bike *b, int local, const chase_state *c, const float center[3],
+                        float eye[3], float orientation[9]);
+void camera_free_orientation(float orientation[9]);

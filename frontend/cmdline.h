@@ -35,10 +35,6 @@ extern int draw_render_stats;
 extern int accurate_skip;
 
 void run_options_default(run_options *o);
-// 1 when the next argument is the option, consuming it (and its value, null when it was the
-// last argument); value null asks for a flag. A "--" met while a value option is sought is
-// consumed and ends the options.
-int cmdline_match(cmdline_cursor *c, const char *name, const char **value);
 // One line of "--help": the option, the value it takes (null for a flag) and what it does.
 struct cmdline_usage_line {
     const char *option, *value, *text;
@@ -50,3 +46,9 @@ int cmdline_show_info(int argc, char **argv);
 // Applies the options to run and the globals. -1 to go on; otherwise the exit code, after
 // the line on the error stream (0 with run.open_home set). *demo receives the file argument (null when none).
 int cmdline_parse(int argc, char **argv, const char **demo);
+
+// Only the tests call these:
+// 1 when the next argument is the option, consuming it (and its value, null when it was the
+// last argument); value null asks for a flag. A "--" met while a value option is sought is
+// consumed and ends the options.
+int cmdline_match(cmdline_cursor *c, const char *name, const char **value);

@@ -8,10 +8,12 @@ struct menu_binding;
 void config_read(void);
 // Rewrites the file in the user folder; the old file stays until the new one is complete.
 int config_write(void);  // 1, or 0 with the old file kept
-// A binding from its stored form: "(a,b)axis name", "(k)key name" or a bare key name.
-int config_parse_binding(menu_binding *binding, const char *text);
 
 constexpr int CONFIG_SHOWN_LENGTH = 40;
 // A text from the file as a console line may show it: cut, control bytes as "?"; out holds
 // CONFIG_SHOWN_LENGTH + 1 bytes.
 const char *config_printable(const char *text, char *out);
+
+// Only the tests call these:
+// A binding from its stored form: "(a,b)axis name", "(k)key name" or a bare key name.
+int config_parse_binding(menu_binding *binding, const char *text);

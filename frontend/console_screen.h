@@ -18,10 +18,12 @@ extern int console_history_pos;    // the entry shown in the input line
 extern int console_scroll;         // lines scrolled back, 0..950
 extern double chat_last_time;      // game_time of the last accepted chat line
 
-const char *console_page_line(int i);  // row i (0..49, top first) of the page
 void menu_draw_console(void);
 void console_input_key(int code);
-// Runs a line as the Enter key does; 1 when handled (the line then goes into the history).
-int console_line_run(const char *text);
 // Commands: 1 when the slash line's rest was a command that ran.
 int console_command_run(const char *rest);
+
+// Only the tests call these:
+const char *console_page_line(int i);  // row i (0..49, top first) of the page
+// Runs a line as the Enter key does; 1 when handled (the line then goes into the history).
+int console_line_run(const char *text);

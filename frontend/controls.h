@@ -52,5 +52,7 @@ void controls_apply_to_bike(const float *channels, bike *b);
 // 1 when a press completed or cancelled the watch (the press then goes nowhere else).
 int controls_watch_event(window *w, uint32_t code, int pressed);
 void controls_watch_axes(void);  // after the events of a tick
-void controls_watch_end(void);
 void controls_release(void);     // closes every open axis of the bindings
+
+// Only the tests call these:
+void controls_watch_end(void);

@@ -56,19 +56,21 @@ void frame_loop_run(frame_loop_state *s);    // until a quit request or a failed
 int frame_once(frame_loop_state *s);         // one pass; 0 when the buffer swap failed
 void frame_view_draw(frame_loop_state *s);   // the scene of the settled view, into the frame
 
-// One frame's simulated time from a measured dt (no sleeping): warp, lock, the cap.
-double frame_time_for(const run_options *o, double dt);
 // Sleeps until a tick of real time has passed (or the locked frame length); the frame time.
 double frame_time_measure(frame_loop_state *s, const run_options *o);
 // The online catch-up factor from the server's tick.
 float frame_catch_up_factor(int target_tick, int tick, int start_tick);
 // Adds the frame time and runs the ticks it completes; the number run.
 int frame_run_ticks(frame_loop_state *s, double frame_time);
-// The wall-clock time of the tick being run: its input events are the ones stamped before it.
-double frame_tick_real_time(const frame_loop_state *s);
-void frame_clock_split(double t, int32_t *seconds, int32_t *microseconds);
 void frame_settle_view(frame_loop_state *s);
-void frame_handle_event(frame_loop_state *s, uint32_t code, int pressed);
 // The engine sound of a rider slot, made with its bike at the reset and freed before the next.
 void slot_engine_sound_init(int slot);
 void slot_engine_sound_free(int slot);
+
+// Only the tests call these:
+// One frame's simulated time from a measured dt (no sleeping): warp, lock, the cap.
+double frame_time_for(const run_options *o, double dt);
+// The wall-clock time of the tick being run: its input events are the ones stamped before it.
+double frame_tick_real_time(const frame_loop_state *s);
+void frame_clock_split(double t, int32_t *seconds, int32_t *microseconds);
+void frame_handle_event(frame_loop_state *s, uint32_t code, int pressed);

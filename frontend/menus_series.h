@@ -16,9 +16,11 @@ struct series_standings_row {
 };
 
 void series_rows_fill(void);  // labels the rows with the titles of series_page
-// 1 when a race was started, 0 when the selected series has no event left.
-int series_start_event(void);
 int series_standings_compare(const void *a, const void *b);
 // The standings cell of a series rider for the round of events first..first + count - 1.
 void series_round_text(const series *s, int first, int count, int rider, char *out, int size);
 menu_button *series_page_buttons(void);  // the series page's four buttons
+
+// Only the tests call these:
+// 1 when a race was started, 0 when the selected series has no event left.
+int series_start_event(void);

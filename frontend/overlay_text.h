@@ -27,10 +27,11 @@ struct hud_result_row {
 };
 constexpr int HUD_LINE_LENGTH = 128;
 
+void hud_draw_overlay(int slot);  // every drawn frame; the slot's row is highlighted
+
+// Only the tests call these:
 // The table's rows (riders who have finished, in order); 0 while there is no row or the
 // first row's rider has not finished.
 int hud_result_rows(hud_result_row *rows);
 // The cutting-penalty lines under the final results; count of lines.
 int hud_penalty_lines(char lines[][HUD_LINE_LENGTH], int max);
-
-void hud_draw_overlay(int slot);  // every drawn frame; the slot's row is highlighted

@@ -11,10 +11,6 @@ void scene_draw(const float position[3], const float orientation[9], int first_p
 void loading_screen_draw(const char *message);  // into the current frame; the caller swaps
 void loading_frame_present(const char *message);  // one whole frame of the loading screen
 
-// Opacity of an offline ghost at distance from the local rider: 0 within half the fade
-// distance, 1 from the fade distance on (and always with a fade distance of 0).
-float scene_ghost_fade(float distance, float fade_distance);
-
 // The sky box as drawn: the corners of the faces north, east, south, west and up (a unit
 // cube around the eye) and the texture coordinates of those corners.
 extern const float sky_face_corners[5][4][3];
@@ -24,3 +20,8 @@ extern const float sky_face_uv[4][2];
 void scene_animate_flaggers(void);
 void scene_draw_billboards(const float position[3], const float orientation[9]);
 void scene_draw_racing_lines(const float position[3]);
+
+// Only the tests call these:
+// Opacity of an offline ghost at distance from the local rider: 0 within half the fade
+// distance, 1 from the fade distance on (and always with a fade distance of 0).
+float scene_ghost_fade(float distance, float fade_distance);

@@ -55,8 +55,6 @@ extern growable_array head_skin_files, head_skin_names;
 extern growable_array bike_skin_files, bike_skin_names;
 extern growable_array wheel_skin_files, wheel_skin_names;
 
-// Rebuilds both lists from the file index for a file-name prefix.
-void skins_list(growable_array *files, growable_array *names, const char *prefix);
 // The four appearance lists and their choices (start-up, before the configuration is read).
 void settings_build_skins(void);
 // "Bike Graphics" offers the skins of the selected bike, and is set back to "default".
@@ -65,3 +63,7 @@ void settings_refresh_bike_skins(void);
 const char *settings_skin_file(const menu_choice *choice, const growable_array *files);
 // The player's rider as the Bike Setup page sets it: number, bike and the four looks.
 void settings_player_look(rider_look *out);
+
+// Only the tests call these:
+// Rebuilds both lists from the file index for a file-name prefix.
+void skins_list(growable_array *files, growable_array *names, const char *prefix);

@@ -15,8 +15,6 @@ extern font font_main;               // every string on screen; texture only
 extern font font_numbers;            // number plates; pixels only
 extern font font_numbers_condensed;  // number plates too wide for font_numbers
 
-// Leaves the font cleared (no pixels, texture 0) when the image cannot be read.
-void font_load(font *f, const char *path, const char *characters);
 void font_load_all(void);  // once, after the GL window exists
 
 float text_width(const char *text);  // of the last line, in lines, with font_main
@@ -28,6 +26,9 @@ void text_draw_centred(float r, float g, float b, float a, float x_left, float x
 void text_draw_centred_shadowed(float r, float g, float b, float a, float x_left, float x_right, const char *text);
 void text_draw_right_shadowed(float r, float g, float b, float a, float x_right, const char *text);
 
+// Only the tests call these:
+// Leaves the font cleared (no pixels, texture 0) when the image cannot be read.
+void font_load(font *f, const char *path, const char *characters);
 // Paints the digits of text centred into an RGBA buffer (row 0 first), tinted and blended;
 // leaves the buffer alone while font_numbers has no pixels.
 void text_render_pixels(unsigned char *buffer, int width, int height, float r, float g, float b, float a,

@@ -27,5 +27,7 @@ GL_ENTRY_POINTS(GL_ENTRY_POINT_DECLARE)
 
 // Requires a current context.
 void gl_extensions_init(void);
+
+// Only the tests call these:
 // 1 when name is a whole word of the space-separated list; a name with a space never is.
 int gl_extension_listed(const char *extensions, const char *name);

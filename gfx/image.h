@@ -42,5 +42,7 @@ int image_read_rgba(const char *path, unsigned char **pixels, int *width, int *h
 void image_build_mips_rgb(unsigned char *pixels, int width, int height);
 void image_build_mips_rgba(unsigned char *pixels, int width, int height);
 void image_build_mips(unsigned char *pixels, int width, int height, int depth, int flags);
+
+// Only the tests call these:
 // Writes the next level right after this one.
 void image_reduce(unsigned char *level, int width, int height, int depth, int flags);

@@ -27,11 +27,13 @@ extern int model_texture_skip;        // top levels to drop for the texture deta
 int texture_upload(const unsigned char *pixels, int width, int height, int depth, int horizontal_repeat,
                    int vertical_repeat);
 int texture_create(const unsigned char *pixels, int width, int height, int depth);
-// Power-of-two sides (nearest resampling) and detail top levels dropped; the caller keeps its pixels.
-int texture_create_scaled(const unsigned char *pixels, int width, int height, int depth, int detail);
 // A transparent RGBA texture with the text painted in white; not cached. 0 while no font
 // can paint it.
 int texture_from_text(const char *text, int width, int height);
 int texture_get(const char *name);  // 0 on failure; a leading "!" means full detail
 const char *texture_name(int id);   // null when no cached texture has the id
 void texture_purge(void);           // deletes the textures of older generations
+
+// Only the tests call these:
+// Power-of-two sides (nearest resampling) and detail top levels dropped; the caller keeps its pixels.
+int texture_create_scaled(const unsigned char *pixels, int width, int height, int depth, int detail);

@@ -23,4 +23,6 @@ constexpr int TEXTURE_ANIM_MAX_IMAGES = 4096;
 void texture_anims_update(int time);  // once per drawn frame, with the race tick
 void texture_anim_start(int id, int time);
 void texture_anim_pause(int id);
+
+// Only the tests call these:
 texture_anim *texture_anim_find(int id);  // null when the texture is not animated

@@ -42,4 +42,6 @@ int net_channel_arrive(net_channel *ch, uint32_t sequence, const uint8_t *packet
 // back with net_message_free once handled.
 net_message *net_channel_take(net_channel *ch);
 void net_message_free(net_message *m);
+
+// Only the tests call these:
 int net_channel_kept(const net_channel *ch);  // messages in the receive list

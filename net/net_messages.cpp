@@ -222,7 +222,6 @@ void net_handle_reliable(const uint8_t *packet, int length)
 }
 
 void net_lag_clear(void) { lag_head = lag_count = 0; }
-int net_lag_count(void) { return lag_count; }
 
 int net_receive(int socket, uint8_t *buffer, int size, udp_address *from)
 {

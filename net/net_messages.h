@@ -36,5 +36,6 @@ void net_apply_gate_events(const uint8_t *payload, int length);
 // One datagram (its real length, which may exceed size) or -1; through the delay queue when
 // lag or loss is simulated.
 int net_receive(int socket, uint8_t *buffer, int size, udp_address *from);
+
+// Only the tests call these:
 void net_lag_clear(void);
-int net_lag_count(void);

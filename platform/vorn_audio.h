@@ -46,13 +46,15 @@ void vorn_audio_close(audio_device *device);  // afterwards no driver is current
 int vorn_audio_update(audio_device *device);
 const uint8_t *vorn_audio_render(audio_device *device);
 sound *vorn_sound_create(audio_device *device, int length, const uint8_t *data, int rate);
-sound *vorn_sound_duplicate(sound *s);
 void vorn_sound_free(sound *s);
 int vorn_sound_play(sound *s);
-int vorn_sound_stop(sound *s);
 int vorn_sound_set_rate(sound *s, int rate);
 int vorn_sound_set_volume(sound *s, int volume);
 int vorn_sound_set_pan(sound *s, int pan);
 int vorn_sound_set_loop(sound *s, int flag);
 int vorn_sound_get_position(sound *s);
 int vorn_sound_write(sound *s, int length, const uint8_t *data, int offset);
+
+// Only the tests call these:
+sound *vorn_sound_duplicate(sound *s);
+int vorn_sound_stop(sound *s);

@@ -8,4 +8,6 @@ void vorn_clock_sleep(int32_t seconds, int32_t microseconds);  // returns when a
 // The system services under the clock: a monotonic millisecond count since system start
 // (64-bit, never wraps) and a coarse sleep.
 int64_t vorn_sys_milliseconds(void);
+
+// Only the tests call these:
 void vorn_sys_sleep_ms(int milliseconds);

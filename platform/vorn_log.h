@@ -6,6 +6,8 @@
 // (VORN_LOGFILE, or a first message "VORN_LOGFILE=<path>").
 void vorn_log(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void vorn_log_error(const char *text);   // logs "Error: <text>\n"; text must outlive the call
-const char *vorn_log_last_error(void);   // "Unknown" until vorn_log_error was called
 // "[h:mm:ss.hh] " for a time since system start: the prefix of every log line.
 void vorn_log_format_prefix(char *buffer, int size, int32_t seconds, int32_t microseconds);
+
+// Only the tests call these:
+const char *vorn_log_last_error(void);   // "Unknown" until vorn_log_error was called

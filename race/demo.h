@@ -52,4 +52,6 @@ int demo_save_as(const char *name);
 void demo_choose(const char *path);
 // The track of the demo file's header (the file is closed again); null when unreadable.
 const char *demo_header_track(const char *path);
+
+// Only the tests call these:
 const char *const *demo_list(void);   // "demos/....qvdemo" files, null-terminated

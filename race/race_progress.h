@@ -29,10 +29,12 @@ int bike_check_finished(bike *b);
 int race_best_lap(const bike *b, int *ticks);         // lap number from 2 on (0: none), its ticks
 
 int race_laps_of(int crossings);                       // laps completed with that many crossings
-int standings_compare(const void *a, const void *b);
 // Ticks by which self leads other at the last crossing both have made (negative when self
 // trails); 0 when either time is unknown.
 int standings_gap_ticks(const standings_entry *self, const standings_entry *other);
 int race_section_time(int start, int end);
 void race_update_standings(void);
 void race_progress_clear(void);  // empty running order, results not final (the reset)
+
+// Only the tests call these:
+int standings_compare(const void *a, const void *b);

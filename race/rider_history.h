@@ -14,5 +14,7 @@ void rider_history_append(int slot, const uint8_t frame[RIDER_FRAME_BYTES], int 
 int rider_history_newest_tick(int slot);  // -1 without history
 // Always writes 39 valid bytes: stored, interpolated, the live state or zeros.
 void rider_history_frame_at(int slot, uint8_t out[RIDER_FRAME_BYTES], int tick);
+
+// Only the tests call these:
 void rider_frame_interpolate(uint8_t out[RIDER_FRAME_BYTES], const uint8_t *a, const uint8_t *b,
                              float t);

@@ -20,10 +20,6 @@ constexpr int RESCUE_WEDGE_TICKS = 4 * 128;
 constexpr float RESCUE_WEDGE_SPEED = 10.0f;  // ft/s
 constexpr int RESCUE_LOCKED_TICKS = 8 * 128;
 
-// Puts the rider at the gate of its last crossing (its grid place before the first), across
-// the gate where no other bike stands, keeping its crossings; its auto pilot picks the
-// current segment's line afresh; the log notes why. 0 when no place above the ground was found.
-int race_put_back(bike *b, const char *why);
 // Called for every rider before its auto pilot, from the drop of the gates on. A computer
 // rider that has not finished is put back when it has reached no gate for RESCUE_TICKS or
 // has stood or crawled for RESCUE_STALL_TICKS; of a wedged or locked pair the one behind is
@@ -31,3 +27,9 @@ int race_put_back(bike *b, const char *why);
 void race_rescue_check(bike *b);
 void race_rescue_clear(void);  // a new race: nothing watched yet
 int race_rescue_count(void);  // riders put back since the program started
+
+// Only the tests call these:
+// Puts the rider at the gate of its last crossing (its grid place before the first), across
+// the gate where no other bike stands, keeping its crossings; its auto pilot picks the
+// current segment's line afresh; the log notes why. 0 when no place above the ground was found.
+int race_put_back(bike *b, const char *why);

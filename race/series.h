@@ -34,10 +34,12 @@ extern int series_active;        // the series of the counted race being ridden;
 extern int series_event_active;  // its event; -1 = none
 extern int series_page;
 
+void series_load_all(void);
+void series_record_result(void);
+
+// Only the tests call these:
 // Reads one ".series" file ("@" name) into *out; 0 after a console line when it is bad.
 int series_read(const char *name, series *out);
 void series_read_standings(series *s);  // sets completed and ranks the rounds
 int series_write_standings(const series *s);  // 1, or 0 after a console line
 void series_rank_rounds(series *s);
-void series_load_all(void);
-void series_record_result(void);

@@ -17,6 +17,8 @@ void ground_textures_mark_cells(terrain *t, int x0, int z0, int x1, int z1);
 // and at most one clipmap tile. Changes the viewport, the matrices and, without frame buffer
 // objects, the back buffer.
 void ground_clipmap_update(terrain *t);
+
+// Only the tests call these:
 // Renders count x count tiles from tile (x, z), their decals and shading into texture.
 void ground_tile_render(terrain *t, unsigned int texture, int tile_x, int tile_z, int count);
 void ground_clipmap_set_workaround(int on);  // for tests; -1 decides again from the renderer

@@ -11,8 +11,10 @@ extern char tile_type_names[MAX_TILE_TYPES][TILE_NAME_LENGTH];
 // Code of a transition whose second part names no type: neither a plain code nor -1.
 constexpr int TILE_CODE_UNMATCHED = -256;
 
-void roost_kind_default(roost_kind *kind, int mode);
 int tileinfo_read(terrain *t, stream *s);     // always 1; problems are console warnings
 int texturelist_read(terrain *t, stream *s);  // 1
+
+// Only the tests call these:
+void roost_kind_default(roost_kind *kind, int mode);
 // (A << 16) | (B << 8) | corners, or -1 when the first part matches no type.
 int tile_name_decode(const char *name, const char names[][TILE_NAME_LENGTH], int count);

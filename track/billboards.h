@@ -27,5 +27,7 @@ int billboard_add(float x, float y_offset, float z, float width, float height, c
 billboard *billboard_at(int i);
 // The track's own lines, "[ x y_offset z ] width height name", until one does not match.
 void billboards_read(const char *folder);
-int billboards_save(void);  // into "@" + current_track + "/billboards"; 0 after a console line
 int billboards_save_to(const char *path);  // null path: the "Can't open" line and 0
+
+// Only the tests call these:
+int billboards_save(void);  // into "@" + current_track + "/billboards"; 0 after a console line

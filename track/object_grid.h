@@ -11,5 +11,7 @@ extern growable_array object_grid_scratch[2];                  // ints, for the 
 int object_grid_cell(float v);  // the column (or row) of a coordinate, clamped to 0..7
 void object_grid_create(void);  // empty cells; the scratch arrays once per run
 void object_grid_free(void);    // the cells; null storage afterwards
-void object_grid_insert(int statue_index);
 void object_grid_rebuild(void);
+
+// Only the tests call these:
+void object_grid_insert(int statue_index);

@@ -36,12 +36,14 @@ statue *statue_at(int i);
 void statue_reseat(statue *s);  // after the terrain or the statue moved
 // The rotation its collision shape takes: none for a statue that turns to face the view.
 const float *statue_collision_turn(const statue *s);
-// texture_get of name with its ending suffix replaced; 0 when it does not end so or nothing loads.
-unsigned int statue_texture_variant(const char *name, const char *suffix, const char *new_suffix);
 // Reads folder + "/statues" until a line does not match, feeding its bytes into digest first
 // when one is given.
 struct ripemd160_state;
 void statues_read(const char *folder, ripemd160_state *digest);
-int statues_save(void);  // into "@" + current_track + "/statues"; 0 after a console line
 int statues_save_to(const char *path);  // null path: the "Can't open" line and 0
 void statues_free(void);  // every shape copy, then the array
+
+// Only the tests call these:
+// texture_get of name with its ending suffix replaced; 0 when it does not end so or nothing loads.
+unsigned int statue_texture_variant(const char *name, const char *suffix, const char *new_suffix);
+int statues_save(void);  // into "@" + current_track + "/statues"; 0 after a console line

@@ -32,6 +32,8 @@ extern int start_gate_object[MAX_START_GATES];   // the gate's statue
 // Reads folder + "/timing_gates", feeding its bytes into digest first when one is given;
 // makes a statue for every starting gate and the racing-line table when the gates survive.
 void timing_gates_read(const char *folder, ripemd160_state *digest);
-int timing_gates_save(void);  // into "@" + current_track + "/timing_gates"; 0 after a console line
 int timing_gates_save_to(const char *path);  // null path: the "Can't open" line and 0
 void timing_gates_free(void);
+
+// Only the tests call these:
+int timing_gates_save(void);  // into "@" + current_track + "/timing_gates"; 0 after a console line
