@@ -258,6 +258,7 @@ void race_step(void)
     // that its crossings fall on the ticks the live race gave them.
     demo_play_frames();
     advance_riders();
+    race_end_if_only_stalled_left();
     roost_update();
     move_start_gates();
     race_tick++;
