@@ -147,7 +147,7 @@ void statues_collide_bike(bike *b)
     for (int k = 0; k < list->count; k++) {
         int index = ((const int *)list->data)[k];
         statue *s = (statue *)growable_array_at(&statues, index);
-        if (!s || !s->shape)
+        if (!s || !s->shape || s->passable)
             continue;
         vec3 at = {s->x, s->y, s->z};
         float reach = collision_shape_radius(s->shape);

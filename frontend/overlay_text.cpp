@@ -59,7 +59,8 @@ int hud_result_rows(hud_result_row *rows)
     int n = 0;
     for (int i = 0; i < count; i++) {
         bike *b = entry_bike(&e[i]);
-        if (!b || !bike_check_finished(b))
+        // The final results list the riders who did not finish too, behind the finishers.
+        if (!b || (!bike_check_finished(b) && !results_final))
             continue;
         int gap = 0;
         if (i > 0)
@@ -72,9 +73,17 @@ int hud_result_rows(hud_result_row *rows)
         r->slot = e[i].slot;
         snprintf(r->number, sizeof r->number, "%3s", bike_get_number(b));
         snprintf(r->lap, sizeof r->lap, "L%d", entry_laps(&e[i]));
-        snprintf(r->gap, sizeof r->gap, "%7.3f", (double)((float)gap * tick_seconds));
-        snprintf(r->best, sizeof r->best, "%d:%02d.%03d", ms / 60000, ms / 1000 - 60 * (ms / 60000), ms % 1000);
-        snprintf(r->best_lap, sizeof r->best_lap, "(%d)", best);
+        if (b->finished)
+            snprintf(r->gap, sizeof r->gap, "%7.3f", (double)((float)gap * tick_seconds));
+        else
+            snprintf(r->gap, sizeof r->gap, "DNF");
+        // No timed lap (a 1-lap race has none): no time rather than a zero one.
+        snprintf(r->best, sizeof r->best, "-");
+        snprintf(r->best_lap, sizeof r->best_lap, "-");
+        if (best) {
+            snprintf(r->best, sizeof r->best, "%d:%02d.%03d", ms / 60000, ms / 1000 - 60 * (ms / 60000), ms % 1000);
+            snprintf(r->best_lap, sizeof r->best_lap, "(%d)", best);
+        }
     }
     return n;
 }

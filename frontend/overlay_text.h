@@ -21,17 +21,18 @@ struct hud_result_row {
     int slot;
     char number[8];      // "%3s"
     char lap[16];        // "L%d"
-    char gap[24];        // "%7.3f" seconds behind the rider listed above
-    char best[24];       // "%d:%02d.%03d"
-    char best_lap[16];   // "(%d)"
+    char gap[24];        // "%7.3f" seconds behind the rider listed above; "DNF": not finished
+    char best[24];       // "%d:%02d.%03d"; "-" without a timed lap
+    char best_lap[16];   // "(%d)"; "-" without a timed lap
 };
 constexpr int HUD_LINE_LENGTH = 128;
 
 void hud_draw_overlay(int slot);  // every drawn frame; the slot's row is highlighted
 
 // Only the tests call these:
-// The table's rows (riders who have finished, in order); 0 while there is no row or the
-// first row's rider has not finished.
+// The table's rows (riders who have finished, in order, and once the results are final the
+// riders who did not finish after them); 0 while there is no row or the first row's rider has
+// not finished.
 int hud_result_rows(hud_result_row *rows);
 // The cutting-penalty lines under the final results; count of lines.
 int hud_penalty_lines(char lines[][HUD_LINE_LENGTH], int max);

@@ -31,6 +31,7 @@ extern int ai_practice;           // "--practice": every computer rider is a tes
 inline int race_slot_valid(int slot) { return slot >= 0 && slot < MAX_RIDERS; }
 
 void race_step(void);
+void race_raise_start_gates(void);  // every gate up and solid again (the reset)
 // 1 for a computer rider that has finished offline: it stops on its path, so riders still
 // racing neither collide with it nor wait behind it.
 int race_rider_parked(int slot);

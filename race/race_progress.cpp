@@ -298,6 +298,37 @@ static int race_was_ridden(void)
     return 0;
 }
 
+// Practice (no computer riders) waits for its riders whatever they do, and online the
+// server's race decides.
+static int stall_rule_applies(void)
+{
+    if (race_online())
+        return 0;
+    for (int slot = 0; slot < MAX_RIDERS; slot++)
+        if (bike_slots[slot] && slot_control[slot] == CONTROL_ROBOT)
+            return 1;
+    return 0;
+}
+
+// No crossing for RACE_STALLED_TICKS, counted from the drop before the first.
+static int rider_stalled(const bike *b)
+{
+    int newest = b->gate_count > 0 ? bike_gate_tick(b, b->gate_count - 1) : -1;
+    int since = newest > race_start_tick ? newest : race_start_tick;
+    return race_tick - since >= RACE_STALLED_TICKS;
+}
+
+int final_standings_compare(const void *pa, const void *pb)
+{
+    const standings_entry *a = (const standings_entry *)pa, *b = (const standings_entry *)pb;
+    const bike *ba = race_slot_valid(a->slot) ? bike_slots[a->slot] : nullptr;
+    const bike *bb = race_slot_valid(b->slot) ? bike_slots[b->slot] : nullptr;
+    int fa = ba && ba->finished, fb = bb && bb->finished;
+    if (fa != fb)
+        return fa ? -1 : 1;
+    return standings_compare(pa, pb);
+}
+
 void race_update_standings(void)
 {
     if (results_final)
@@ -305,22 +336,44 @@ void race_update_standings(void)
     standings_count = build_running_order(standings);
     heap_sort(standings, standings_count, sizeof(standings_entry), standings_compare);
     update_race_length(standings_count > 0 ? standings[0].crossings : 0);
-    int over = 1;
+    int over = 1, finished = 0, stalled = 0, stall_rule = stall_rule_applies();
     for (int i = 0; i < standings_count; i++) {
         int slot = standings[i].slot;
-        if (!bike_check_finished(bike_slots[slot]) && !rider_gone(slot))
+        if (bike_check_finished(bike_slots[slot]))
+            finished++;
+        else if (stall_rule && rider_stalled(bike_slots[slot]))
+            stalled++;
+        else if (!rider_gone(slot))
             over = 0;
     }
-    if (!over)
+    if (!over || (stalled > 0 && finished == 0))
         return;
     final_standings_count = build_running_order(final_standings);
     for (int i = 0; i < final_standings_count; i++)
         apply_cutting_penalty(&final_standings[i], bike_slots[final_standings[i].slot]);
-    heap_sort(final_standings, final_standings_count, sizeof(standings_entry), standings_compare);
+    heap_sort(final_standings, final_standings_count, sizeof(standings_entry), final_standings_compare);
     if (final_standings_count > 0 && bike_slots[final_standings[0].slot]->finished && race_was_ridden())
         results_file_write(final_standings, final_standings_count);
     results_final = 1;
     series_record_result();
+}
+
+void race_end_if_only_stalled_left(void)
+{
+    if (results_final || !stall_rule_applies())
+        return;
+    int finished = 0;
+    for (int slot = 0; slot < MAX_RIDERS; slot++) {
+        const bike *b = bike_slots[slot];
+        if (!b)
+            continue;
+        if (b->finished)
+            finished++;
+        else if (!rider_stalled(b))
+            return;
+    }
+    if (finished > 0)
+        race_update_standings();
 }
 
 void race_progress_clear(void)

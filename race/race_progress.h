@@ -6,6 +6,9 @@
 // Crossings beyond this index are refused: far past any race, and it bounds the list.
 constexpr int GATE_TICKS_LIMIT = 1 << 20;
 constexpr int SECTION_TIME_DEFAULT = 7680;  // 60 s when no rider gives a time
+// Offline with computer riders, once the others are done, a rider that has crossed no gate
+// for this long (stuck, lost, standing) no longer holds the race: it is classified unfinished.
+constexpr int RACE_STALLED_TICKS = 60 * 128;
 
 struct standings_entry {
     int slot;
@@ -34,6 +37,11 @@ int race_laps_of(int crossings);                       // laps completed with th
 int standings_gap_ticks(const standings_entry *self, const standings_entry *other);
 int race_section_time(int start, int end);
 void race_update_standings(void);
+// Every tick: ends the race once only riders who no longer hold it are left unfinished (no
+// crossing of theirs would end it otherwise).
+void race_end_if_only_stalled_left(void);
+// The final classification's order: finished riders first, then the others by crossings.
+int final_standings_compare(const void *a, const void *b);
 void race_progress_clear(void);  // empty running order, results not final (the reset)
 
 // Only the tests call these:

@@ -315,8 +315,7 @@ int race_reset(const int *given, int play_demo, int record_demo, int time_limit,
     } else {
         race_last_lap = race_halfway_lap = RACE_LAP_UNKNOWN;
     }
-    for (int g = 0; g < MAX_START_GATES; g++)
-        start_gate_lift[g] = 1.0f;
+    race_raise_start_gates();
     if (time_trial)
         race_reset_practice();
     demo_write_frame();

@@ -214,7 +214,10 @@ static void pose_start_gate(const statue *s, float lift)
                                ground[r * 3 + 2] * tilt[6 + col];
 }
 
-// 10. The starting gates fall after the drop, but not while a bike leans on them.
+// 10. The starting gates fall after the drop. A falling gate is no obstacle: a bike that
+// touches it at the drop (a wheel under its edge, held against it on the throttle) would
+// stop it halfway and stay wedged under it for the whole race. Down, it is the plate that
+// the riders of every later lap cross.
 static void move_start_gates(void)
 {
     if ((float)race_tick * tick_seconds > (float)race_start_tick * tick_seconds + GATES_MOVE_SECONDS)
@@ -224,12 +227,21 @@ static void move_start_gates(void)
         statue *s = statue_at(start_gate_object[g]);
         if (!s || start_gate_lift[g] <= 0.0f)
             continue;
-        if (race_tick > race_start_tick) {
-            if (s->hit_tick == race_tick)
-                continue;
+        int dropped = race_tick > race_start_tick;
+        if (dropped)
             start_gate_lift[g] = std::fmax(start_gate_lift[g] - GATE_DROP_RATE * tick_seconds, 0.0f);
-        }
+        s->passable = dropped && start_gate_lift[g] > 0.0f;
         pose_start_gate(s, start_gate_lift[g]);
+    }
+}
+
+void race_raise_start_gates(void)
+{
+    for (int g = 0; g < MAX_START_GATES; g++) {
+        start_gate_lift[g] = 1.0f;
+        statue *s = g < start_gate_count ? statue_at(start_gate_object[g]) : nullptr;
+        if (s)
+            s->passable = 0;
     }
 }
 
@@ -246,6 +258,7 @@ void race_step(void)
     // that its crossings fall on the ticks the live race gave them.
     demo_play_frames();
     advance_riders();
+    race_end_if_only_stalled_left();
     roost_update();
     move_start_gates();
     race_tick++;

@@ -21,16 +21,30 @@ static int ticks_to_ms(int ticks)
     return (int)((float)ticks * tick_seconds * 1000.0f);
 }
 
+// A rider who did not finish shows "DNF" for its total time, and a rider without a timed lap
+// (every rider of a 1-lap race) "-" for its best time; a finisher's row is as it always was.
 static void write_row(stream *s, const standings_entry *e, const bike *b)
 {
     int m, sec, ms;
-    split_ms(ticks_to_ms(e->newest_tick - race_start_tick), &m, &sec, &ms);
-    stream_printf(s, "%4s | %12s | %4d | %3d:%02d.%03d | ", b->number, bike_get_model_name(b),
-                  race_laps_of(e->crossings), m, sec, ms);
+    stream_printf(s, "%4s | %12s | %4d | ", b->number, bike_get_model_name(b), race_laps_of(e->crossings));
+    if (b->finished) {
+        split_ms(ticks_to_ms(e->newest_tick - race_start_tick), &m, &sec, &ms);
+        stream_printf(s, "%3d:%02d.%03d | ", m, sec, ms);
+    } else {
+        stream_printf(s, "%10s | ", "DNF");
+    }
     int lap = race_best_lap(b, nullptr);
-    float lap_time = lap ? bike_lap_time(b, lap) : 0.0f;
-    split_ms((int)(lap_time * 1000.0f), &m, &sec, &ms);
+    if (!lap) {
+        stream_printf(s, "%4d | %10s\r\n", 0, "-");
+        return;
+    }
+    split_ms((int)(bike_lap_time(b, lap) * 1000.0f), &m, &sec, &ms);
     stream_printf(s, "%4d | %3d:%02d.%03d\r\n", lap, m, sec, ms);
+}
+
+static const bike *entry_bike(const standings_entry *e)
+{
+    return race_slot_valid(e->slot) ? bike_slots[e->slot] : nullptr;
 }
 
 static void write_crossings(stream *s, const bike *b)
@@ -68,15 +82,11 @@ int results_file_write(const standings_entry *entries, int count)
                   current_track ? current_track : "", (long)time(nullptr));
     stream_printf(s, "%4s | %12s | %4s | %10s | %4s | %10s\r\n", "No.", "Bike", "Laps",
                   "Total Time", "BLap", "Best Time");
-    for (int i = 0; i < count; i++) {
-        const bike *b = bike_slots[entries[i].slot];
-        if (b && b->finished)
-            write_row(s, &entries[i], b);
-    }
-    for (int i = 0; i < count; i++) {
-        const bike *b = bike_slots[entries[i].slot];
-        if (b && b->finished)
-            write_crossings(s, b);
-    }
+    for (int i = 0; i < count; i++)
+        if (entry_bike(&entries[i]))
+            write_row(s, &entries[i], entry_bike(&entries[i]));
+    for (int i = 0; i < count; i++)
+        if (entry_bike(&entries[i]))
+            write_crossings(s, entry_bike(&entries[i]));
     return stream_commit(s);
 }

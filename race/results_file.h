@@ -3,6 +3,6 @@
 
 struct standings_entry;
 
-// Rewrites "@results.txt" with the finished riders of the entries, in their order; 0 when the
-// file cannot be opened (after a console line).
+// Rewrites "@results.txt" with the riders of the entries, in their order, the finished ones
+// first (the final classification's order); 0 when the file cannot be opened (after a console line).
 int results_file_write(const standings_entry *entries, int count);

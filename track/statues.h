@@ -20,6 +20,7 @@ struct statue {
     float orientation[9];
     float turn_distance;       // 2^heading when heading >= 3.25, else 0
     int hit_tick;              // race tick of the last bike contact
+    int passable;              // 1 while a starting gate falls: bikes pass through it
     // The names as given, so that a save keeps what failed to load.
     const char *model_file;
     const char *texture_file;

@@ -76,6 +76,32 @@ TEST(results_table, a_lapped_riders_gap_is_taken_at_the_last_crossing_both_made)
     EXPECT_STREQ(rows[1].lap, "L2");
 }
 
+TEST(results_table, a_one_lap_race_shows_no_best_time_and_lists_who_did_not_finish_last)
+{
+    fixture_four_gate_lap();
+    race_laps = race_last_lap = race_halfway_lap = 1;
+    fixture_rider(1, fixture_even(4, 10, 10), "8");
+    fixture_rider(2, fixture_even(4, 11, 10), "9");
+    fixture_rider(0, {12}, "1");  // the player, stopped after its first gate
+    slot_control[0] = CONTROL_LOCAL;
+    slot_control[1] = slot_control[2] = CONTROL_ROBOT;
+    race_tick = secs(42);
+    race_update_standings();
+    ASSERT_EQ(hud_result_rows(rows), 2);  // unofficial: the finishers only
+    race_tick = secs(72);
+    race_end_if_only_stalled_left();
+    ASSERT_EQ(results_final, 1);
+    ASSERT_EQ(hud_result_rows(rows), 3);
+    struct { int slot; const char *lap, *gap; } want[] = {{1, "L1", "  0.000"}, {2, "L1", "  1.000"}, {0, "L0", "DNF"}};
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(rows[i].slot, want[i].slot) << i;
+        EXPECT_STREQ(rows[i].lap, want[i].lap) << i;
+        EXPECT_STREQ(rows[i].gap, want[i].gap) << i;
+        EXPECT_STREQ(rows[i].best, "-") << i;  // no timed lap: no time, rather than a zero one
+        EXPECT_STREQ(rows[i].best_lap, "-") << i;
+    }
+}
+
 TEST(overlay, draws_the_table_and_console_lines_and_resets_the_frame_times)
 {
     GL_TEST_WINDOW();

@@ -16,24 +16,34 @@ TEST_F(race_step_test, without_riders_the_clock_runs_and_the_gates_fall_after_th
     race_step();
     EXPECT_EQ(race_tick, race_start_tick + 1);
     EXPECT_FLOAT_EQ(start_gate_lift[0], 1.0f);
+    EXPECT_EQ(statue_at(start_gate_object[0])->passable, 0);  // up, it holds the riders back
     statue *leaned_on = statue_at(start_gate_object[1]);
-    leaned_on->hit_tick = race_tick;  // a bike touches gate 1 during this tick
+    leaned_on->hit_tick = race_tick;  // a bike touches gate 1 during this tick: it falls all the same
     race_step();
-    EXPECT_FLOAT_EQ(start_gate_lift[0], 1.0f - 8.0f / 128.0f);
-    EXPECT_FLOAT_EQ(start_gate_lift[1], 1.0f);
+    for (int g : {0, 1}) {
+        EXPECT_FLOAT_EQ(start_gate_lift[g], 1.0f - 8.0f / 128.0f) << g;
+        EXPECT_EQ(statue_at(start_gate_object[g])->passable, 1) << g;  // falling, no obstacle
+    }
     const statue *s = statue_at(start_gate_object[0]);
     float theta = start_gate_lift[0] * 0.5890486f;
     EXPECT_NEAR(s->orientation[4], std::cos(theta), 1e-4f);  // level ground: the tilt shows as is
     EXPECT_NEAR(s->orientation[5], std::sin(theta), 1e-4f);
     for (int i = 0; i < 20; i++)
         race_step();
-    EXPECT_FLOAT_EQ(start_gate_lift[0], 0.0f);
-    EXPECT_LT(start_gate_lift[1], 1.0f);
+    for (int g : {0, 1}) {
+        EXPECT_FLOAT_EQ(start_gate_lift[g], 0.0f) << g;
+        EXPECT_EQ(statue_at(start_gate_object[g])->passable, 0) << g;  // down, the plate laps cross
+    }
     // Ten seconds after the drop nothing moves them any more.
     start_gate_lift[1] = 0.5f;
     race_tick = race_start_tick + 10 * 128 + 1;
     race_step();
     EXPECT_FLOAT_EQ(start_gate_lift[1], 0.5f);
+    // The next race raises every gate, solid again.
+    statue_at(start_gate_object[1])->passable = 1;
+    ASSERT_NE(race_reset(lineup_of({SLOT_ROBOT}), 0, 0, 0, 1, 0), 0);
+    EXPECT_FLOAT_EQ(start_gate_lift[1], 1.0f);
+    EXPECT_EQ(statue_at(start_gate_object[1])->passable, 0);
 }
 
 TEST_F(race_step_test, offline_leaving_the_grid_early_is_no_false_start)
