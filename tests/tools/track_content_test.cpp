@@ -8,16 +8,32 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <zlib.h>
 
+// The data set as the build's qv-data packed it: making it again in each test's process cost
+// about 4 s a test. The archive is "<size> <name>" lines closed by "-", then the members.
 static const data_set &content(void)
 {
     static data_set set;
-    if (set.files.empty())
-        content_make_all(&set);
+    if (!set.files.empty())
+        return set;
+    std::ifstream in(QV_TEST_DATA_DIR "/zzzz.qva", std::ios::binary);
+    std::vector<std::pair<size_t, std::string>> members;
+    std::string line;
+    while (std::getline(in, line) && line != "-") {
+        size_t space = line.find(' ');
+        members.emplace_back(std::stoul(line.substr(0, space)), line.substr(space + 1));
+    }
+    for (const auto &[size, name] : members) {
+        std::vector<uint8_t> bytes(size);
+        in.read((char *)bytes.data(), (std::streamsize)size);
+        set.files.push_back({name, std::move(bytes)});
+    }
+    EXPECT_TRUE(in && !set.files.empty()) << "no complete data archive in " QV_TEST_DATA_DIR;
     return set;
 }
 
