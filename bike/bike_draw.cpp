@@ -1,6 +1,7 @@
 // bike/bike_draw.cpp: the bike's parts on their bodies, the skinned rider, the head and the
 // plates, then the additive pass of their reflective objects.
 #include "bike/bike_draw.h"
+#include "gfx/texture.h"
 #include "track/racing_lines.h"
 #include "bike/rider_pose.h"
 #include "core/game_state.h"
@@ -163,11 +164,11 @@ static void reflective_pass(bike_scene *s, const bike *b)
     glBlendFunc(GL_ONE, GL_ONE);
     if (gl_has_fragment_shader && p_glActiveTextureARB) {
         p_glActiveTextureARB(GL_TEXTURE2_ARB);
-        glBindTexture(GL_TEXTURE_2D, 0);
+        texture_bind(0);
         glDisable(GL_TEXTURE_2D);
         p_glActiveTextureARB(GL_TEXTURE0_ARB);
     }
-    glBindTexture(GL_TEXTURE_2D, sky_env_texture);
+    texture_bind(sky_env_texture);
     int group = -1;
     for (int i = 0; i < s->count; i++) {
         const drawn_part *p = &s->parts[i];
@@ -183,7 +184,7 @@ static void reflective_pass(bike_scene *s, const bike *b)
     }
     if (gl_has_fragment_shader && p_glActiveTextureARB) {
         p_glActiveTextureARB(GL_TEXTURE1_ARB);
-        glBindTexture(GL_TEXTURE_2D, 0);
+        texture_bind(0);
         glDisable(GL_TEXTURE_2D);
         p_glActiveTextureARB(GL_TEXTURE0_ARB);
         shader_program_use(SHADER_FIXED);

@@ -1,5 +1,6 @@
 // bike/bike_draw_gl.cpp: texture units, shader programs and transforms for drawing bikes.
 #include "bike/bike_draw.h"
+#include "gfx/texture.h"
 #include "gfx/gl_ext.h"
 #include "gfx/shader.h"
 
@@ -12,7 +13,7 @@ static void unit_bind(GLenum unit, unsigned texture)
 {
     p_glActiveTextureARB(unit);
     if (texture) {
-        glBindTexture(GL_TEXTURE_2D, texture);
+        texture_bind(texture);
         glEnable(GL_TEXTURE_2D);
     } else {
         glDisable(GL_TEXTURE_2D);
@@ -45,7 +46,7 @@ void bind_model_textures(unsigned texture, unsigned normal_map, unsigned specula
         p_glActiveTextureARB(GL_TEXTURE0_ARB);
         shader_program_use(specular ? SHADER_NORM_SPEC_LIT : normal_map ? SHADER_NORM_LIT : SHADER_LIT);
     }
-    glBindTexture(GL_TEXTURE_2D, texture);
+    texture_bind(texture);
 }
 
 void bind_detail_texture(unsigned normal_map)

@@ -1,5 +1,6 @@
 // frontend/instruments.cpp
 #include "frontend/instruments.h"
+#include "gfx/texture.h"
 #include "core/helpers.h"
 #include "core/game_state.h"
 #include "gfx/view_state.h"
@@ -27,7 +28,7 @@ static void begin_textured(unsigned texture)
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glBindTexture(GL_TEXTURE_2D, texture);
+    texture_bind(texture);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 }
 

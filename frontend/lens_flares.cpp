@@ -61,8 +61,7 @@ static void flare_draw(const lens_flare *f)
     for (int e = 0; e < f->element_count && e < FLARE_ELEMENTS; e++) {
         float a = f->offsets[e][0], b = f->offsets[e][1], s = f->sizes[e];
         float cx = sy * a + sx * b, cy = -sx * a + sy * b;
-        glBindTexture(GL_TEXTURE_2D, f->textures[e]);
-        texture_bind_count++;
+        texture_bind(f->textures[e]);
         glColor4f(f->visibility * f->colours[e][0], f->visibility * f->colours[e][1],
                   f->visibility * f->colours[e][2], 1.0f);
         glBegin(GL_QUADS);

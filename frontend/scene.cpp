@@ -78,8 +78,7 @@ const float sky_face_corners[5][4][3] = {
 
 static void sky_face(unsigned texture, const float corners[4][3])
 {
-    glBindTexture(GL_TEXTURE_2D, texture);
-    texture_bind_count++;
+    texture_bind(texture);
     glBegin(GL_QUADS);
     for (int i = 0; i < 4; i++) {
         glTexCoord2fv(sky_face_uv[i]);
@@ -88,14 +87,28 @@ static void sky_face(unsigned texture, const float corners[4][3])
     glEnd();
 }
 
-static void sky_draw(void)
+static void view_rotation_load(const float o[9]);
+
+// Around the eye, unfogged, at the far end of the depth range where nothing was drawn yet.
+static void sky_draw_behind(const float orientation[9])
 {
+    glPushMatrix();
+    view_rotation_load(orientation);
+    GLboolean fog = glIsEnabled(GL_FOG);
+    glDisable(GL_FOG);
+    glDepthRange(1.0, 1.0);
+    glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
     glColor4f(1, 1, 1, 1);
     for (int i = 0; i < SKY_SIDES; i++)
         sky_face(sky_textures[i], sky_face_corners[i]);
+    glDepthMask(GL_TRUE);
+    glDepthRange(0.0, 1.0);
+    if (fog)
+        glEnable(GL_FOG);
+    glPopMatrix();
 }
 
 static void lights_set(void)
@@ -199,18 +212,19 @@ void scene_draw(const float position[3], const float orientation[9], int first_p
     if (shaders)
         shader_envmat_set(orientation);
     glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_ALWAYS);
-    if (low_quality)
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    else
-        sky_draw();
+    glDepthMask(GL_TRUE);
+    glClear(low_quality ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_DEPTH_BUFFER_BIT);
+    glDepthFunc(GL_LEQUAL);
     if (fog_density > 0.0f)
         glEnable(GL_FOG);
     glTranslatef(-position[0], -position[1], -position[2]);
+    // The ground nearest first and the sky after it, where the ground left the far depth:
+    // the pixels the ground hides are never shaded, twice or for the sky.
     if (ground)
-        terrain_draw(t);
+        terrain_draw_nearest_first(t);
+    if (!low_quality)
+        sky_draw_behind(orientation);
     lights_set();
-    glDepthFunc(GL_LEQUAL);
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_GREATER, 0.75f);
     float fade[MAX_RIDERS];
@@ -245,7 +259,7 @@ void loading_screen_draw(const char *message)
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
     glColor4f(1, 1, 1, 1);
-    glBindTexture(GL_TEXTURE_2D, title_texture);
+    texture_bind(title_texture);
     float s = hh * 0.5f;
     glBegin(GL_QUADS);
     glTexCoord2f(0, 0);

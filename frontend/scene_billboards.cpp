@@ -2,7 +2,9 @@
 // runs of one texture gathered where that changes nothing visible; the racing-line view.
 #include "frontend/scene.h"
 #include "core/helpers.h"
+#include "frontend/particle_layer.h"
 #include "frontend/settings.h"
+#include "gfx/view_state.h"
 #include "track/racing_lines.h"
 #include "gfx/gl_ext.h"
 #include "gfx/texture.h"
@@ -77,13 +79,16 @@ static void group_by_texture(int *list, int n, int lookahead, const float positi
     }
 }
 
-static void billboards_emit(const int *list, int n, const float r[3])
+static void billboards_emit(const int *list, int n, const float r[3], int layered)
 {
     billboard *all = (billboard *)billboards.data;
     glDisable(GL_CULL_FACE);
     glDisable(GL_LIGHTING);
     glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (layered)
+        particle_layer_blend();
+    else
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glDepthMask(GL_FALSE);
@@ -94,8 +99,7 @@ static void billboards_emit(const int *list, int n, const float r[3])
         if (!open || bb->texture != bound) {
             if (open)
                 glEnd();
-            glBindTexture(GL_TEXTURE_2D, bb->texture);
-            texture_bind_count++;
+            texture_bind(bb->texture);
             bound = bb->texture;
             glBegin(GL_QUADS);
             open = 1;
@@ -116,7 +120,6 @@ static void billboards_emit(const int *list, int n, const float r[3])
     }
     if (open)
         glEnd();
-    billboard_draw_count = n;
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
     glDisable(GL_BLEND);
@@ -166,7 +169,26 @@ void scene_draw_billboards(const float position[3], const float orientation[9])
     r[2] /= len;
     if (cfg_billboard_optimize_lookahead > 1)
         group_by_texture(kept, n, cfg_billboard_optimize_lookahead, position, r);
-    billboards_emit(kept, n, r);
+    billboard_draw_count = n;
+    // The roost particles go into the half-resolution layer, after the other billboards,
+    // which keep their full resolution and their order among themselves.
+    int others = 0;
+    for (int i = 0; i < n; i++)
+        if (kept[i] >= ROOST_PARTICLE_COUNT)
+            scratch[others++] = kept[i];
+    if (others == n || !particle_layer_ready(screen_width, screen_height)) {
+        billboards_emit(kept, n, r, 0);
+        return;
+    }
+    billboards_emit(scratch, others, r, 0);
+    int dust = 0;
+    for (int i = 0; i < n; i++)
+        if (kept[i] < ROOST_PARTICLE_COUNT)
+            scratch[dust++] = kept[i];
+    int layered = particle_layer_begin();
+    billboards_emit(scratch, dust, r, layered);
+    if (layered)
+        particle_layer_end();
 }
 
 

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <cmath>
 #include "gfx/font.h"
+#include "gfx/texture.h"
 
 static const float SHADOW_OFFSET = 1.0f / 16.0f;
 
@@ -36,7 +37,7 @@ void text_draw(float r, float g, float b, float a, const char *text)
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glBindTexture(GL_TEXTURE_2D, (GLuint)font_main.texture);
+    texture_bind((GLuint)font_main.texture);
     glColor4f(r, g, b, a);
     glBegin(GL_QUADS);
     float x = 0, y = 0;

@@ -18,6 +18,12 @@ int texture_cache_ready = 0;
 int texture_generation = 0;
 unsigned long texture_memory = 0;
 int texture_bind_count = 0;
+
+void texture_bind(unsigned id)
+{
+    glBindTexture(GL_TEXTURE_2D, id);
+    texture_bind_count++;
+}
 float texture_border_colour[4] = {0, 0, 0, 0};
 int model_texture_skip = 0;
 
@@ -54,7 +60,7 @@ int texture_upload(const unsigned char *pixels, int width, int height, int depth
 {
     GLuint id = 0;
     glGenTextures(1, &id);
-    glBindTexture(GL_TEXTURE_2D, id);
+    texture_bind(id);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, horizontal_repeat ? GL_REPEAT : GL_CLAMP);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, vertical_repeat ? GL_REPEAT : GL_CLAMP);
 
@@ -90,7 +96,7 @@ int texture_upload(const unsigned char *pixels, int width, int height, int depth
         w /= 2;
         h /= 2;
     }
-    glBindTexture(GL_TEXTURE_2D, 0);
+    texture_bind(0);
     return (int)id;
 }
 

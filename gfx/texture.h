@@ -21,6 +21,8 @@ extern int texture_generation;        // raised at every track load
 extern unsigned long texture_memory;  // bytes uploaded since the last track change
 extern int texture_bind_count;        // texture binds of the frame, for the render statistics
 extern float texture_border_colour[4];
+// Every 2-D texture bind of the game goes through here, so that the statistics see them all.
+void texture_bind(unsigned id);
 extern int model_texture_skip;        // top levels to drop for the texture detail setting
 
 // pixels are level 0 followed by its chain.

@@ -130,7 +130,7 @@ static void texture_anim_show(texture_anim *anim, int index)
 {
     const image *picture = &anim->images[index];
     GLenum format = picture->depth == 4 ? GL_RGBA : GL_RGB;
-    glBindTexture(GL_TEXTURE_2D, (GLuint)anim->id);
+    texture_bind((GLuint)anim->id);
     const unsigned char *data = picture->pixels;
     int w = picture->width, h = picture->height;
     for (int level = 0;; level++) {

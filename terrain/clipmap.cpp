@@ -1,5 +1,6 @@
 // terrain/clipmap.cpp
 #include "terrain/clipmap.h"
+#include "gfx/texture.h"
 #include "core/helpers.h"
 #include <cmath>
 #include <cstring>
@@ -101,7 +102,7 @@ static void draw_tiles(terrain *t, int tile_x, int tile_z, int q)
             if (!started || tex != bound) {
                 if (started)
                     glEnd();
-                glBindTexture(GL_TEXTURE_2D, tex);
+                texture_bind(tex);
                 bound = tex;
                 started = 1;
                 glBegin(GL_QUADS);
@@ -164,7 +165,7 @@ static void draw_decals(terrain *t, int tile_x, int tile_z, int q)
         if (!started || d->texture != bound) {
             if (started)
                 glEnd();
-            glBindTexture(GL_TEXTURE_2D, d->texture);
+            texture_bind(d->texture);
             bound = d->texture;
             started = 1;
             glBegin(GL_QUADS);
@@ -200,7 +201,7 @@ static void draw_shading(terrain *t, int tile_x, int tile_z, int q)
         for (int bx = c0x & ~63; bx < c0x + cells; bx += 64) {
             int x0 = bx > c0x ? bx : c0x, x1 = bx + 64 < c0x + cells ? bx + 64 : c0x + cells;
             int col = clamp_int(x0 / LOW_DETAIL_BLOCK, 0, last);
-            glBindTexture(GL_TEXTURE_2D, t->low_detail_textures[row * l + col]);
+            texture_bind(t->low_detail_textures[row * l + col]);
             float s0 = shading_coord(t, x0, col, last), s1 = shading_coord(t, x1, col, last);
             float t0 = shading_coord(t, z0, row, last), t1 = shading_coord(t, z1, row, last);
             float px0 = -1.0f + per_cell * (float)(x0 - c0x), px1 = -1.0f + per_cell * (float)(x1 - c0x);
@@ -248,11 +249,11 @@ void ground_tile_render(terrain *t, unsigned int texture, int tile_x, int tile_z
     glDisable(GL_BLEND);
     if (t->framebuffer) {
         p_glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-        glBindTexture(GL_TEXTURE_2D, texture);
+        texture_bind(texture);
         if (p_glGenerateMipmapEXT)
             p_glGenerateMipmapEXT(GL_TEXTURE_2D);
     } else {
-        glBindTexture(GL_TEXTURE_2D, texture);
+        texture_bind(texture);
         glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, size, size);
     }
     glDepthMask(GL_TRUE);

@@ -1,5 +1,6 @@
 // terrain/low_detail.cpp
 #include "terrain/low_detail.h"
+#include "gfx/texture.h"
 #include "core/helpers.h"
 #include <cstddef>
 #include "gfx/gl_ext.h"
@@ -27,7 +28,7 @@ void low_detail_mark_dirty(terrain *t, int x0, int z0, int x1, int z1)
 
 static void texture_replace(unsigned int id, const uint8_t *pixels, int w, int h)
 {
-    glBindTexture(GL_TEXTURE_2D, id);
+    texture_bind(id);
     for (int level = 0;; level++) {
         int lw = w > 1 ? w : 1, lh = h > 1 ? h : 1;
         glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, lw, lh, GL_RGB, GL_UNSIGNED_BYTE, pixels);
@@ -65,5 +66,5 @@ void low_detail_update(terrain *t, int count)
         done++;
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    texture_bind(0);
 }

@@ -1,7 +1,9 @@
 // terrain/terrain_draw.cpp
 #include "terrain/terrain_draw.h"
+#include "gfx/texture.h"
 #include "core/helpers.h"
 #include <cmath>
+#include <vector>
 #include "gfx/gl_ext.h"
 #include "gfx/model_draw.h"  // no_vertex_arrays
 #include "terrain/clipmap.h"
@@ -50,7 +52,7 @@ static void terrain_bind_tile_texture(terrain *t, int k, int a, int b, int g)
         return;
     glDisable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, tex);
+    texture_bind(tex);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     bound_texture = tex;
     bound_ring = g;
@@ -111,8 +113,19 @@ static void terrain_fan_immediate(terrain *t, int k, int a, int b, int start, in
     glEnd();
 }
 
+// Nearest first: the fans are kept in the order of the walk and drawn backwards.
+struct fan_call {
+    int k, a, b, start, count, g;
+};
+static std::vector<fan_call> fan_calls;
+static int fans_kept;
+
 static void draw_fan(terrain *t, int k, int a, int b, int start, int count, int g)
 {
+    if (fans_kept) {
+        fan_calls.push_back({k, a, b, start, count, g});
+        return;
+    }
     terrain_bind_tile_texture(t, k, a, b, g);
     if (no_vertex_arrays)
         terrain_fan_immediate(t, k, a, b, start & 7, count, g);
@@ -219,7 +232,7 @@ static int viewer_cell(const terrain *t, float v)
     return c > 2.0f * cells ? 2 * (int)cells : (int)c;
 }
 
-void terrain_draw(terrain *t)
+static void terrain_draw_ordered(terrain *t, int nearest_first)
 {
     if (!t->heights || !t->coarse_tiles)
         return;
@@ -270,10 +283,21 @@ void terrain_draw(terrain *t)
         pz1 = z1;
     }
     terrain_refine_node(t, 0, 0, 0);
+    fan_calls.clear();
+    fans_kept = nearest_first;
     terrain_draw_node(t, 0, 0, 0);
+    fans_kept = 0;
+    for (size_t i = fan_calls.size(); i-- > 0;) {
+        const fan_call &f = fan_calls[i];
+        draw_fan(t, f.k, f.a, f.b, f.start, f.count, f.g);
+    }
     if (!no_vertex_arrays) {
         glDisableClientState(GL_VERTEX_ARRAY);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     }
     t->frame_stamp = t->frame_stamp >= 2147483647 ? 1 : t->frame_stamp + 1;
 }
+
+void terrain_draw(terrain *t) { terrain_draw_ordered(t, 0); }
+
+void terrain_draw_nearest_first(terrain *t) { terrain_draw_ordered(t, 1); }

@@ -83,7 +83,7 @@ static unsigned int checker_texture_create(terrain *t, int block, int grey)
         free(pixels);
     if (!id)
         return 0;
-    glBindTexture(GL_TEXTURE_2D, id);
+    texture_bind(id);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     if (t->framebuffer && p_glGenerateMipmapEXT) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
@@ -92,7 +92,7 @@ static unsigned int checker_texture_create(terrain *t, int block, int grey)
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP_SGIS, GL_TRUE);
     }
-    glBindTexture(GL_TEXTURE_2D, 0);
+    texture_bind(0);
     return id;
 }
 

@@ -63,8 +63,7 @@ static void unit_bind(int unit, unsigned int *current, unsigned int map)
         glEnable(GL_TEXTURE_2D);
     else if (!map)
         glDisable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, map);
-    texture_bind_count++;
+    texture_bind(map);
     *current = map;
     p_glActiveTextureARB(GL_TEXTURE0_ARB);
 }
@@ -88,8 +87,7 @@ static void ordinary_pass(const float viewer[3], int shaders, unit_maps *maps)
         if (!s->model)
             continue;
         if (!any_bound || s->texture != bound) {
-            glBindTexture(GL_TEXTURE_2D, s->texture);
-            texture_bind_count++;
+            texture_bind(s->texture);
             bound = s->texture;
             any_bound = 1;
         }
@@ -115,8 +113,7 @@ void statues_draw(const float viewer[3])
     }
     glDisable(GL_LIGHTING);
     glBlendFunc(GL_ONE, GL_ONE);
-    glBindTexture(GL_TEXTURE_2D, sky_env_texture);
-    texture_bind_count++;
+    texture_bind(sky_env_texture);
     for (int i = 0; i < statues.count; i++) {
         statue *s = statue_at(i);
         if (!s->model || !model_has_reflection(s->model))

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# bench/frame_cost.sh [BUILD [OTHER_BUILD]] [--runs N] [--seconds S]
+# The frame's cost as a player without a GPU driver meets it: Mesa's llvmpipe with one raster
+# thread, 1024x768 under Xvfb. Records a race of 8 computer riders and one of 1 on rabbithill
+# with the game's own race and demo code, then plays each demo back with the game's frame loop
+# and prints the frames per second from the drop for S seconds of race (default 30): 8 riders
+# in the chase view and in first person, 1 rider in the chase view. With OTHER_BUILD both
+# builds play each case in turn, RUNS times (default 3), and the ratio of the medians is
+# printed (BUILD over OTHER_BUILD). Every frame stands for 1/16 s of race, so both builds draw
+# the same frames. qv-frame-cost is compiled against each build folder's own libraries.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+builds=() runs=3 seconds=30
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --runs) runs="$2"; shift 2 ;;
+        --seconds) seconds="$2"; shift 2 ;;
+        -*) echo "usage: bench/frame_cost.sh [BUILD [OTHER_BUILD]] [--runs N] [--seconds S]" >&2; exit 2 ;;
+        *) builds+=("$(cd "$1" && pwd)"); shift ;;
+    esac
+done
+[ ${#builds[@]} -gt 0 ] || builds=("$here/build")
+[ ${#builds[@]} -le 2 ] || { echo "frame_cost: at most two build folders" >&2; exit 2; }
+[ ${#builds[@]} -eq 2 ] || runs=1
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# qv-frame-cost against a build folder: its sources' headers, its libraries.
+compile() {
+    local build="$1" out="$2" src
+    src=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+    local libs=()
+    for l in frontend/libqv_frontend.a core/libqv_core.a tools/libqv_data_digest.a net/libqv_net.a \
+             ai/libqv_ai.a race/libqv_race.a bike/libqv_bike.a track/libqv_track.a \
+             terrain/libqv_terrain.a gfx/libqv_gfx.a platform/libqv_platform.a; do
+        libs+=("$build/$l")
+    done
+    # shellcheck disable=SC2046
+    nice g++ -std=c++20 -O2 -I"$src" -I"$build/generated" $(pkg-config --cflags ode sdl2) \
+        "$here/bench/frame_cost/qv_frame_cost.cpp" -Wl,--start-group "${libs[@]}" -Wl,--end-group \
+        $(pkg-config --libs ode sdl2) -lGL -lpng -lz -o "$out"
+}
+
+# A user folder with a windowed game in it.
+user_folder() {
+    mkdir -p "$1/Qorvane"
+    printf 'video_mode=Windowed\n' >"$1/Qorvane/config"
+}
+
+game_env() {
+    local home="$1" build="$2"
+    shift 2
+    XDG_DATA_HOME="$home" QV_HOME="$build/bin" VORN_LOGFILE="$home/log.txt" SDL_AUDIODRIVER=dummy \
+        LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=1 "$@"
+}
+
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "${builds[@]}" --runs "$runs" --seconds "$seconds"
+fi
+
+for i in "${!builds[@]}"; do
+    compile "${builds[$i]}" "$work/qv-frame-cost$i"
+done
+
+# The demos, made with the first build: the same file for both.
+for riders in 8 1; do
+    home="$work/record$riders"
+    user_folder "$home"
+    game_env "$home" "${builds[0]}" nice "$work/qv-frame-cost0" record "$riders" "$((seconds + 2))" \
+        >/dev/null 2>"$work/record$riders.err" || { cat "$work/record$riders.err" >&2; exit 1; }
+    cp "$home/Qorvane/demos/default.qvdemo" "$work/race$riders.qvdemo"
+done
+
+play() {
+    local i="$1" riders="$2" view="$3" home
+    home="$work/play$i$riders$view"
+    rm -rf "$home"
+    user_folder "$home"
+    game_env "$home" "${builds[$i]}" nice "$work/qv-frame-cost$i" play "$work/race$riders.qvdemo" "$view" \
+        "$seconds" 2>"$home.err" | sed -n 's/.* fps //p'
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+if [ ${#builds[@]} -eq 1 ]; then
+    printf '| case | fps |\n|---|---|\n'
+else
+    printf '| case | run | %s fps | %s fps |\n|---|---|---|---|\n' "${builds[0]}" "${builds[1]}"
+fi
+summary=""
+for c in "8 chase" "8 first" "1 chase"; do
+    set -- $c
+    : >"$work/a" ; : >"$work/b"
+    for r in $(seq "$runs"); do
+        a=$(play 0 "$1" "$2")
+        if [ ${#builds[@]} -eq 1 ]; then
+            printf '| %s riders, %s | %s |\n' "$1" "$2" "$a"
+            continue
+        fi
+        b=$(play 1 "$1" "$2")
+        echo "$a" >>"$work/a"
+        echo "$b" >>"$work/b"
+        printf '| %s riders, %s | %d | %s | %s |\n' "$1" "$2" "$r" "$a" "$b"
+    done
+    if [ ${#builds[@]} -eq 2 ]; then
+        ma=$(median <"$work/a") mb=$(median <"$work/b")
+        summary+=$(printf '| %s riders, %s | %s | %s | %.2f |' "$1" "$2" "$ma" "$mb" "$(echo "$ma / $mb" | bc -l)")$'\n'
+    fi
+done
+if [ -n "$summary" ]; then
+    printf '\n| case | median fps | median fps (other) | ratio |\n|---|---|---|---|\n%s' "$summary"
+fi

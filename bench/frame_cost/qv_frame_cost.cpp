@@ -1,0 +1,93 @@
+// bench/frame_cost/qv_frame_cost.cpp: the frame's cost, by the game's own loop.
+//   qv-frame-cost record RIDERS SECONDS        races RIDERS computer riders on rabbithill, recorded
+//                                              to the user folder's "demos/default.qvdemo"
+//   qv-frame-cost play DEMO chase|first SECONDS [WIDTH HEIGHT]
+//                                              plays DEMO and prints the frames per second from
+//                                              the drop for SECONDS of race
+//   qv-frame-cost shot DEMO chase|first SECONDS [WIDTH HEIGHT]
+//                                              the same, then a screenshot (the game's own) of
+//                                              the last frame into the user folder
+// Played frames stand for 1/16 s of race each, so that every build draws the same frames;
+// no frame waits for the clock. bench/frame_cost.sh builds it against each build folder.
+#include "frontend/capture.h"
+#include "frontend/cmdline.h"
+#include "frontend/frame_loop.h"
+#include "frontend/menu.h"
+#include "frontend/menus_race.h"
+#include "frontend/startup.h"
+#include "race/demo.h"
+#include "race/race.h"
+#include "race/race_reset.h"
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+static const double FRAME_SECONDS = 1.0 / 16.0;
+
+static int record(int riders, double seconds)
+{
+    const char *args[] = {"qorvane", "--track", "rabbithill", "--nosound", "--width", "64", "--height", "48"};
+    if (game_start(8, const_cast<char **>(args)) != -1)
+        return 1;
+    for (int i = 0; i < MAX_RIDERS; i++)
+        slot_lineup[i] = i < riders ? SLOT_ROBOT : SLOT_EMPTY;
+    menu_screen = MENU_NONE;
+    int ok = race_reset(slot_lineup, 0, 1, 0, 3, 0);
+    int end = race_start_tick + (int)(seconds * 128.0);
+    while (ok && race_tick < end)
+        race_step();
+    ok = ok && demo_record_stop();
+    game_stop();
+    return ok ? 0 : 1;
+}
+
+static int play(const char *demo, const char *view, double seconds, const char *width, const char *height,
+                int shot)
+{
+    const char *args[] = {"qorvane", "--nosound", "--width", width, "--height", height, demo};
+    if (game_start(7, const_cast<char **>(args)) != -1)
+        return 1;
+    menu_screen = MENU_NONE;
+    run.lock_fps = 1e9f;  // no frame sleeps; the ticks come from frame_run_ticks below
+    int first = !strcmp(view, "first");
+    int ok = 1;
+    auto frame = [&]() {
+        game_loop.view = first ? VIEW_FIRST_PERSON : VIEW_CHASE;
+        ok = ok && frame_once(&game_loop);
+        frame_run_ticks(&game_loop, FRAME_SECONDS);
+    };
+    while (ok && race_tick < race_start_tick)
+        frame();
+    int end = race_start_tick + (int)(seconds * 128.0), frames = 0;
+    auto start = std::chrono::steady_clock::now();
+    while (ok && race_tick < end) {
+        frame();
+        frames++;
+    }
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (shot) {
+        run.show_hud = 0;
+        game_loop.view = first ? VIEW_FIRST_PERSON : VIEW_CHASE;
+        ok = ok && frame_once(&game_loop) && screenshot_save();
+    }
+    game_stop();
+    if (!ok || wall <= 0)
+        return 1;
+    printf("frames %d seconds %.3f fps %.2f\n", frames, wall, frames / wall);
+    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 4 && !strcmp(argv[1], "record"))
+        return record(atoi(argv[2]), atof(argv[3]));
+    int shot = argc > 1 && !strcmp(argv[1], "shot");
+    if ((argc == 5 || argc == 7) && (shot || !strcmp(argv[1], "play")))
+        return play(argv[2], argv[3], atof(argv[4]), argc == 7 ? argv[5] : "1024", argc == 7 ? argv[6] : "768",
+                    shot);
+    fprintf(stderr, "usage: qv-frame-cost record RIDERS SECONDS | play|shot DEMO chase|first SECONDS "
+                    "[WIDTH HEIGHT]\n");
+    return 2;
+}

@@ -1,0 +1,178 @@
+// frontend/particle_layer.cpp: the dust's half-resolution layer. The layer starts as the
+// scene's depth (a blit, nearest sample) and a colour of (0, 0, 0, 1); each particle, farthest
+// first, adds its premultiplied colour and multiplies the alpha by the light it lets through,
+// so that laying the layer over the scene (one, source alpha) gives what blending every
+// particle into the scene itself gives, at a quarter of the pixels.
+#include "frontend/particle_layer.h"
+#include "gfx/gl_ext.h"
+#include "gfx/texture.h"
+#include "platform/vorn_log.h"
+#include "platform/vorn_window.h"
+
+static PFNGLBLITFRAMEBUFFEREXTPROC blit_framebuffer;
+static PFNGLBLENDFUNCSEPARATEEXTPROC blend_func_separate;
+static int refused;  // the driver lacks what the layer needs, or refused it once
+static unsigned framebuffer, colour, depth;
+static int layer_width, layer_height, screen_w, screen_h;
+
+static int entry_points(void)
+{
+    if (blit_framebuffer && blend_func_separate)
+        return 1;
+    if (!gl_extension_listed(gl_extensions, "GL_EXT_framebuffer_blit") ||
+        !gl_extension_listed(gl_extensions, "GL_EXT_blend_func_separate"))
+        return 0;
+    blit_framebuffer = (PFNGLBLITFRAMEBUFFEREXTPROC)vorn_gl_get_proc_address("glBlitFramebufferEXT");
+    blend_func_separate = (PFNGLBLENDFUNCSEPARATEEXTPROC)vorn_gl_get_proc_address("glBlendFuncSeparateEXT");
+    return blit_framebuffer && blend_func_separate;
+}
+
+// The depth blit needs the window's depth format in the layer.
+static GLenum window_depth_format(int *with_stencil)
+{
+    GLint bits = 0, stencil = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &bits);
+    glGetIntegerv(GL_STENCIL_BITS, &stencil);
+    *with_stencil = stencil > 0;
+    if (stencil > 0)
+        return GL_DEPTH24_STENCIL8_EXT;
+    return bits >= 32 ? GL_DEPTH_COMPONENT32 : bits >= 24 ? GL_DEPTH_COMPONENT24 : GL_DEPTH_COMPONENT16;
+}
+
+static void layer_free(void)
+{
+    if (framebuffer)
+        p_glDeleteFramebuffersEXT(1, &framebuffer);
+    if (depth)
+        p_glDeleteRenderbuffersEXT(1, &depth);
+    if (colour)
+        glDeleteTextures(1, &colour);
+    framebuffer = depth = colour = 0;
+    layer_width = layer_height = 0;
+}
+
+static int layer_make(int w, int h)
+{
+    layer_free();
+    int stencil = 0;
+    GLenum format = window_depth_format(&stencil);
+    glGenTextures(1, &colour);
+    texture_bind(colour);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    p_glGenRenderbuffersEXT(1, &depth);
+    p_glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, depth);
+    p_glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, format, w, h);
+    p_glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
+    p_glGenFramebuffersEXT(1, &framebuffer);
+    p_glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+    p_glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, colour, 0);
+    p_glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, depth);
+    if (stencil)
+        p_glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, depth);
+    GLenum status = p_glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
+    p_glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE_EXT) {
+        vorn_log("Particle layer: framebuffer status %x, drawing particles at full size\n", (unsigned)status);
+        layer_free();
+        return 0;
+    }
+    layer_width = w;
+    layer_height = h;
+    vorn_log("Particle layer: %dx%d\n", w, h);
+    return 1;
+}
+
+int particle_layer_ready(int width, int height)
+{
+    if (refused || !gl_has_framebuffer_object || width < 2 || height < 2)
+        return 0;
+    if (!entry_points()) {
+        vorn_log("Particle layer: no frame buffer blit or separate blending, drawing particles at full size\n");
+        refused = 1;
+        return 0;
+    }
+    int w = (width + 1) / 2, h = (height + 1) / 2;
+    if ((w != layer_width || h != layer_height) && !layer_make(w, h)) {
+        refused = 1;
+        return 0;
+    }
+    screen_w = width;
+    screen_h = height;
+    return 1;
+}
+
+int particle_layer_begin(void)
+{
+    int width = screen_w, height = screen_h, w = layer_width, h = layer_height;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glDisable(GL_SCISSOR_TEST);
+    p_glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, 0);
+    p_glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, framebuffer);
+    blit_framebuffer(0, 0, width, height, 0, 0, w, h, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    p_glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+    if (glGetError() != GL_NO_ERROR) {
+        vorn_log("Particle layer: the depth copy failed, drawing particles at full size\n");
+        p_glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        layer_free();
+        refused = 1;
+        return 0;
+    }
+    glViewport(0, 0, w, h);
+    float clear[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(clear[0], clear[1], clear[2], clear[3]);
+    return 1;
+}
+
+void particle_layer_blend(void)
+{
+    blend_func_separate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void particle_layer_end(void)
+{
+    p_glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glViewport(0, 0, screen_w, screen_h);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    GLboolean fog = glIsEnabled(GL_FOG);
+    glDisable(GL_FOG);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    texture_bind(colour);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_SRC_ALPHA);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, -1);
+    glTexCoord2f(1, 0);
+    glVertex2f(1, -1);
+    glTexCoord2f(1, 1);
+    glVertex2f(1, 1);
+    glTexCoord2f(0, 1);
+    glVertex2f(-1, 1);
+    glEnd();
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    if (fog)
+        glEnable(GL_FOG);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}

@@ -1,0 +1,14 @@
+// frontend/particle_layer.h: the blended particles drawn at half the screen's resolution, into
+// a layer of their own that is then laid over the scene: a quarter of the pixels to blend.
+#pragma once
+
+// 1 when the layer can be used for a screen of this size (made or remade here); 0 without
+// frame buffer objects or when the driver refuses it: draw the particles as before.
+int particle_layer_ready(int width, int height);
+// 1 when the particles are to be drawn now, into the layer (the scene's depth copied in, the
+// colour cleared); 0 when the copy failed (the layer is then given up for good).
+int particle_layer_begin(void);
+// The layer over the scene, and the scene's frame buffer and viewport back.
+void particle_layer_end(void);
+// Blending of a billboard into the layer: colour premultiplied, alpha the light let through.
+void particle_layer_blend(void);
