@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# bench/frame_cost.sh [BUILD [OTHER_BUILD]] [--runs N] [--seconds S]
+# bench/frame_cost.sh [BUILD [OTHER_BUILD]] [--runs N] [--seconds S] [--pictures]
 # The frame's cost as a player without a GPU driver meets it: Mesa's llvmpipe with one raster
 # thread, 1024x768 under Xvfb. Records a race of 8 computer riders and one of 1 on rabbithill
 # with the game's own race and demo code, then plays each demo back with the game's frame loop
@@ -8,13 +8,17 @@
 # builds play each case in turn, RUNS times (default 3), and the ratio of the medians is
 # printed (BUILD over OTHER_BUILD). Every frame stands for 1/16 s of race, so both builds draw
 # the same frames. qv-frame-cost is compiled against each build folder's own libraries.
+# With --pictures and two builds it only saves the frame of the 8-rider demo at S seconds after
+# the drop (chase view, 512x384, no instruments) from each: docs/frame_after.png from BUILD,
+# docs/frame_before.png from OTHER_BUILD.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-builds=() runs=3 seconds=30
+builds=() runs=3 seconds=30 pictures=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --runs) runs="$2"; shift 2 ;;
         --seconds) seconds="$2"; shift 2 ;;
+        --pictures) pictures=1; shift ;;
         -*) echo "usage: bench/frame_cost.sh [BUILD [OTHER_BUILD]] [--runs N] [--seconds S]" >&2; exit 2 ;;
         *) builds+=("$(cd "$1" && pwd)"); shift ;;
     esac
@@ -56,7 +60,7 @@ game_env() {
 }
 
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "${builds[@]}" --runs "$runs" --seconds "$seconds"
+    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "${builds[@]}" --runs "$runs" --seconds "$seconds" ${pictures:+--pictures}
 fi
 
 for i in "${!builds[@]}"; do
@@ -64,7 +68,9 @@ for i in "${!builds[@]}"; do
 done
 
 # The demos, made with the first build: the same file for both.
-for riders in 8 1; do
+riders_list="8 1"
+[ -z "$pictures" ] || riders_list=8
+for riders in $riders_list; do
     home="$work/record$riders"
     user_folder "$home"
     game_env "$home" "${builds[0]}" nice "$work/qv-frame-cost0" record "$riders" "$((seconds + 2))" \
@@ -80,6 +86,21 @@ play() {
     game_env "$home" "${builds[$i]}" nice "$work/qv-frame-cost$i" play "$work/race$riders.qvdemo" "$view" \
         "$seconds" 2>"$home.err" | sed -n 's/.* fps //p'
 }
+
+if [ -n "$pictures" ]; then
+    [ ${#builds[@]} -eq 2 ] || { echo "frame_cost: --pictures wants two build folders" >&2; exit 2; }
+    for i in 0 1; do
+        home="$work/shot$i"
+        user_folder "$home"
+        game_env "$home" "${builds[$i]}" nice "$work/qv-frame-cost$i" shot "$work/race8.qvdemo" chase "$seconds" \
+            512 384 >/dev/null 2>"$home.err" || { cat "$home.err" >&2; exit 1; }
+    done
+    mkdir -p "$here/docs"
+    cp "$work/shot0/Qorvane/screenshot001.png" "$here/docs/frame_after.png"
+    cp "$work/shot1/Qorvane/screenshot001.png" "$here/docs/frame_before.png"
+    echo "docs/frame_after.png and docs/frame_before.png: the 8-rider demo $seconds s after the drop"
+    exit 0
+fi
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 

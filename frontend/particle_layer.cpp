@@ -51,6 +51,15 @@ static void layer_free(void)
     layer_width = layer_height = 0;
 }
 
+void particle_layer_forget(void)
+{
+    framebuffer = depth = colour = 0;
+    layer_width = layer_height = 0;
+    refused = 0;
+    blit_framebuffer = nullptr;
+    blend_func_separate = nullptr;
+}
+
 static int layer_make(int w, int h)
 {
     layer_free();
@@ -105,12 +114,30 @@ int particle_layer_ready(int width, int height)
     return 1;
 }
 
-int particle_layer_begin(void)
+// The layer's work stays within the particles' rectangle: the layer pixels under it with a
+// margin of two, so that the filtering at its edge reads cleared pixels, and the screen
+// pixels under it.
+static int inner[4];
+
+int particle_layer_begin(const int bounds[4])
 {
     int width = screen_w, height = screen_h, w = layer_width, h = layer_height;
+    for (int a = 0; a < 2; a++) {
+        int side = a ? height : width;
+        inner[a] = bounds[a] < 0 ? 0 : bounds[a];
+        inner[a + 2] = bounds[a + 2] > side ? side : bounds[a + 2];
+    }
+    if (inner[2] <= inner[0] || inner[3] <= inner[1])
+        return 0;
     while (glGetError() != GL_NO_ERROR) {
     }
-    glDisable(GL_SCISSOR_TEST);
+    int x0 = inner[0] / 2 - 2, y0 = inner[1] / 2 - 2, x1 = (inner[2] + 1) / 2 + 2, y1 = (inner[3] + 1) / 2 + 2;
+    x0 = x0 < 0 ? 0 : x0;
+    y0 = y0 < 0 ? 0 : y0;
+    x1 = x1 > w ? w : x1;
+    y1 = y1 > h ? h : y1;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x0, y0, x1 - x0, y1 - y0);
     p_glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, 0);
     p_glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, framebuffer);
     blit_framebuffer(0, 0, width, height, 0, 0, w, h, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
@@ -118,6 +145,7 @@ int particle_layer_begin(void)
     if (glGetError() != GL_NO_ERROR) {
         vorn_log("Particle layer: the depth copy failed, drawing particles at full size\n");
         p_glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        glDisable(GL_SCISSOR_TEST);
         layer_free();
         refused = 1;
         return 0;
@@ -140,6 +168,7 @@ void particle_layer_end(void)
 {
     p_glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     glViewport(0, 0, screen_w, screen_h);
+    glScissor(inner[0], inner[1], inner[2] - inner[0], inner[3] - inner[1]);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -167,6 +196,7 @@ void particle_layer_end(void)
     glEnd();
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);
     if (fog)

@@ -6,9 +6,12 @@
 // frame buffer objects or when the driver refuses it: draw the particles as before.
 int particle_layer_ready(int width, int height);
 // 1 when the particles are to be drawn now, into the layer (the scene's depth copied in, the
-// colour cleared); 0 when the copy failed (the layer is then given up for good).
-int particle_layer_begin(void);
+// colour cleared), within bounds (x0, y0, x1, y1: the screen pixels, bottom up, that they
+// can touch); 0 when the copy failed (the layer is then given up for good).
+int particle_layer_begin(const int bounds[4]);
 // The layer over the scene, and the scene's frame buffer and viewport back.
 void particle_layer_end(void);
 // Blending of a billboard into the layer: colour premultiplied, alpha the light let through.
 void particle_layer_blend(void);
+// A new GL context: the layer of the last one went with it.
+void particle_layer_forget(void);

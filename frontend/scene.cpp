@@ -161,11 +161,36 @@ static void rider_fades(float fade[MAX_RIDERS])
     }
 }
 
-static void riders_draw(const float position[3], int first_person_slot, const float fade[MAX_RIDERS], int faded)
+// A bike and rider fit in a sphere of this radius around the frame body, with room for its
+// shadow on the ground.
+static const float BIKE_VIEW_RADIUS = 12.0f;
+
+// 0 when a sphere lies wholly outside the view's frustum (orientation row by row).
+static int sphere_in_view(const float centre[3], float radius, const float position[3], const float o[9])
+{
+    float p[3] = {centre[0] - position[0], centre[1] - position[1], centre[2] - position[2]};
+    float x = p[0] * o[0] + p[1] * o[3] + p[2] * o[6];
+    float y = p[0] * o[1] + p[1] * o[4] + p[2] * o[7];
+    float depth = -(p[0] * o[2] + p[1] * o[5] + p[2] * o[8]);
+    if (depth < -radius)
+        return 0;
+    // Each side plane through the eye: its normal is (1, -half) normalised in (x, depth).
+    float hw = view_half_width, hh = view_half_height;
+    if (fabsf(x) - depth * hw > radius * sqrtf(1.0f + hw * hw))
+        return 0;
+    return fabsf(y) - depth * hh <= radius * sqrtf(1.0f + hh * hh);
+}
+
+static void riders_draw(const float position[3], const float orientation[9], int first_person_slot,
+                        const float fade[MAX_RIDERS], int faded)
 {
     for (int i = 0; i < MAX_RIDERS; i++) {
         if (!bike_slots[i] || (fade[i] < 1.0f) != (faded != 0) || fade[i] <= 0.0f)
             continue;
+        const dReal *at = dBodyGetPosition(bike_get_frame_body(bike_slots[i]));
+        float centre[3] = {(float)at[0], (float)at[1], (float)at[2]};
+        if (i != first_person_slot && !sphere_in_view(centre, BIKE_VIEW_RADIUS, position, orientation))
+            continue;  // nothing of it would reach the screen
         int mode = BIKE_DRAW_OUTSIDE;
         if (i == first_person_slot)
             mode = cfg_hide_rider.current == 1 ? BIKE_DRAW_FIRST_PERSON_HIDDEN : BIKE_DRAW_FIRST_PERSON;
@@ -229,11 +254,11 @@ void scene_draw(const float position[3], const float orientation[9], int first_p
     glAlphaFunc(GL_GREATER, 0.75f);
     float fade[MAX_RIDERS];
     rider_fades(fade);
-    riders_draw(position, first_person_slot, fade, 0);
+    riders_draw(position, orientation, first_person_slot, fade, 0);
     statues_draw(position);
     glDisable(GL_ALPHA_TEST);
     scene_draw_billboards(position, orientation);
-    riders_draw(position, first_person_slot, fade, 1);
+    riders_draw(position, orientation, first_person_slot, fade, 1);
     if (shaders)
         shader_program_use(SHADER_FIXED);
     if (debug_level == 2)

@@ -125,6 +125,43 @@ static void billboards_emit(const int *list, int n, const float r[3], int layere
     glDisable(GL_BLEND);
 }
 
+// The screen rectangle (x0, y0, x1, y1 in pixels, bottom up) that the billboards can touch;
+// the whole screen when one reaches the near plane.
+static void dust_bounds(const int *list, int n, const float position[3], const float o[9], const float r[3],
+                        int bounds[4])
+{
+    billboard *all = (billboard *)billboards.data;
+    float lo[2] = {1.0f, 1.0f}, hi[2] = {-1.0f, -1.0f};
+    for (int i = 0; i < n; i++) {
+        const billboard *bb = &all[list[i]];
+        float half = bb->width * bb->height * 0.5f;
+        for (int c = 0; c < 4; c++) {
+            float side = (c & 1) ? half : -half, up = (c & 2) ? bb->width : 0.0f;
+            float p[3] = {bb->x + r[0] * side - position[0], bb->y + up - position[1], bb->z + r[2] * side - position[2]};
+            float x = p[0] * o[0] + p[1] * o[3] + p[2] * o[6];
+            float y = p[0] * o[1] + p[1] * o[4] + p[2] * o[7];
+            float depth = -(p[0] * o[2] + p[1] * o[5] + p[2] * o[8]);
+            if (depth < 0.25f) {
+                lo[0] = lo[1] = -1.0f;
+                hi[0] = hi[1] = 1.0f;
+                i = n;
+                break;
+            }
+            float sx = x / (depth * view_half_width), sy = y / (depth * view_half_height);
+            lo[0] = sx < lo[0] ? sx : lo[0];
+            hi[0] = sx > hi[0] ? sx : hi[0];
+            lo[1] = sy < lo[1] ? sy : lo[1];
+            hi[1] = sy > hi[1] ? sy : hi[1];
+        }
+    }
+    float size[2] = {(float)screen_width, (float)screen_height};
+    for (int a = 0; a < 2; a++) {
+        float l = clampf(lo[a], -1.0f, 1.0f), h = clampf(hi[a], -1.0f, 1.0f);
+        bounds[a] = (int)floorf((l + 1.0f) * 0.5f * size[a]);
+        bounds[a + 2] = (int)ceilf((h + 1.0f) * 0.5f * size[a]);
+    }
+}
+
 void scene_draw_billboards(const float position[3], const float orientation[9])
 {
     int count = billboards.count;
@@ -185,7 +222,9 @@ void scene_draw_billboards(const float position[3], const float orientation[9])
     for (int i = 0; i < n; i++)
         if (kept[i] < ROOST_PARTICLE_COUNT)
             scratch[dust++] = kept[i];
-    int layered = particle_layer_begin();
+    int bounds[4];
+    dust_bounds(scratch, dust, position, orientation, r, bounds);
+    int layered = particle_layer_begin(bounds);
     billboards_emit(scratch, dust, r, layered);
     if (layered)
         particle_layer_end();
