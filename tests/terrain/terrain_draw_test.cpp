@@ -1,8 +1,10 @@
 // tests/terrain/terrain_draw_test.cpp
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 #include "gfx/model_draw.h"
+#include "gfx/texture.h"
 #include "terrain/clipmap.h"
 #include "terrain/terrain_draw.h"
 #include "terrain/terrain_files.h"
@@ -42,13 +44,13 @@ static void place_viewer(terrain *t, float x, float z, float dx, float dz)
 }
 
 // The triangles terrain_draw emits, through the feedback buffer.
-static std::vector<flat_triangle> drawn_triangles(terrain *t)
+static std::vector<flat_triangle> drawn_triangles(terrain *t, void (*draw)(terrain *) = terrain_draw)
 {
     top_down(t, (int)t->field_size);
     static std::vector<GLfloat> buffer(1 << 22);
     glFeedbackBuffer((GLsizei)buffer.size(), GL_2D, buffer.data());
     glRenderMode(GL_FEEDBACK);
-    terrain_draw(t);
+    draw(t);
     int used = glRenderMode(GL_RENDER);
     std::vector<flat_triangle> out;
     for (int k = 0; k < used;) {
@@ -160,6 +162,50 @@ static std::vector<int> window_pixel(int x, int y)
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, c);
     return {c[0], c[1], c[2]};
+}
+
+TEST(terrain_draw, nearest_first_draws_the_same_fans_from_the_viewer_outwards)
+{
+    NEED_GL_WINDOW();
+    terrain *t = ground_field(8);
+    place_viewer(t, 150.0f, 380.0f, 0.6f, -0.8f);
+    std::vector<flat_triangle> back = drawn_triangles(t), front = drawn_triangles(t, terrain_draw_nearest_first);
+    ASSERT_GT(back.size(), 100u);
+    ASSERT_EQ(front.size(), back.size());
+    auto key = [](const flat_triangle &f) { return std::make_pair(f.cx(), f.cy()); };
+    std::vector<std::pair<float, float>> a, b;
+    for (size_t i = 0; i < back.size(); i++) {
+        a.push_back(key(back[i]));
+        b.push_back(key(front[i]));
+    }
+    auto distance = [](const std::vector<std::pair<float, float>> &v, size_t from, size_t to) {
+        double sum = 0.0;
+        for (size_t i = from; i < to; i++)
+            sum += std::hypot(v[i].first - 150.0f, v[i].second - 380.0f);
+        return sum / (double)(to - from);
+    };
+    size_t tenth = a.size() / 10;
+    EXPECT_LT(distance(b, 0, tenth), distance(b, b.size() - tenth, b.size()));
+    EXPECT_GT(distance(a, 0, tenth), distance(a, a.size() - tenth, a.size()));
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    EXPECT_EQ(a, b);
+}
+
+TEST(terrain_draw, every_bind_of_the_ground_textures_is_counted)
+{
+    NEED_GL_WINDOW();
+    terrain *t = ground_field(8);
+    place_viewer(t, 100.0f, 300.0f, 0.0f, 0.0f);
+    texture_bind_count = 0;
+    ground_clipmap_update(t);  // the coarse tiles and one ring tile are rendered
+    EXPECT_GT(texture_bind_count, 0);
+    for (int k = 0; k < 100; k++)
+        ground_clipmap_update(t);
+    top_down(t, 64);
+    texture_bind_count = 0;
+    terrain_draw(t);
+    EXPECT_GT(texture_bind_count, 1) << "the rings' and the coarse tiles' textures";
 }
 
 TEST(terrain_draw, fans_show_the_clipmap_and_coarse_textures)
