@@ -182,21 +182,6 @@ static void look_along(const float forward[3], float m[9])
     }
 }
 
-static std::vector<unsigned char> scene_read(const float position[3], const float orientation[9], int w, int h)
-{
-    frame_info *f = vorn_gl_begin_frame(game_window);
-    if (!f)
-        return {};
-    screen_width = w;
-    screen_height = h;
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    scene_draw(position, orientation, -1);
-    std::vector<unsigned char> px((size_t)w * h * 3);
-    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, px.data());
-    vorn_gl_end_frame(game_window);
-    return px;
-}
-
 TEST(game_frames, rabbithills_sun_shows_its_lens_flare_when_the_setting_allows)
 {
     test_use_game_data();
@@ -216,10 +201,10 @@ TEST(game_frames, rabbithills_sun_shows_its_lens_flare_when_the_setting_allows)
     look_along(forward, m);
     const float eye[3] = {0, 600, 0};
     cfg_lens_flare.current = 0;
-    std::vector<unsigned char> without = scene_read(eye, m, 320, 240);
+    std::vector<unsigned char> without = scene_view_read(eye, m, 320, 240);
     EXPECT_EQ(flare->visibility, 0.0f);
     cfg_lens_flare.current = 1;
-    std::vector<unsigned char> with = scene_read(eye, m, 320, 240);
+    std::vector<unsigned char> with = scene_view_read(eye, m, 320, 240);
     ASSERT_EQ(with.size(), without.size());
     EXPECT_GT(flare->visibility, 0.5f);
     float sx = flare->screen_position[0], sy = flare->screen_position[1];

@@ -31,3 +31,25 @@ inline std::vector<unsigned char> game_view_read(int *w, int *h, std::vector<uns
         memcpy(&flipped[(size_t)y * *w * 3], &rows[(size_t)(*h - 1 - y) * *w * 3], (size_t)*w * 3);
     return flipped;
 }
+
+// The scene from a camera, raw rows (bottom first), read after the last of frames frames (the
+// ground texture rings fill in one tile a frame); empty when the window gives no frame.
+inline std::vector<unsigned char> scene_view_read(const float position[3], const float orientation[9], int w, int h,
+                                                  int frames = 1)
+{
+    std::vector<unsigned char> px((size_t)w * h * 3);
+    for (int i = 0; i < frames; i++) {
+        frame_info *f = vorn_gl_begin_frame(game_window);
+        if (!f)
+            return {};
+        screen_width = w;
+        screen_height = h;
+        glDepthMask(GL_TRUE);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        scene_draw(position, orientation, -1);
+        if (i == frames - 1)
+            glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, px.data());
+        vorn_gl_end_frame(game_window);
+    }
+    return px;
+}

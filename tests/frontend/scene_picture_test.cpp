@@ -14,6 +14,7 @@
 #include "platform/vorn_window.h"
 #include "race/race.h"
 #include "track/track.h"
+#include "tests/frontend/game_view_read.h"
 #include "tests/test_env.h"
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -21,28 +22,6 @@
 #include <vector>
 
 static const int W = 256, H = 192;
-
-// The raw rows (bottom first) of the scene from the camera, after enough frames for every
-// ground texture ring to be rendered.
-static std::vector<unsigned char> scene_read(const float position[3], const float orientation[9])
-{
-    std::vector<unsigned char> rows((size_t)W * H * 3);
-    for (int i = 0; i < 120; i++) {
-        frame_info *f = vorn_gl_begin_frame(game_window);
-        if (!f)
-            return {};
-        screen_width = f->width;
-        screen_height = f->height;
-        glDepthMask(GL_TRUE);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        scene_draw(position, orientation, -1);
-        if (i == 119)
-            glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
-        vorn_gl_end_frame(game_window);
-    }
-    return rows;
-}
 
 TEST(scene_picture, rabbithill_without_roost_matches_the_picture_before_the_cheaper_order)
 {
@@ -59,7 +38,7 @@ TEST(scene_picture, rabbithill_without_roost_matches_the_picture_before_the_chea
     const float position[3] = {(float)at[0], (float)at[1] + 12.0f, (float)at[2] + 30.0f};
     const float c = 0.9659258f, s = 0.2588190f;  // 15 degrees down
     const float orientation[9] = {1, 0, 0, 0, c, s, 0, -s, c};
-    std::vector<unsigned char> now = scene_read(position, orientation);
+    std::vector<unsigned char> now = scene_view_read(position, orientation, W, H, 120);
     ASSERT_EQ(now.size(), (size_t)W * H * 3);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
     game_stop();
