@@ -4,23 +4,22 @@
 #include "frontend/particle_layer.h"
 #include "gfx/gl_ext.h"
 #include "platform/vorn_window.h"
+#include "tests/display_fixture.h"
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <vector>
 
 static const int SIDE = 64;
 
+// The shared window; the layer of a context opened before is forgotten once.
 static int test_window(void)
 {
-    static window *w;
-    if (!w) {
-        w = vorn_gl_open("Qorvane", SIDE, SIDE, 24, 0, 16, 0, 0);
-        if (w) {
-            gl_extensions_init();
-            particle_layer_forget();
-        }
-    }
-    return w != nullptr;
+    static int forgotten;
+    if (!shared_gl_window())
+        return 0;
+    if (!forgotten++)
+        particle_layer_forget();
+    return 1;
 }
 
 static void quad(float x0, float x1, float z, const float colour[4])
@@ -76,8 +75,7 @@ static std::vector<unsigned char> scene_read(int layered)
 
 TEST(particle_layer, blends_like_the_scene_and_hides_behind_its_depth)
 {
-    if (!getenv("DISPLAY"))
-        GTEST_SKIP() << "no display (run under xvfb)";
+    SKIP_WITHOUT_DISPLAY();
     ASSERT_TRUE(test_window());
     if (!gl_has_framebuffer_object)
         GTEST_SKIP() << "no frame buffer objects";
@@ -102,8 +100,7 @@ TEST(particle_layer, blends_like_the_scene_and_hides_behind_its_depth)
 
 TEST(particle_layer, without_frame_buffer_objects_it_is_not_used)
 {
-    if (!getenv("DISPLAY"))
-        GTEST_SKIP() << "no display (run under xvfb)";
+    SKIP_WITHOUT_DISPLAY();
     ASSERT_TRUE(test_window());
     int had = gl_has_framebuffer_object;
     gl_has_framebuffer_object = 0;
