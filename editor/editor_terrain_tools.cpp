@@ -283,7 +283,7 @@ void editor_paint_tiles(terrain *t, float x, float z, float k)
     int last = t->side - 2;
     int i0 = std::clamp((int)std::floor((x - R) / cell), 0, last), i1 = std::clamp((int)std::ceil((x + R) / cell), 0, last);
     int j0 = std::clamp((int)std::floor((z - R) / cell), 0, last), j1 = std::clamp((int)std::ceil((z + R) / cell), 0, last);
-    editor_touch_rect(i0, j0, i1, j1);
+    // Tiles change no heights: the stroke keeps no blocks, so the reference stays the live heights.
     terrain_shade_rect(t, i0, j0, i1, j1);
     int type = std::clamp((int)editor_tile.value, 0, t->tile_type_count - 1), n = tiles_per_side(t);
     for (int j = j0 | 1; j < j1; j += 2)

@@ -150,8 +150,14 @@ void editor_touch_rect(int i0, int j0, int i1, int j1)
 void editor_checkpoint(void)
 {
     editor_status = stroke_cut ? "Too large to undo!" : "OK";
-    if (!editor_terrain || !editor_dirty)
+    if (!editor_terrain)
         return;
+    if (!editor_dirty) {
+        // Blocks kept without a change of heights would stand in for the reference after an
+        // undo restores the live heights under them.
+        stroke_forget();
+        return;
+    }
     editor_dirty = 0;
     if (stroke_cut) {  // only part of what it changed was kept: no step to undo it by
         stroke_cut = 0;
