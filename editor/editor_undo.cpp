@@ -108,6 +108,15 @@ float editor_saved_at(int i, int j)
     return kept ? kept[(j % B) * B + i % B] : t->heights[(size_t)j * t->side + i];
 }
 
+const float *editor_saved_run(int i, int j, int *count)
+{
+    const terrain *t = editor_terrain;
+    int left = B - i % B;
+    *count = left < t->side - i ? left : t->side - i;
+    const float *kept = stroke_map[(j / B) * blocks_per_side + i / B];
+    return kept ? &kept[(j % B) * B + i % B] : &t->heights[(size_t)j * t->side + i];
+}
+
 // Room for one more block: the oldest steps go first; when even the stroke alone would pass
 // the budget, what it changed so far becomes the reference and nothing before can be undone.
 static void make_room(void)
