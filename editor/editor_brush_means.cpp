@@ -20,7 +20,10 @@ static const size_t TABLE_BUDGET = (size_t)64 << 20;
 static const int MIN_BAND = 64;
 
 static double *table, *sums, *carried_top, *carried_bottom;
+struct sample_cell;
 static float *offsets, *means;
+static sample_cell *groups_of_samples;
+static size_t groups_size;
 static size_t table_size, sums_size, top_size, bottom_size, offsets_size, means_size;
 
 // At least count elements in *buffer, kept for the next application.
@@ -42,6 +45,9 @@ void editor_brush_means_free(void)
     free(carried_bottom);
     free(offsets);
     free(means);
+    free(groups_of_samples);
+    groups_of_samples = nullptr;
+    groups_size = 0;
     table = sums = carried_top = carried_bottom = nullptr;
     offsets = means = nullptr;
     table_size = sums_size = top_size = bottom_size = offsets_size = means_size = 0;
@@ -202,31 +208,30 @@ static void cell_weights(float u, float v, float w[2][4])
     }
 }
 
-// Adds the sample at (i + dx, row gz) for every column i0..i1 of one output row to acc.
-static void add_sample(const terrain *t, int i0, int i1, float dx, float gz, double *acc)
+// The samples of one cell: consecutive sample points whose cell lies at the same offset from
+// every vertex. On the field their weights add up, so the cell is walked once for all.
+struct sample_cell {
+    int first, count;       // the samples
+    int shift_x, shift_z;   // the cell's offset from the vertex, in cells
+    float weights[2][4];    // summed over the samples, for either colour
+    float v_sum;            // of the samples' fractions along z
+};
+
+// Adds, for every column i0..i1 of one output row, the saved surface of the cell at column
+// offset shift of rows z0, z1 with the weights w (of h00, h10, h01, h11, for either colour of
+// the cell) to acc. Columns whose cell lies off the field's sides get left or right instead,
+// one value for a whole range, through the difference array steps (steps[c] adds to every
+// column from i0 + c on).
+static void add_cells(int last, int i0, int i1, int shift, int z0, int z1, const float w[2][4], double left,
+                      double right, double *acc, double *steps)
 {
-    int last = t->side - 1;
-    if (!(gz >= 0))
-        gz = 0;
-    gz = std::min(gz, (float)last);
-    int z0 = (int)std::floor(gz), z1 = std::min(z0 + 1, last);
-    float v = gz - (float)z0;
-    int shift = (int)std::floor(dx);
-    float u = dx - (float)shift;
-    // Columns whose sample lies left of the field, on it, and at or right of its last column.
     int inner0 = std::clamp(-shift, i0, i1 + 1), inner1 = std::clamp(last - 1 - shift, inner0 - 1, i1);
     if (inner0 > i0) {
-        double left = column_value(0, z0, z1, v);
-        for (int i = i0; i < inner0; i++)
-            acc[i - i0] += left;
+        steps[0] += left;
+        steps[inner0 - i0] -= left;
     }
-    if (inner1 < i1) {
-        double right = column_value(last, z0, z1, v);
-        for (int i = inner1 + 1; i <= i1; i++)
-            acc[i - i0] += right;
-    }
-    float w[2][4];
-    cell_weights(u, v, w);
+    if (inner1 < i1)
+        steps[inner1 + 1 - i0] += right;
     for (int i = inner0; i <= inner1;) {
         int x0 = i + shift, run0, run1;
         const float *a = editor_saved_run(x0, z0, &run0), *b = editor_saved_run(x0, z1, &run1);
@@ -239,19 +244,59 @@ static void add_sample(const terrain *t, int i0, int i1, float dx, float gz, dou
             i++;
             continue;
         }
-        for (int k = 0; k < n; k++) {
-            const float *c = w[(x0 + k + z0) & 1];
-            acc[i - i0 + k] += c[0] * a[k] + c[1] * a[k + 1] + c[2] * b[k] + c[3] * b[k + 1];
+        // The chessboard's colours alternate along the row: two weight sets in turn.
+        const float *c = w[(x0 + z0) & 1], *d = w[(x0 + z0 + 1) & 1];
+        double *o = acc + (i - i0);
+        int k = 0;
+        for (; k + 1 < n; k += 2) {
+            o[k] += c[0] * a[k] + c[1] * a[k + 1] + c[2] * b[k] + c[3] * b[k + 1];
+            o[k + 1] += d[0] * a[k + 1] + d[1] * a[k + 2] + d[2] * b[k + 1] + d[3] * b[k + 2];
         }
+        if (k < n)
+            o[k] += c[0] * a[k] + c[1] * a[k + 1] + c[2] * b[k] + c[3] * b[k + 1];
         i += n;
     }
+}
+
+// One sample at (i + dx, row gz), with the row clamped to the field as the sampler does.
+static void add_sample(int last, int i0, int i1, float dx, float gz, double *acc, double *steps)
+{
+    if (!(gz >= 0))
+        gz = 0;
+    gz = std::min(gz, (float)last);
+    int z0 = (int)std::floor(gz), z1 = std::min(z0 + 1, last), shift = (int)std::floor(dx);
+    float v = gz - (float)z0, w[2][4];
+    cell_weights(dx - (float)shift, v, w);
+    add_cells(last, i0, i1, shift, z0, z1, w, column_value(0, z0, z1, v), column_value(last, z0, z1, v), acc, steps);
+}
+
+// The samples' offsets in cells into d, grouped by cell into cells; the number of groups.
+static int group_samples(const float *d, int n, sample_cell *cells)
+{
+    int groups = 0;
+    for (int m = 0; m < n; m++) {
+        int sx = (int)std::floor(d[2 * m]), sz = (int)std::floor(d[2 * m + 1]);
+        sample_cell *g = groups ? &cells[groups - 1] : nullptr;
+        if (!g || g->shift_x != sx || g->shift_z != sz) {
+            g = &cells[groups++];
+            *g = {m, 0, sx, sz, {{0, 0, 0, 0}, {0, 0, 0, 0}}, 0};
+        }
+        float u = d[2 * m] - (float)sx, v = d[2 * m + 1] - (float)sz, w[2][4];
+        cell_weights(u, v, w);
+        for (int p = 0; p < 2; p++)
+            for (int c = 0; c < 4; c++)
+                g->weights[p][c] += w[p][c];
+        g->v_sum += v;
+        g->count++;
+    }
+    return groups;
 }
 
 const float *editor_line_means(const terrain *t, int i0, int j0, int i1, int j1, float ux, float uz,
                                float strength)
 {
     float cell = t->cell_size;
-    int n = 0;
+    int n = 0, last = t->side - 1;
     for (float e = 0; e < strength * cell; e += cell / 2)
         n++;
     if (n == 0)
@@ -263,15 +308,31 @@ const float *editor_line_means(const terrain *t, int i0, int j0, int i1, int j1,
         d[2 * n] = ux * e / cell;
         d[2 * n + 1] = uz * e / cell;
     }
+    sample_cell *cells = at_least(&groups_of_samples, &groups_size, (size_t)n);
+    int groups = group_samples(d, n, cells);
     int width = i1 - i0 + 1;
     double *acc = at_least(&sums, &sums_size, (size_t)width);
+    double *steps = at_least(&carried_top, &top_size, (size_t)width + 1);
     for (int j = j0; j <= j1; j++) {
         std::fill(acc, acc + width, 0.0);
-        for (int m = 0; m < n; m++)
-            add_sample(t, i0, i1, d[2 * m], (float)j + d[2 * m + 1], acc);
+        std::fill(steps, steps + width + 1, 0.0);
+        for (int g = 0; g < groups; g++) {
+            const sample_cell *c = &cells[g];
+            int z0 = j + c->shift_z;
+            if (z0 < 0 || z0 > last - 1) {  // rows off the field: each sample clamped on its own
+                for (int m = c->first; m < c->first + c->count; m++)
+                    add_sample(last, i0, i1, d[2 * m], (float)j + d[2 * m + 1], acc, steps);
+                continue;
+            }
+            double left0 = editor_saved_at(0, z0), left1 = editor_saved_at(0, z0 + 1);
+            double right0 = editor_saved_at(last, z0), right1 = editor_saved_at(last, z0 + 1);
+            add_cells(last, i0, i1, c->shift_x, z0, z0 + 1, c->weights, c->count * left0 + c->v_sum * (left1 - left0),
+                      c->count * right0 + c->v_sum * (right1 - right0), acc, steps);
+        }
         float *o = out + (size_t)(j - j0) * width;
+        double step = 0;
         for (int c = 0; c < width; c++)
-            o[c] = (float)(acc[c] / n);
+            o[c] = (float)((acc[c] + (step += steps[c])) / n);
     }
     return out;
 }
