@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include "core/helpers.h"
 #include "core/mem.h"
 #include "editor/editor_session.h"
 #include "terrain/terrain.h"
@@ -168,7 +169,7 @@ const float *editor_disc_means(const terrain *t, int i0, int j0, int i1, int j1,
 {
     float *out = at_least(&means, &means_size, (size_t)(i1 - i0 + 1) * (j1 - j0 + 1));
     static disc d;
-    d.r = std::clamp(r, 1, MAX_DISC_RADIUS);
+    d.r = clamp_int(r, 1, MAX_DISC_RADIUS);
     d.samples = 0;
     for (int k = 0; k < d.r; k++) {
         d.half_width[k] = (int)std::sqrt((double)d.r * d.r - (double)k * k);
@@ -225,7 +226,7 @@ struct sample_cell {
 static void add_cells(int last, int i0, int i1, int shift, int z0, int z1, const float w[2][4], double left,
                       double right, double *acc, double *steps)
 {
-    int inner0 = std::clamp(-shift, i0, i1 + 1), inner1 = std::clamp(last - 1 - shift, inner0 - 1, i1);
+    int inner0 = clamp_int(-shift, i0, i1 + 1), inner1 = clamp_int(last - 1 - shift, inner0 - 1, i1);
     if (inner0 > i0) {
         steps[0] += left;
         steps[inner0 - i0] -= left;

@@ -100,7 +100,7 @@ void editor_height_brush(terrain *t, int mode, float x, float z, float k)
     // The means of the whole window at once: their cost does not grow with the strength.
     const float *means = nullptr;
     if (mode == EDITOR_MODE_SMOOTH)
-        means = editor_disc_means(t, i0, j0, i1, j1, std::clamp((int)s, 1, SMOOTH_MAX_RADIUS));
+        means = editor_disc_means(t, i0, j0, i1, j1, clamp_int((int)s, 1, SMOOTH_MAX_RADIUS));
     else if (mode == EDITOR_MODE_SMUDGE)
         means = editor_line_means(t, i0, j0, i1, j1, ux, uz, s);
     int width = i1 - i0 + 1;
