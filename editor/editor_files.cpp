@@ -101,8 +101,7 @@ int edinfo_write_to(const char *path)
             stream_printf(s, "add_point %d %f %f\n", type, p->distance, p->height);
         }
     }
-    stream_close(s);
-    return 1;
+    return stream_close(s);  // the last bytes reach the disk here
 }
 
 // The user folder's copy of the track's file: a write must never reach the game's own data.

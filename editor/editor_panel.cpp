@@ -8,6 +8,7 @@
 #include "gfx/view_state.h"
 #include "gfx/gl_ext.h"
 #include "gfx/texture.h"
+#include "gfx/font.h"
 #include "gfx/ui.h"
 #include "terrain/terrain.h"
 #include "track/billboards.h"
@@ -112,6 +113,35 @@ static void text_row(panel_pen *p, const char *text)
 {
     row(p);
     ui_draw_box(text, ui_colour_caption_text, ui_colour_caption, PANEL_WIDTH, 0.0f);
+}
+
+int editor_panel_line_length(const char *text, float width)
+{
+    char line[256];
+    int n = 0, last_blank = 0;
+    while (text[n] && n < (int)sizeof line - 1) {
+        line[n] = text[n];
+        line[n + 1] = 0;
+        if (n > 0 && text_width(line) > width)
+            return last_blank ? last_blank : n;
+        n++;
+        if (text[n - 1] == ' ')
+            last_blank = n;
+    }
+    return n;
+}
+
+// A text box for every line of a text wider than the panel ("Not saved: ..." names up to
+// five files), so nothing of it runs past the column.
+static void wrapped_text_rows(panel_pen *p, const char *text)
+{
+    char line[256];
+    do {
+        int n = editor_panel_line_length(text, PANEL_WIDTH);
+        snprintf(line, sizeof line, "%.*s", n, text);
+        text_row(p, line);
+        text += n;
+    } while (*text);
 }
 
 static void background_draw(void)
@@ -278,7 +308,7 @@ void editor_panel_draw(const float w[2])
     float ground = editor_terrain ? terrain_height_at(editor_terrain, w[0], w[1]) : 0.0f;
     snprintf(text, sizeof text, "%.2f %.2f %.2f", w[0], ground, w[1]);
     text_row(&p, text);
-    text_row(&p, editor_status ? editor_status : "");
+    wrapped_text_rows(&p, editor_status ? editor_status : "");
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
     glPopMatrix();

@@ -9,3 +9,7 @@ void editor_hover_update(void);
 void editor_panel_action(int code);
 // The panel over the whole view, with the cursor's world point w for its position line.
 void editor_panel_draw(const float w[2]);
+// How many leading characters of text make one status line of at most width units: up to
+// and with the last blank that fits, or as many characters as fit when no blank does (at
+// least one of a text that is not empty).
+int editor_panel_line_length(const char *text, float width);

@@ -2,6 +2,7 @@
 #include "editor/editor_session.h"
 #include <algorithm>
 #include <cmath>
+#include "editor/editor_brush_means.h"
 #include "editor/editor_controls.h"
 #include "editor/editor_files.h"
 #include "editor/editor_gradient.h"
@@ -67,6 +68,7 @@ void editor_begin(window *, terrain *t)
 void editor_end(void)
 {
     editor_undo_end();
+    editor_brush_means_free();
     gradient_free_all();
     editor_selected_gradient = editor_selected_point = -1;
     editor_left_state = EDITOR_LEFT_UP;

@@ -89,8 +89,12 @@ void editor_checkpoint(void);
 // The reference height of vertex (i, j) (clamped to the field): its height at the last
 // checkpoint.
 float editor_saved_at(int i, int j);
-// Before a tool changes heights or shading in the vertex rectangle (inclusive, clamped):
-// keeps what the rectangle held at the last checkpoint.
+// The reference heights from vertex (i, j) (within the field) on along its row: a pointer to
+// that of (i, j) and, in count, how many follow it contiguously (at least 1).
+const float *editor_saved_run(int i, int j, int *count);
+// Before a tool changes heights in the vertex rectangle (inclusive, clamped): keeps the
+// heights and shading the rectangle held at the last checkpoint. Tools that change no heights
+// (tiles) keep nothing, and a checkpoint of a clean terrain drops what was kept.
 void editor_touch_rect(int i0, int j0, int i1, int j1);
 void editor_undo(void);
 // Every file the editor changes, each written under a temporary name and then put in place.

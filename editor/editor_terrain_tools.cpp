@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include "editor/editor_brush_means.h"
 #include "editor/editor_controls.h"
 #include "editor/editor_gradient.h"
 #include "editor/editor_session.h"
@@ -72,47 +73,6 @@ static void edited(terrain *t, int i0, int j0, int i1, int j1)
     t->change_counter++;
 }
 
-// The mean of the saved heights over a disc of r vertices around (i, j). Along a row the sum
-// of the previous vertex is carried: one column leaves the disc and one enters it.
-struct disc_sum {
-    int half_width[SMOOTH_MAX_RADIUS];
-    int radius;
-    int last_i, last_j;
-    double sum;
-    int samples;
-};
-
-static void disc_begin(disc_sum *d, int r)
-{
-    d->radius = r;
-    for (int k = 0; k < r; k++)
-        d->half_width[k] = (int)std::sqrt((double)r * r - (double)k * k);
-    d->last_i = d->last_j = -1000000;
-}
-
-static float disc_mean(disc_sum *d, const terrain *t, int i, int j)
-{
-    int r = d->radius;
-    if (d->last_j == j && d->last_i == i - 1) {
-        for (int k = -r + 1; k < r; k++) {
-            int q = d->half_width[std::abs(k)];
-            d->sum += (double)saved_at(t, i + q, j + k) - (double)saved_at(t, i - 1 - q, j + k);
-        }
-    } else {
-        d->sum = 0;
-        d->samples = 0;
-        for (int k = -r + 1; k < r; k++) {
-            int q = d->half_width[std::abs(k)];
-            for (int c = i - q; c <= i + q; c++)
-                d->sum += saved_at(t, c, j + k);
-            d->samples += 2 * q + 1;
-        }
-    }
-    d->last_i = i;
-    d->last_j = j;
-    return (float)(d->sum / d->samples);
-}
-
 static int is_gradient_mode(int mode)
 {
     return mode >= EDITOR_MODE_GRADIENT_LINEAR_PAINT && mode <= EDITOR_MODE_GRADIENT_RADIAL_ADD;
@@ -137,9 +97,13 @@ void editor_height_brush(terrain *t, int mode, float x, float z, float k)
     int i0 = clamp_index((int)std::floor((x - R) / cell), t->side), i1 = clamp_index((int)std::ceil((x + R) / cell), t->side);
     int j0 = clamp_index((int)std::floor((z - R) / cell), t->side), j1 = clamp_index((int)std::ceil((z + R) / cell), t->side);
     editor_touch_rect(i0, j0, i1, j1);
-    static disc_sum disc;
+    // The means of the whole window at once: their cost does not grow with the strength.
+    const float *means = nullptr;
     if (mode == EDITOR_MODE_SMOOTH)
-        disc_begin(&disc, std::clamp((int)s, 1, SMOOTH_MAX_RADIUS));
+        means = editor_disc_means(t, i0, j0, i1, j1, clamp_int((int)s, 1, SMOOTH_MAX_RADIUS));
+    else if (mode == EDITOR_MODE_SMUDGE)
+        means = editor_line_means(t, i0, j0, i1, j1, ux, uz, s);
+    int width = i1 - i0 + 1;
     float p = std::clamp(s, 0.0f, 1.0f);
     int submode = editor_submode.current;
     for (int j = j0; j <= j1; j++)
@@ -157,15 +121,8 @@ void editor_height_brush(terrain *t, int mode, float x, float z, float k)
             switch (mode) {
             case EDITOR_MODE_RAISE: target = h0 + s; break;
             case EDITOR_MODE_LOWER: target = h0 - s; break;
-            case EDITOR_MODE_SMOOTH: target = disc_mean(&disc, t, i, j); break;
-            case EDITOR_MODE_SMUDGE: {
-                double sum = 0;
-                int n = 0;
-                for (float e = 0; e < s * cell; e += cell / 2, n++)
-                    sum += editor_saved_height_world(t, t->level_count, vx + ux * e, vz + uz * e);
-                target = n ? (float)(sum / n) : h0;
-                break;
-            }
+            case EDITOR_MODE_SMOOTH:
+            case EDITOR_MODE_SMUDGE: target = means ? means[(j - j0) * width + i - i0] : h0; break;
             case EDITOR_MODE_GRADIENT_LINEAR_PAINT: target = gradient_linear_at(vx, vz); break;
             case EDITOR_MODE_GRADIENT_LINEAR_ADD: target = gradient_linear_at(vx, vz) + h0; break;
             case EDITOR_MODE_GRADIENT_RADIAL_PAINT: target = gradient_radial_at(vx, vz); break;
@@ -283,7 +240,7 @@ void editor_paint_tiles(terrain *t, float x, float z, float k)
     int last = t->side - 2;
     int i0 = std::clamp((int)std::floor((x - R) / cell), 0, last), i1 = std::clamp((int)std::ceil((x + R) / cell), 0, last);
     int j0 = std::clamp((int)std::floor((z - R) / cell), 0, last), j1 = std::clamp((int)std::ceil((z + R) / cell), 0, last);
-    editor_touch_rect(i0, j0, i1, j1);
+    // Tiles change no heights: the stroke keeps no blocks, so the reference stays the live heights.
     terrain_shade_rect(t, i0, j0, i1, j1);
     int type = std::clamp((int)editor_tile.value, 0, t->tile_type_count - 1), n = tiles_per_side(t);
     for (int j = j0 | 1; j < j1; j += 2)

@@ -108,6 +108,15 @@ float editor_saved_at(int i, int j)
     return kept ? kept[(j % B) * B + i % B] : t->heights[(size_t)j * t->side + i];
 }
 
+const float *editor_saved_run(int i, int j, int *count)
+{
+    const terrain *t = editor_terrain;
+    int left = B - i % B;
+    *count = left < t->side - i ? left : t->side - i;
+    const float *kept = stroke_map[(j / B) * blocks_per_side + i / B];
+    return kept ? &kept[(j % B) * B + i % B] : &t->heights[(size_t)j * t->side + i];
+}
+
 // Room for one more block: the oldest steps go first; when even the stroke alone would pass
 // the budget, what it changed so far becomes the reference and nothing before can be undone.
 static void make_room(void)
@@ -150,8 +159,14 @@ void editor_touch_rect(int i0, int j0, int i1, int j1)
 void editor_checkpoint(void)
 {
     editor_status = stroke_cut ? "Too large to undo!" : "OK";
-    if (!editor_terrain || !editor_dirty)
+    if (!editor_terrain)
         return;
+    if (!editor_dirty) {
+        // Blocks kept without a change of heights would stand in for the reference after an
+        // undo restores the live heights under them.
+        stroke_forget();
+        return;
+    }
     editor_dirty = 0;
     if (stroke_cut) {  // only part of what it changed was kept: no step to undo it by
         stroke_cut = 0;

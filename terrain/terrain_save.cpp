@@ -45,6 +45,17 @@ static int replace_file(const char *folder, const char *file)
     return 0;
 }
 
+// Closes the temporary copy of folder/file and puts it in the file's place; the old file stays
+// when either fails (a failed close is a write that never reached the disk).
+static int close_and_replace(stream *s, const char *folder, const char *file)
+{
+    if (!stream_close(s)) {
+        remove_temporary(folder, (std::string(file) + ".tmp").c_str());
+        return 0;
+    }
+    return replace_file(folder, file) ? 1 : cant_open(file);
+}
+
 // The heights as 16-bit samples between min and max.
 static int write_height_png(const terrain *t, const char *folder)
 {
@@ -73,8 +84,7 @@ static int write_header(const terrain *t, const char *folder)
     if (!s)
         return 0;
     int ok = stream_printf(s, "%d %f %f %f\n", t->level_count, t->cell_size, t->min_height, t->max_height) > 0;
-    stream_close(s);
-    return ok;
+    return stream_close(s) && ok;
 }
 
 static int write_shading(const terrain *t, const char *folder, const char *file, int doubled)
@@ -93,8 +103,7 @@ static int write_shading(const terrain *t, const char *folder, const char *file,
     } else {
         stream_write(s, t->shading, (int)bytes);
     }
-    stream_close(s);
-    return replace_file(folder, file) ? 1 : cant_open(file);
+    return close_and_replace(s, folder, file);
 }
 
 static int write_tilemap(const terrain *t, const char *folder)
@@ -104,8 +113,7 @@ static int write_tilemap(const terrain *t, const char *folder)
         return cant_open("tilemap");
     int tiles = 1 << t->level_count;
     stream_write(s, t->tile_map, tiles * tiles);
-    stream_close(s);
-    return replace_file(folder, "tilemap") ? 1 : cant_open("tilemap");
+    return close_and_replace(s, folder, "tilemap");
 }
 
 static int write_decals(const terrain *t, const char *folder)
@@ -119,8 +127,7 @@ static int write_decals(const terrain *t, const char *folder)
         if (name)
             stream_printf(s, "[%f %f] %f %f %f %s\n", d->x, d->z, d->angle, d->size, d->factor, name);
     }
-    stream_close(s);
-    return replace_file(folder, "decals") ? 1 : cant_open("decals");
+    return close_and_replace(s, folder, "decals");
 }
 
 int terrain_save_to(terrain *t, const char *where)

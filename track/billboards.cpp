@@ -95,8 +95,7 @@ int billboards_save_to(const char *path)
         else
             stream_printf(s, "%s\n", name);
     }
-    stream_close(s);
-    return 1;
+    return stream_close(s);  // the last bytes reach the disk here
 }
 
 int billboards_save(void) { return billboards_save_to(track_save_path("billboards").c_str()); }

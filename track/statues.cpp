@@ -139,8 +139,7 @@ int statues_save_to(const char *path)
         stream_printf(out, "[%f %f %f] %f %s %s %s\n", s->x, s->y_offset, s->z, s->heading,
                       model_text ? model_text : "NULL", texture, shape ? shape : "null");
     }
-    stream_close(out);
-    return 1;
+    return stream_close(out);  // the last bytes reach the disk here
 }
 
 int statues_save(void) { return statues_save_to(track_save_path("statues").c_str()); }

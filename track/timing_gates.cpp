@@ -169,8 +169,7 @@ int timing_gates_save_to(const char *path)
             stream_printf(s, "%d ", lap_gate_sequence[begin[part] + i]);
         stream_printf(s, "\n");
     }
-    stream_close(s);
-    return 1;
+    return stream_close(s);  // the last bytes reach the disk here
 }
 
 int timing_gates_save(void) { return timing_gates_save_to(track_save_path("timing_gates").c_str()); }

@@ -1,6 +1,7 @@
 // tests/editor/editor_files_test.cpp: "edinfo" read and written, the scene identifiers and
 // "track.pov", and save all into the user folder.
 #include <filesystem>
+#include <map>
 #include <gtest/gtest.h>
 #include "core/search_path.h"
 #include "core/stream.h"
@@ -11,6 +12,7 @@
 #include "tests/track/track_fixture.h"
 #include "track/billboards.h"
 #include "track/statues.h"
+#include "track/timing_gates.h"
 #include "track/track.h"
 
 TEST(edinfo, reads_gradients_skipping_what_does_not_fit)
@@ -178,5 +180,75 @@ TEST(track_pov, declares_each_model_once_and_places_every_statue)
     EXPECT_NE(text.find("\tobject {\n\t\t_box\n\t\tmatrix", statue_union), std::string::npos);
     EXPECT_EQ(text.find("none"), std::string::npos);
     EXPECT_LT(statue_union, text.find("#declare billboards"));
+    editor_end();
+}
+
+// Every writer of save all fails, each way a write can: the file's place taken by a folder
+// (the temporary cannot replace it), or a temporary whose bytes never reach the disk (its
+// close fails, as on a full disk). The status names them all and the old files stay.
+TEST(editor_save, every_writer_failing_is_named_and_keeps_its_old_file)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    fixture_open_gl();
+    terrain *t = editor_fixture();
+    current_track = "edtrack";
+    billboard_add(3, 0, 4, 1, 2, "@s/none.ppm");  // files that do not load are still saved
+    statue_add(5, 0, 5, 4, "@s/none.wq", "@s/none.ppm", nullptr);
+    start_gate_count = 1;
+    editor_begin(nullptr, t);
+    gradient_new();
+    const char *kept[] = {"billboards", "timing_gates", "terrain.png", "statues", "edinfo"};
+    for (int way = 0; way < 2; way++) {
+        ASSERT_EQ(editor_save_all(), 1) << editor_status;
+        std::map<std::string, std::string> before;
+        for (const std::string &name : files_in(user_track()))
+            before[name] = test_read_file(user_track() + "/" + name);
+        for (const char *file : kept) {
+            std::string at = user_track() + "/" + file;
+            if (way == 0) {
+                std::filesystem::remove(at);
+                std::filesystem::create_directories(at + "/x");
+            } else {
+                std::filesystem::create_symlink("/dev/full", at + ".tmp");
+            }
+        }
+        editor_height_brush(t, EDITOR_MODE_RAISE, 32, 32, 0.25f);
+        EXPECT_EQ(editor_save_all(), 0);
+        EXPECT_STREQ(editor_status, "Not saved: billboards, timing_gates, terrain, statues, edinfo") << way;
+        for (const std::string &name : files_in(user_track())) {
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+            if (way == 1) {
+                EXPECT_EQ(test_read_file(user_track() + "/" + name), before[name]) << name;
+            }
+        }
+        for (const char *file : kept)
+            std::filesystem::remove_all(user_track() + "/" + file);
+    }
+    editor_end();
+    start_gate_count = 0;
+}
+
+// The ground's own files, one at a time: a close that fails stops the terrain's save there
+// and keeps that file as it was.
+TEST(editor_save, a_ground_file_whose_close_fails_is_not_put_in_place)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    terrain *t = editor_fixture();
+    current_track = "edtrack";
+    editor_begin(nullptr, t);
+    ASSERT_EQ(editor_save_all(), 1) << editor_status;
+    for (const char *file : {"terrain.png", "terrain.hf", "shading.ppm", "shadingx2.ppm", "tilemap"}) {
+        std::string at = user_track() + "/" + file;
+        test_write_file(at, "old");
+        std::filesystem::create_symlink("/dev/full", at + ".tmp");
+        editor_height_brush(t, EDITOR_MODE_RAISE, 32, 32, 0.25f);
+        EXPECT_EQ(editor_save_all(), 0) << file;
+        EXPECT_STREQ(editor_status, "Not saved: terrain") << file;
+        EXPECT_EQ(test_read_file(at), "old") << file;
+        EXPECT_FALSE(std::filesystem::exists(at + ".tmp")) << file;
+        editor_checkpoint();
+    }
     editor_end();
 }

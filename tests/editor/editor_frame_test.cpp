@@ -4,9 +4,11 @@
 #include "core/helpers.h"
 #include "editor/editor_panel.h"
 #include "tests/frontend/game_view_read.h"
+#include "gfx/font.h"
 #include "gfx/png_file.h"
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 // The editor frame as the loop draws it, top row first.
 static std::vector<unsigned char> editor_frame_read(int *w, int *h)
@@ -110,4 +112,54 @@ TEST_F(editor_game, the_mode_controls_show_only_in_their_modes)
         EXPECT_EQ(c.hidden->x0, -1) << c.mode;
         EXPECT_EQ(c.hidden->x1, -1) << c.mode;
     }
+}
+
+// How many pixels differ between two frames within x0..x1 (all rows).
+static int pixels_differing(const std::vector<unsigned char> &a, const std::vector<unsigned char> &b, int w, int h,
+                            int x0, int x1)
+{
+    int n = 0;
+    for (int y = 0; y < h; y++)
+        for (int x = x0; x < x1; x++)
+            n += memcmp(pixel(a, w, x, y), pixel(b, w, x, y), 3) != 0;
+    return n;
+}
+
+TEST_F(editor_game, a_long_status_wraps_inside_the_panel_and_shows_every_word)
+{
+    start("testfield");
+    enter_editor();
+    point_at(380, 20);
+    frames(60);  // the ground textures settle around the cursor
+    int w = 0, h = 0;
+    editor_status = "OK";
+    frames(1);
+    std::vector<unsigned char> short_status = editor_frame_read(&w, &h);
+    const char *text = "Not saved: billboards, timing_gates, terrain, statues, edinfo";
+    editor_status = text;
+    frames(1);
+    std::vector<unsigned char> long_status = editor_frame_read(&w, &h);
+    int panel_right = 21 * h / 64 + 2;
+    EXPECT_GT(pixels_differing(short_status, long_status, w, h, 0, panel_right), 100);
+    EXPECT_EQ(pixels_differing(short_status, long_status, w, h, panel_right, w), 0);
+
+    // The lines the box is cut into: each within the 20 units, together the whole text.
+    std::string joined;
+    int lines = 0;
+    for (const char *rest = text; *rest; lines++) {
+        int n = editor_panel_line_length(rest, 20.0f);
+        ASSERT_GT(n, 0);
+        std::string line(rest, (size_t)n);
+        EXPECT_LE(text_width(line.c_str()), 20.0f) << line;
+        joined += line;
+        rest += n;
+    }
+    EXPECT_EQ(joined, text);
+    EXPECT_GE(lines, 2);
+    // A word wider than the box is cut where it no longer fits.
+    std::string wide(200, 'W');
+    int n = editor_panel_line_length(wide.c_str(), 20.0f);
+    EXPECT_GT(n, 0);
+    EXPECT_LE(text_width(wide.substr(0, (size_t)n).c_str()), 20.0f);
+    EXPECT_GT(text_width(wide.substr(0, (size_t)n + 1).c_str()), 20.0f);
 }

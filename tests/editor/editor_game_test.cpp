@@ -389,3 +389,41 @@ TEST_F(editor_game, random_clicks_drags_and_keys_over_the_panel_and_the_map_keep
         ASSERT_TRUE(std::isfinite(h));
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
+
+// Raise at a point, one click of Tilemap Edit there, Backspace, Raise again: the second hill
+// rises from the undone ground, and its own Backspace takes the ground back to the start.
+static void undo_after_tiles_then_raise(editor_game *g, const char *track)
+{
+    g->start(track);
+    g->enter_editor();
+    g->point_at(300, 150);
+    size_t v = vertex_under_cursor();
+    std::vector<float> start = editor_game::heights();
+    editor_game::left_stroke(2);
+    float hill = editor_terrain->heights[v];
+    ASSERT_FLOAT_EQ(hill, start[v] + 8.0f);
+    editor_game::click_rect(editor_mode_buttons[EDITOR_MODE_TILEMAP_EDIT].rect);
+    ASSERT_EQ(editor_mode, EDITOR_MODE_TILEMAP_EDIT);
+    g->point_at(300, 150);
+    editor_game::left_stroke(1);
+    editor_game::type(8);
+    EXPECT_STREQ(editor_status, "Undo!");
+    EXPECT_TRUE(editor_game::heights() == start);
+    editor_game::click_rect(editor_mode_buttons[EDITOR_MODE_RAISE].rect);
+    g->point_at(300, 150);
+    editor_game::left_stroke(2);
+    EXPECT_FLOAT_EQ(editor_terrain->heights[v], hill) << track;
+    editor_game::type(8);
+    EXPECT_STREQ(editor_status, "Undo!");
+    EXPECT_TRUE(editor_game::heights() == start) << track;
+}
+
+TEST_F(editor_game, on_testfield_undo_after_tile_painting_gives_raise_the_undone_ground)
+{
+    undo_after_tiles_then_raise(this, "testfield");
+}
+
+TEST_F(editor_game, on_rabbithill_undo_after_tile_painting_gives_raise_the_undone_ground)
+{
+    undo_after_tiles_then_raise(this, "rabbithill");
+}

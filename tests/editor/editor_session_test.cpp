@@ -1,6 +1,7 @@
 // tests/editor/editor_session_test.cpp: checkpoints, the undo ring, begin and end.
 #include <gtest/gtest.h>
 #include <string>
+#include "editor/editor_gradient.h"
 #include "editor/editor_stroke.h"
 #include "tests/editor/editor_logic_fixture.h"
 #include "track/billboards.h"
@@ -205,4 +206,64 @@ TEST(editor_session, a_locked_terrain_keeps_its_heights_and_tiles)
     EXPECT_STREQ(editor_status, "Update needed!");
     t->locked = 0;
     editor_end();
+}
+
+// A stroke of the current mode at (x, z) from a press at (px, pz): press, 40 ticks (two
+// applications of the brushes, three of Snap), release.
+static void mode_stroke(float px, float pz, float x, float z)
+{
+    editor_tick_counter = 0;
+    editor_stroke_press(px, pz);
+    for (int k = 0; k < 40; k++)
+        editor_stroke_tick(x, z, 0.25f);
+    editor_stroke_release();
+}
+
+static void expect_reference_is_live(const terrain *t, int mode)
+{
+    for (int k = 0; k < t->side * t->side; k++)
+        ASSERT_EQ(editor_saved_at(k % t->side, k / t->side), t->heights[k]) << "mode " << mode << " vertex " << k;
+}
+
+TEST(editor_session, undo_after_every_tool_restores_the_live_and_the_reference_heights)
+{
+    // Over a raised hill each tool strokes once, then Backspace: the height tools' stroke is
+    // undone, every other tool's leaves the hill as the newest step, so the hill goes. Either
+    // way the tools measure from the restored heights afterwards.
+    for (int mode = 0; mode < EDITOR_MODE_COUNT; mode++) {
+        terrain *t = editor_fixture();
+        editor_begin(nullptr, t);
+        std::vector<float> flat = heights_of(t);
+        std::vector<uint8_t> flat_lit = shading_of(t);
+        raise_stroke();
+        std::vector<float> hill = heights_of(t);
+        gradient_append(0, 32, 64, 32);
+        gradient_reset_profile();
+        ((gradient_point *)growable_array_at(&gradient_selected()->points, 1))->height = 64;
+        editor_tile.value = 1;
+        editor_set_mode(mode);
+        mode_stroke(32, 32, mode == EDITOR_MODE_SMUDGE ? 36.0f : 32.0f, 32);
+        int changes_heights = mode <= EDITOR_MODE_GRADIENT_RADIAL_ADD;
+        if (changes_heights) {
+            EXPECT_NE(heights_of(t), hill) << "mode " << mode << " changed nothing: the case shows nothing";
+        } else {
+            EXPECT_EQ(heights_of(t), hill) << "mode " << mode;
+        }
+        editor_undo();
+        EXPECT_STREQ(editor_status, "Undo!") << "mode " << mode;
+        const std::vector<float> &back = changes_heights ? hill : flat;
+        EXPECT_EQ(heights_of(t), back) << "mode " << mode;
+        expect_reference_is_live(t, mode);
+        if (!changes_heights) {
+            EXPECT_EQ(shading_of(t), flat_lit) << "mode " << mode;
+        }
+        // The same hill again from the restored ground, and its undo.
+        editor_set_mode(EDITOR_MODE_RAISE);
+        raise_stroke();
+        EXPECT_FLOAT_EQ(height_at_vertex(t, 8, 8), back[8 * t->side + 8] + 8.0f) << "mode " << mode;
+        editor_undo();
+        EXPECT_EQ(heights_of(t), back) << "mode " << mode;
+        expect_reference_is_live(t, mode);
+        editor_end();
+    }
 }

@@ -1,0 +1,106 @@
+// bench/editor_brush/qv_editor_brush.cpp: one application of Raise, Smooth and Smudge at the
+// centre of a track, and the per-vertex sums Smooth and Smudge took before for the same window,
+// side by side in one process. CPU time, so a busy machine that takes the core away does not
+// count.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+#include "editor/editor_brush_means.h"
+#include "editor/editor_controls.h"
+#include "editor/editor_session.h"
+#include "editor/editor_terrain_tools.h"
+#include "gfx/gl_ext.h"
+#include "platform/vorn_window.h"
+#include "terrain/terrain.h"
+#include "tests/editor/editor_brush_reference.h"
+#include "track/track.h"
+
+static double cpu_seconds(void)
+{
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return (double)ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+// The fastest of runs applications of mode at (x, z).
+static double application_seconds(terrain *t, int mode, float x, float z, float k, int runs)
+{
+    double best = 1e30;
+    for (int n = 0; n < runs; n++) {
+        editor_smudge_anchor[0] = x + 8.0f;  // the stroke came from the lower right
+        editor_smudge_anchor[1] = z + 6.0f;
+        double start = cpu_seconds();
+        editor_height_brush(t, mode, x, z, k);
+        best = std::min(best, cpu_seconds() - start);
+        editor_undo();
+    }
+    return best;
+}
+
+// The old per-vertex targets over the same window (vertices inside the brush only, as the
+// brush took them), once.
+static double reference_seconds(const terrain *t, int mode, float x, float z, float radius, float strength)
+{
+    float cell = t->cell_size, ux = 0.8f, uz = 0.6f;
+    int i0 = std::clamp((int)std::floor((x - radius) / cell), 0, t->side - 1);
+    int i1 = std::clamp((int)std::ceil((x + radius) / cell), 0, t->side - 1);
+    int j0 = std::clamp((int)std::floor((z - radius) / cell), 0, t->side - 1);
+    int j1 = std::clamp((int)std::ceil((z + radius) / cell), 0, t->side - 1);
+    static reference_disc disc;
+    reference_disc_begin(&disc, std::clamp((int)strength, 1, 1024));
+    volatile float sink = 0;
+    double start = cpu_seconds();
+    for (int j = j0; j <= j1; j++)
+        for (int i = i0; i <= i1; i++) {
+            if (!(std::hypot((float)i * cell - x, (float)j * cell - z) < radius))
+                continue;
+            sink = sink + (mode == EDITOR_MODE_SMOOTH ? reference_disc_mean(&disc, i, j)
+                                                      : reference_line_mean(t, i, j, ux, uz, strength, 0));
+        }
+    return cpu_seconds() - start;
+}
+
+int main(int argc, char **argv)
+{
+    const char *track = argc > 1 ? argv[1] : "rabbithill";
+    float radius = argc > 2 ? (float)atof(argv[2]) : 682.0f;
+    std::vector<float> strengths;
+    for (int a = 3; a < argc; a++)
+        strengths.push_back((float)atof(argv[a]));
+    if (strengths.empty())
+        strengths = {1024.0f};
+    window *w = vorn_gl_open("qv-editor-brush", 64, 64, 24, 0, 16, 0, 0);
+    if (!w) {
+        fprintf(stderr, "qv-editor-brush: can't open a window for the GL context (try xvfb-run -a)\n");
+        return 1;
+    }
+    gl_extensions_init();
+    current_track = track;
+    if (!track_load()) {
+        fprintf(stderr, "qv-editor-brush: can't load track '%s'\n", track);
+        vorn_gl_close(w);
+        return 1;
+    }
+    terrain *t = track_terrain;
+    editor_controls_defaults();
+    editor_begin(nullptr, t);
+    float x = t->field_size / 2, z = t->field_size / 2, k = radius / (float)editor_radius.value;
+    for (float s : strengths) {
+        editor_strength.value = s;
+        double raise = application_seconds(t, EDITOR_MODE_RAISE, x, z, k, 5);
+        for (int mode : {EDITOR_MODE_SMOOTH, EDITOR_MODE_SMUDGE}) {
+            double now = application_seconds(t, mode, x, z, k, 5);
+            double before = reference_seconds(t, mode, x, z, radius, s);
+            printf("%s %s radius %.0f strength %.0f raise_ms %.2f now_ms %.2f before_ms %.1f\n", track,
+                   mode == EDITOR_MODE_SMOOTH ? "smooth" : "smudge", radius, s, raise * 1e3, now * 1e3, before * 1e3);
+            fflush(stdout);
+        }
+    }
+    editor_end();
+    track_unload();
+    vorn_gl_close(w);
+    return 0;
+}

@@ -1,0 +1,339 @@
+// editor/editor_brush_means.cpp: Smooth and Smudge targets for a whole brush window.
+// Smooth sums each row of its disc as the difference of two prefix sums of that row; a row
+// whose disc ends both lie beyond the field's edges is linear in the column and costs nothing
+// per vertex, and the rows above and below the field (the edge rows again, as the clamped
+// indices have it) are carried from one output row to the next. Smudge walks each sample point
+// across a whole row of the window with the weights of its triangle, which are the same for
+// every vertex of one chessboard colour.
+#include "editor/editor_brush_means.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include "core/helpers.h"
+#include "core/mem.h"
+#include "editor/editor_session.h"
+#include "terrain/terrain.h"
+
+static const int MAX_DISC_RADIUS = 1024;
+// The prefix table of one band of the window stays within this; a band has at least 64 rows
+// and columns (a disc of 1024 then needs about 34 MB).
+static const size_t TABLE_BUDGET = (size_t)64 << 20;
+static const int MIN_BAND = 64;
+
+static double *table, *sums, *carried_top, *carried_bottom;
+struct sample_cell;
+static float *offsets, *means;
+static sample_cell *groups_of_samples;
+static size_t groups_size;
+static size_t table_size, sums_size, top_size, bottom_size, offsets_size, means_size;
+
+// At least count elements in *buffer, kept for the next application.
+template <typename T> static T *at_least(T **buffer, size_t *size, size_t count)
+{
+    if (*size < count) {
+        free(*buffer);
+        *buffer = (T *)mem_alloc(count * sizeof(T));
+        *size = count;
+    }
+    return *buffer;
+}
+
+void editor_brush_means_free(void)
+{
+    free(table);
+    free(sums);
+    free(carried_top);
+    free(carried_bottom);
+    free(offsets);
+    free(means);
+    free(groups_of_samples);
+    groups_of_samples = nullptr;
+    groups_size = 0;
+    table = sums = carried_top = carried_bottom = nullptr;
+    offsets = means = nullptr;
+    table_size = sums_size = top_size = bottom_size = offsets_size = means_size = 0;
+}
+
+// The saved heights of row y from column x0 on, n of them, with indices clamped to the field.
+static void saved_row(const terrain *t, int y, int x0, int n, float *out)
+{
+    int last = t->side - 1;
+    for (int k = 0; k < n;) {
+        int x = x0 + k;
+        if (x < 0 || x > last) {
+            out[k++] = editor_saved_at(x, y);
+            continue;
+        }
+        int run;
+        const float *h = editor_saved_run(x, y, &run);
+        run = std::min(run, n - k);
+        for (int c = 0; c < run; c++)
+            out[k + c] = h[c];
+        k += run;
+    }
+}
+
+// One band: prefix sums of its disc rows, E[x - xa] = sum of the clamped row from xa to x.
+struct disc_band {
+    const terrain *t;
+    int bi0, bi1;        // output columns
+    int xa, columns;     // table columns xa .. xa + columns - 1
+    int ya;              // table row of the first field row held
+    const double *rows;  // (row - ya) * columns
+};
+
+static const double *band_row(const disc_band *b, int y) { return b->rows + (size_t)(y - b->ya) * b->columns; }
+
+// Adds sign x (the sum of row y over columns i - q .. i + q) for every output column: to acc,
+// or to the linear part lin[0] + lin[1] x i when both ends lie beyond the field for them all.
+static void add_row(const disc_band *b, int y, int q, double sign, double *acc, double lin[2])
+{
+    const double *E = band_row(b, y);
+    int last = b->t->side - 1, xa = b->xa;
+    if (b->bi0 + q >= last && b->bi1 - q - 1 <= -1) {
+        // Past the last column every step adds its height, before column 0 that of column 0.
+        double h_left = E[-xa] - E[-1 - xa], h_right = E[last - xa] - E[last - 1 - xa];
+        double right = E[last - xa] + (double)(q - last) * h_right, left = E[-1 - xa] - (double)q * h_left;
+        lin[0] += sign * (right - left);
+        lin[1] += sign * (h_right - h_left);
+        return;
+    }
+    for (int i = b->bi0; i <= b->bi1; i++)
+        acc[i - b->bi0] += sign * (E[i + q - xa] - E[i - q - 1 - xa]);
+}
+
+struct disc {
+    int half_width[MAX_DISC_RADIUS];
+    int r;
+    double samples;
+};
+
+// The means of output columns bi0..bi1 and rows bj0..bj1 into out (a window of out_width
+// columns starting at i0, j0).
+static void disc_band_means(const terrain *t, const disc *d, int bi0, int bj0, int bi1, int bj1, float *out,
+                            int i0, int j0, int out_width)
+{
+    int r = d->r, last = t->side - 1, width = bi1 - bi0 + 1;
+    disc_band b = {t, bi0, bi1, bi0 - r - 1, 0, std::max(0, bj0 - r + 1), nullptr};
+    b.columns = bi1 + r - b.xa + 1;
+    int yb = std::min(last, bj1 + r - 1), rows = yb - b.ya + 1;
+    double *E = at_least(&table, &table_size, (size_t)rows * b.columns + b.columns);
+    float *heights = (float *)(E + (size_t)rows * b.columns);  // one row of saved heights
+    for (int y = b.ya; y <= yb; y++) {
+        double *row = E + (size_t)(y - b.ya) * b.columns, sum = 0;
+        saved_row(t, y, b.xa, b.columns, heights);
+        for (int c = 0; c < b.columns; c++)
+            row[c] = sum += heights[c];
+    }
+    b.rows = E;
+    double *acc = at_least(&sums, &sums_size, (size_t)width);
+    double *top = at_least(&carried_top, &top_size, (size_t)width);
+    double *bottom = at_least(&carried_bottom, &bottom_size, (size_t)width);
+    std::fill(top, top + width, 0.0);
+    std::fill(bottom, bottom + width, 0.0);
+    double top_lin[2] = {0, 0}, bottom_lin[2] = {0, 0};
+    // The rows j + k at or above row 0 are all row 0; at or below the last row, the last row.
+    for (int k = -r + 1; k <= std::min(-bj0, r - 1); k++)
+        add_row(&b, 0, d->half_width[std::abs(k)], 1.0, top, top_lin);
+    for (int k = std::max(last - bj0, -r + 1); k <= r - 1; k++)
+        add_row(&b, last, d->half_width[std::abs(k)], 1.0, bottom, bottom_lin);
+    for (int j = bj0; j <= bj1; j++) {
+        double lin[2] = {top_lin[0] + bottom_lin[0], top_lin[1] + bottom_lin[1]};
+        for (int c = 0; c < width; c++)
+            acc[c] = top[c] + bottom[c];
+        for (int y = std::max(1, j - r + 1); y <= std::min(last - 1, j + r - 1); y++)
+            add_row(&b, y, d->half_width[std::abs(y - j)], 1.0, acc, lin);
+        float *o = out + (size_t)(j - j0) * out_width - i0;
+        for (int i = bi0; i <= bi1; i++)
+            o[i] = (float)((acc[i - bi0] + lin[0] + lin[1] * (double)i) / d->samples);
+        // For row j + 1, row 0 no longer stands for k = -j, and the last row starts to for
+        // k = last - 1 - j.
+        if (j == bj1)
+            break;
+        if (j <= r - 1)
+            add_row(&b, 0, d->half_width[j], -1.0, top, top_lin);
+        int k = last - 1 - j;
+        if (k >= -r + 1 && k <= r - 1)
+            add_row(&b, last, d->half_width[std::abs(k)], 1.0, bottom, bottom_lin);
+    }
+}
+
+// Table bytes of a band of n x n output vertices.
+static size_t band_bytes(int n, int r, int side)
+{
+    size_t rows = (size_t)std::min(side, n + 2 * r - 2), columns = (size_t)n + 2 * r + 2;
+    return (rows + 1) * columns * sizeof(double);
+}
+
+const float *editor_disc_means(const terrain *t, int i0, int j0, int i1, int j1, int r)
+{
+    float *out = at_least(&means, &means_size, (size_t)(i1 - i0 + 1) * (j1 - j0 + 1));
+    static disc d;
+    d.r = clamp_int(r, 1, MAX_DISC_RADIUS);
+    d.samples = 0;
+    for (int k = 0; k < d.r; k++) {
+        d.half_width[k] = (int)std::sqrt((double)d.r * d.r - (double)k * k);
+        d.samples += (k ? 2 : 1) * (2.0 * d.half_width[k] + 1);
+    }
+    int band = std::max(i1 - i0 + 1, j1 - j0 + 1);
+    while (band > MIN_BAND && band_bytes(band, d.r, t->side) > TABLE_BUDGET)
+        band = std::max(MIN_BAND, (band + 1) / 2);
+    for (int bj0 = j0; bj0 <= j1; bj0 += band)
+        for (int bi0 = i0; bi0 <= i1; bi0 += band)
+            disc_band_means(t, &d, bi0, bj0, std::min(i1, bi0 + band - 1), std::min(j1, bj0 + band - 1), out, i0, j0,
+                            i1 - i0 + 1);
+    return out;
+}
+
+// The saved surface at grid point (gx, gz) once the sample is known to stand on column c (0
+// or the last) of the field: the triangles give the plain mix of that column's two vertices.
+static float column_value(int c, int z0, int z1, float v)
+{
+    float a = editor_saved_at(c, z0);
+    return a + v * (editor_saved_at(c, z1) - a);
+}
+
+// The weights of h00, h10, h01, h11 of a cell at fractions (u, v), for either colour of the
+// chessboard (0: the diagonal runs from (x0, z0) to (x1, z1)).
+static void cell_weights(float u, float v, float w[2][4])
+{
+    if (v <= u) {
+        w[0][0] = 1 - u, w[0][1] = u - v, w[0][2] = 0, w[0][3] = v;
+    } else {
+        w[0][0] = 1 - v, w[0][1] = 0, w[0][2] = v - u, w[0][3] = u;
+    }
+    if (u + v <= 1) {
+        w[1][0] = 1 - u - v, w[1][1] = u, w[1][2] = v, w[1][3] = 0;
+    } else {
+        w[1][0] = 0, w[1][1] = 1 - v, w[1][2] = 1 - u, w[1][3] = u + v - 1;
+    }
+}
+
+// The samples of one cell: consecutive sample points whose cell lies at the same offset from
+// every vertex. On the field their weights add up, so the cell is walked once for all.
+struct sample_cell {
+    int first, count;       // the samples
+    int shift_x, shift_z;   // the cell's offset from the vertex, in cells
+    float weights[2][4];    // summed over the samples, for either colour
+    float v_sum;            // of the samples' fractions along z
+};
+
+// Adds, for every column i0..i1 of one output row, the saved surface of the cell at column
+// offset shift of rows z0, z1 with the weights w (of h00, h10, h01, h11, for either colour of
+// the cell) to acc. Columns whose cell lies off the field's sides get left or right instead,
+// one value for a whole range, through the difference array steps (steps[c] adds to every
+// column from i0 + c on).
+static void add_cells(int last, int i0, int i1, int shift, int z0, int z1, const float w[2][4], double left,
+                      double right, double *acc, double *steps)
+{
+    int inner0 = clamp_int(-shift, i0, i1 + 1), inner1 = clamp_int(last - 1 - shift, inner0 - 1, i1);
+    if (inner0 > i0) {
+        steps[0] += left;
+        steps[inner0 - i0] -= left;
+    }
+    if (inner1 < i1)
+        steps[inner1 + 1 - i0] += right;
+    for (int i = inner0; i <= inner1;) {
+        int x0 = i + shift, run0, run1;
+        const float *a = editor_saved_run(x0, z0, &run0), *b = editor_saved_run(x0, z1, &run1);
+        // x0 + 1 must lie in the same run; at a block's last column take the four one by one.
+        int n = std::min({run0, run1, inner1 - i + 2}) - 1;
+        if (n <= 0) {
+            const float *c = w[(x0 + z0) & 1];
+            acc[i - i0] += c[0] * editor_saved_at(x0, z0) + c[1] * editor_saved_at(x0 + 1, z0) +
+                           c[2] * editor_saved_at(x0, z1) + c[3] * editor_saved_at(x0 + 1, z1);
+            i++;
+            continue;
+        }
+        // The chessboard's colours alternate along the row: two weight sets in turn.
+        const float *c = w[(x0 + z0) & 1], *d = w[(x0 + z0 + 1) & 1];
+        double *o = acc + (i - i0);
+        int k = 0;
+        for (; k + 1 < n; k += 2) {
+            o[k] += c[0] * a[k] + c[1] * a[k + 1] + c[2] * b[k] + c[3] * b[k + 1];
+            o[k + 1] += d[0] * a[k + 1] + d[1] * a[k + 2] + d[2] * b[k + 1] + d[3] * b[k + 2];
+        }
+        if (k < n)
+            o[k] += c[0] * a[k] + c[1] * a[k + 1] + c[2] * b[k] + c[3] * b[k + 1];
+        i += n;
+    }
+}
+
+// One sample at (i + dx, row gz), with the row clamped to the field as the sampler does.
+static void add_sample(int last, int i0, int i1, float dx, float gz, double *acc, double *steps)
+{
+    if (!(gz >= 0))
+        gz = 0;
+    gz = std::min(gz, (float)last);
+    int z0 = (int)std::floor(gz), z1 = std::min(z0 + 1, last), shift = (int)std::floor(dx);
+    float v = gz - (float)z0, w[2][4];
+    cell_weights(dx - (float)shift, v, w);
+    add_cells(last, i0, i1, shift, z0, z1, w, column_value(0, z0, z1, v), column_value(last, z0, z1, v), acc, steps);
+}
+
+// The samples' offsets in cells into d, grouped by cell into cells; the number of groups.
+static int group_samples(const float *d, int n, sample_cell *cells)
+{
+    int groups = 0;
+    for (int m = 0; m < n; m++) {
+        int sx = (int)std::floor(d[2 * m]), sz = (int)std::floor(d[2 * m + 1]);
+        sample_cell *g = groups ? &cells[groups - 1] : nullptr;
+        if (!g || g->shift_x != sx || g->shift_z != sz) {
+            g = &cells[groups++];
+            *g = {m, 0, sx, sz, {{0, 0, 0, 0}, {0, 0, 0, 0}}, 0};
+        }
+        float u = d[2 * m] - (float)sx, v = d[2 * m + 1] - (float)sz, w[2][4];
+        cell_weights(u, v, w);
+        for (int p = 0; p < 2; p++)
+            for (int c = 0; c < 4; c++)
+                g->weights[p][c] += w[p][c];
+        g->v_sum += v;
+        g->count++;
+    }
+    return groups;
+}
+
+const float *editor_line_means(const terrain *t, int i0, int j0, int i1, int j1, float ux, float uz,
+                               float strength)
+{
+    float cell = t->cell_size;
+    int n = 0, last = t->side - 1;
+    for (float e = 0; e < strength * cell; e += cell / 2)
+        n++;
+    if (n == 0)
+        return nullptr;
+    float *out = at_least(&means, &means_size, (size_t)(i1 - i0 + 1) * (j1 - j0 + 1));
+    float *d = at_least(&offsets, &offsets_size, (size_t)n * 2);
+    n = 0;
+    for (float e = 0; e < strength * cell; e += cell / 2, n++) {
+        d[2 * n] = ux * e / cell;
+        d[2 * n + 1] = uz * e / cell;
+    }
+    sample_cell *cells = at_least(&groups_of_samples, &groups_size, (size_t)n);
+    int groups = group_samples(d, n, cells);
+    int width = i1 - i0 + 1;
+    double *acc = at_least(&sums, &sums_size, (size_t)width);
+    double *steps = at_least(&carried_top, &top_size, (size_t)width + 1);
+    for (int j = j0; j <= j1; j++) {
+        std::fill(acc, acc + width, 0.0);
+        std::fill(steps, steps + width + 1, 0.0);
+        for (int g = 0; g < groups; g++) {
+            const sample_cell *c = &cells[g];
+            int z0 = j + c->shift_z;
+            if (z0 < 0 || z0 > last - 1) {  // rows off the field: each sample clamped on its own
+                for (int m = c->first; m < c->first + c->count; m++)
+                    add_sample(last, i0, i1, d[2 * m], (float)j + d[2 * m + 1], acc, steps);
+                continue;
+            }
+            double left0 = editor_saved_at(0, z0), left1 = editor_saved_at(0, z0 + 1);
+            double right0 = editor_saved_at(last, z0), right1 = editor_saved_at(last, z0 + 1);
+            add_cells(last, i0, i1, c->shift_x, z0, z0 + 1, c->weights, c->count * left0 + c->v_sum * (left1 - left0),
+                      c->count * right0 + c->v_sum * (right1 - right0), acc, steps);
+        }
+        float *o = out + (size_t)(j - j0) * width;
+        double step = 0;
+        for (int c = 0; c < width; c++)
+            o[c] = (float)((acc[c] + (step += steps[c])) / n);
+    }
+    return out;
+}
