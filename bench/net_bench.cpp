@@ -6,6 +6,7 @@
 // newest state carried on at the speed between its last two) and where that rider is.
 #include "net/net_packet.h"
 #include "platform/udp.h"
+#include <arpa/inet.h>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -13,9 +14,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <random>
 #include <spawn.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -80,6 +84,23 @@ static void send(session *s, const net_packet &p)
 {
     if (udp_send_to(s->socket, p.bytes, p.length, &server) > 0)
         s->sent += p.length;
+}
+
+// Each session from its own loopback address (127.0.0.2 on), as riders on machines of their
+// own: the server holds at most two unfinished handshakes per address.
+static int open_from_loopback(int index)
+{
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(0x7F000002u + (uint32_t)index);
+    if (bind(fd, (sockaddr *)&a, sizeof a) < 0 || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) < 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 static void send3(session *s, int kind, uint32_t third)
@@ -326,7 +347,7 @@ int main(int argc, char **argv)
     udp_resolve(&server, ("127.0.0.1:" + port_text).c_str(), port);
     std::vector<session> s(clients);
     for (int i = 0; i < clients; i++) {
-        s[i].socket = udp_open();
+        s[i].socket = open_from_loopback(i);
         enter(&s[i], 0, i);
     }
     // Join, then measure once every client races and a few seconds have passed.

@@ -1,6 +1,7 @@
 // net/net_client.cpp: the client session: connecting, the handshake states, the race clock,
 // the riders' states both ways, restarts and leaving.
 #include "net/net_client.h"
+#include "net/net_log.h"
 #include "net/net_messages.h"
 #include "net/net_packet.h"
 #include "bike/bike.h"
@@ -49,6 +50,12 @@ static double last_heard = 0.0;
 static int send_due = 0;  // the state was entered: its packet goes out at the next tick
 static int silence_reported = 0;
 
+// Server ticks from here on are refused: the race clock and the target tick count on from a
+// tick below it for months (2^30 ticks) before an int could overflow.
+static const uint32_t CLOCK_TICK_LIMIT = 1u << 30;
+
+static int clock_tick_ok(uint32_t tick) { return tick < CLOCK_TICK_LIMIT; }
+
 static int has_slot(void) { return race_slot_valid(net_slot); }
 
 static bike *local_bike(void) { return has_slot() ? bike_slots[net_slot] : nullptr; }
@@ -70,7 +77,7 @@ int net_send(const void *bytes, int length)
     if (udp_send_to(net_socket, bytes, length, &net_server_address) >= 0)
         return 1;
     if (udp_error_text)
-        console_printf("sendto error (%.100s)", udp_error_text);
+        net_log_printf("sendto error (%.100s)", udp_error_text);
     return 0;
 }
 
@@ -222,19 +229,6 @@ int net_send_restart_request(void)
 
 void net_shutdown(void) { udp_cleanup(); }
 
-// Texts from the server shown on the console: cut and without control characters.
-static void console_text(const uint8_t *bytes, int n, const char *before, const char *after)
-{
-    char text[CONSOLE_LINE_LENGTH];
-    int k = n < (int)sizeof text - 1 ? n : (int)sizeof text - 1;
-    memcpy(text, bytes, (size_t)(k > 0 ? k : 0));
-    text[k > 0 ? k : 0] = 0;
-    for (char *c = text; *c; c++)
-        if ((unsigned char)*c < 32)
-            *c = ' ';
-    console_printf("%s%s%s", before, text, after);
-}
-
 static void take_welcome(const uint8_t *d)
 {
     uint32_t slot = net_get_u32(d + 1), protocol = net_get_u32(d + 9);
@@ -272,7 +266,7 @@ static void take_track(const uint8_t *d, int n)
     id[k] = 0;
     const char *found = memchr(d + 37, 0, (size_t)(n - 37)) ? nullptr : net_frontend_track_find(id);
     if (!found) {
-        console_text(d + 37, n - 37 < 150 ? n - 37 : 150, "Can't find track '", "'\n");
+        net_log_text(d + 37, n - 37 < 150 ? n - 37 : 150, "Can't find track '", "'\n");
         enter(NET_STATE_DISCONNECT);
         return;
     }
@@ -375,7 +369,7 @@ static void apply_record(const uint8_t *r)
     uint32_t word = net_get_u32(r), tick = net_get_u32(r + 4);
     int slot = (int)(word & 63);
     if (slot >= MAX_RIDERS || slot == net_slot || !bike_slots[slot] ||
-        slot_control[slot] != CONTROL_EXTERNAL || !net_field_ok(tick) || (int)tick <= slot_last_tick[slot])
+        slot_control[slot] != CONTROL_EXTERNAL || !clock_tick_ok(tick) || (int)tick <= slot_last_tick[slot])
         return;
     uint8_t frame[RIDER_FRAME_BYTES];
     memcpy(frame, r + 8, RIDER_FRAME_BYTES);
@@ -392,13 +386,13 @@ static void apply_record(const uint8_t *r)
 static void take_world_state(const uint8_t *d, int n)
 {
     uint32_t tick = net_get_u32(d + 5);
-    if (!net_field_ok(tick))
+    if (!clock_tick_ok(tick))
         return;
     uint32_t count = net_get_u32(d + 13);
     for (uint32_t i = 0; i < count; i++) {
         int at = NET_WORLD_HEAD_BYTES + (int)i * NET_WORLD_RECORD_BYTES;
         if (at + NET_WORLD_RECORD_BYTES > n) {
-            console_print("State packet too small");
+            net_log_print("State packet too small");
             return;
         }
         apply_record(d + at);
@@ -415,7 +409,7 @@ static void handle(const uint8_t *d, int n)
     int rider_stage = net_state == NET_STATE_TRACK_ACK || net_state == NET_STATE_BIKE_ACK;
     switch (d[0]) {
     case PKT_SERVER_FULL:
-        console_print("Server is full\n");
+        net_log_print("Server is full\n");
         break;
     case PKT_WELCOME:
         if (net_state == NET_STATE_HELLO)
@@ -434,7 +428,7 @@ static void handle(const uint8_t *d, int n)
             take_rider_confirm(d, n);
         break;
     case PKT_CLOCK:
-        if (has_slot() && racing && in_race(d) && net_field_ok(net_get_u32(d + 5))) {
+        if (has_slot() && racing && in_race(d) && clock_tick_ok(net_get_u32(d + 5))) {
             take_ping(net_get_u32(d + 9));
             clock_update((int)net_get_u32(d + 5));
         }
@@ -454,7 +448,7 @@ static void handle(const uint8_t *d, int n)
         net_drop();
         break;
     case PKT_SERVER_MESSAGE:
-        console_text(d + 1, n - 1, "", "\n");
+        net_log_text(d + 1, n - 1, "", "\n");
         enter(NET_STATE_DISCONNECT);
         break;
     case PKT_RELIABLE:
@@ -476,7 +470,7 @@ void net_receive_all(void)
         int n = net_receive(net_socket, d, (int)sizeof d, &from);
         if (n < 0) {
             if (udp_error_text)
-                console_printf("recvfrom error (%.100s)", udp_error_text);
+                net_log_printf("recvfrom error (%.100s)", udp_error_text);
             return;
         }
         if (!udp_address_equal(&from, &net_server_address) || n < 1 || n > NET_DATAGRAM_MAX)
@@ -552,7 +546,8 @@ void net_tick(void)
         if (net_socket < 0)
             return;
     }
-    if (net_target_tick > 0)
+    net_log_tick();
+    if (net_target_tick > 0 && net_target_tick < INT32_MAX)
         net_target_tick++;
     if (racing_rider()) {
         uint8_t frame[RIDER_FRAME_BYTES];

@@ -2,6 +2,7 @@
 #include "net/net_messages.h"
 #include "net/net_client.h"
 #include "net/net_frontend.h"
+#include "net/net_log.h"
 #include "net/net_packet.h"
 #include "bike/bike.h"
 #include "core/console.h"
@@ -163,7 +164,7 @@ static void apply_option(const uint8_t *word, int length)
         return;
     net_no_arcade = 1;
     if (net_frontend_arcade_setting())
-        console_print("Arcade physics disabled");
+        net_log_print("Arcade physics disabled");
     for (int i = 0; i < MAX_RIDERS; i++)
         if (bike_slots[i] && slot_control[i] == CONTROL_LOCAL)
             bike_set_arcade(bike_slots[i], 0);
@@ -177,15 +178,9 @@ static void handle_message(const uint8_t *packet, int length)
     case NET_MSG_GATES:
         net_apply_gate_events(payload, n);
         break;
-    case NET_MSG_CHAT: {
-        char line[CONSOLE_LINE_LENGTH];
-        int k = n < CONSOLE_LINE_LENGTH - 1 ? n : CONSOLE_LINE_LENGTH - 1;
-        memcpy(line, payload, (size_t)k);
-        line[k] = 0;
-        plain_text(line);
-        console_print(line);
+    case NET_MSG_CHAT:
+        net_log_text(payload, n, "", "");
         break;
-    }
     case NET_MSG_OPTION:
         apply_option(payload, n);
         break;

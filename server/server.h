@@ -16,6 +16,10 @@ constexpr int SERVER_TICK_RATE = 128;
 constexpr int SERVER_JOIN_MARGIN = 5 * 128;   // ticks a late joiner has before the gates drop
 constexpr int SERVER_OUT_QUEUE_MAX = 512;     // reliable messages waiting for one client
 constexpr double SERVER_CHAT_INTERVAL = 1.0;  // a client's chat lines closer than this are dropped
+constexpr double SERVER_PENDING_SECONDS = 2.0;  // a WELCOME without the right CLIENT_INFO: the slot is free again
+constexpr int SERVER_PENDING_PER_HOST = 2;    // slots waiting for a CLIENT_INFO from one address
+constexpr int SERVER_SPOTS = 256;             // accepted states kept per rider: 8 s of them
+constexpr int SERVER_GATES_KEPT = 4;          // accepted crossings kept per rider
 
 enum server_client_state {
     SERVER_CLIENT_FREE = 0,
@@ -25,12 +29,20 @@ enum server_client_state {
     SERVER_CLIENT_RESTARTING,  // RESTART sent, waiting for RESTART_ACK
 };
 
+// Where an accepted state put the rider.
+struct server_spot {
+    uint32_t tick;             // the client's
+    float x, y, z;
+};
+
 struct server_client {
     int state;
     udp_address address;       // where the client sends from
     uint32_t local_host;       // the server address it sent to (network order); replies come from it
     uint32_t challenge;
     double last_heard;
+    double created;            // when the slot was given
+    double welcomed;           // when the WELCOME was last sent
     double last_repeat;        // when the RESTART was last sent
     char info[NET_CLIENT_INFO_TEXT_MAX + 1];  // rider information text
     int info_length;
@@ -44,7 +56,14 @@ struct server_client {
     uint32_t echo;             // client tick to echo in the next clock (0: none)
     uint32_t ping;             // ticks
     uint32_t sent_tick[SERVER_SLOTS];  // newest state of each slot sent to this client
-    uint32_t crossings;
+    uint32_t crossings;        // the newest accepted crossing + 1
+    uint32_t gate_number[SERVER_GATES_KEPT], gate_tick[SERVER_GATES_KEPT];  // accepted, by number
+    int gate_known;            // bit per entry of gate_number
+    server_spot spots[SERVER_SPOTS];  // accepted states, a ring
+    int spot_count, spot_next;
+    int refusing;              // states refused since the last accepted one
+    uint32_t refused_from;     // tick of the first of them
+    int refusals_logged;       // bit per kind of refusal logged in this race
     double last_chat;
     net_channel channel;       // the reliable messages of this connection
 };
@@ -91,7 +110,7 @@ int server_client_count(void);
 // Within the server's files.
 void server_send(server_client *c, const void *bytes, int length);
 void server_send_packet(server_client *c, const net_packet *p);
-void server_client_free(server_client *c, const char *why);
+void server_client_free(server_client *c, const char *why);  // why null: no log line
 int server_slot_of(const server_client *c);
 void server_queue_reliable(server_client *c, int kind, const void *payload, int length);
 // Race: positions, restarts, the tick's world state, relays.

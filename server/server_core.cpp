@@ -4,6 +4,9 @@
 #include "server/server_log.h"
 #include "server/server_socket.h"
 #include "server/server_track.h"
+#include "server/server_checks.h"
+#include "server/server_guard.h"
+#include "core/game_state.h"
 #include <cmath>
 #include <cstring>
 
@@ -24,6 +27,11 @@ int server_open(const server_settings *settings)
         server_log("Can't find track '%.150s'\n", settings->track ? settings->track : "");
         return 0;
     }
+    if (!server_checks_load(settings->track)) {
+        server_log("Can't read the field and the lap of track '%.150s'\n", settings->track);
+        return 0;
+    }
+    server_guard_clear();
     server_fd = server_socket_open(settings->port);
     if (server_fd < 0)
         return 0;
@@ -79,7 +87,8 @@ void server_client_free(server_client *c, const char *why)
     int slot = server_slot_of(c);
     char where[32];
     udp_address_text(&c->address, where, sizeof where);
-    server_log("Slot %d (%s, %s) %s\n", slot, c->name[0] ? c->name : "no name", where, why);
+    if (why)
+        server_log("Slot %d (%s, %s) %s\n", slot, c->name[0] ? c->name : "no name", where, why);
     net_channel_clear(&c->channel);
     memset(c, 0, sizeof *c);
     // Whoever saw this slot's rider must be told about the next one to take it.
@@ -95,6 +104,18 @@ static void probe_watchers(double now)
         if (c.state == SERVER_CLIENT_RACING && c.start_position == SERVER_NO_POSITION &&
             !c.channel.send_queue && now - c.last_heard > SERVER_PROBE_AFTER)
             server_queue_reliable(&c, NET_MSG_OPTION, "watching", 8);
+}
+
+// A slot given to a HELLO is held only as long as a client answers its WELCOME at once; a
+// flood of bare HELLOs must not keep the server full.
+static void drop_pending(double now)
+{
+    for (server_client &c : server_clients)
+        if (c.state == SERVER_CLIENT_WELCOMED && now - c.welcomed > SERVER_PENDING_SECONDS) {
+            if (debug_level)
+                server_log("Slot %d: no client info in time\n", server_slot_of(&c));
+            server_client_free(&c, nullptr);
+        }
 }
 
 static void drop_silent(double now)
@@ -152,6 +173,7 @@ void server_step(double now)
     run_ticks(now);
     probe_watchers(now);
     resend_due(now);
+    drop_pending(now);
     drop_silent(now);
     server_race_left(now);
     server_race_check_announced(now);

@@ -2,6 +2,8 @@
 // length against the kind's fixed part, and from the second packet on the slot and challenge
 // against the sender's address. Anything else is dropped without an answer.
 #include "server/server.h"
+#include "server/server_checks.h"
+#include "server/server_guard.h"
 #include "server/server_log.h"
 #include <cstring>
 #include <random>
@@ -63,35 +65,58 @@ static server_client *sender_of(const uint8_t *b, const udp_address *from)
     return c;
 }
 
+static int pending_from(const udp_address *from)
+{
+    int n = 0;
+    for (const server_client &c : server_clients)
+        n += c.state == SERVER_CLIENT_WELCOMED && memcmp(c.address.host, from->host, 4) == 0;
+    return n;
+}
+
+// A free slot within the client limit; else, when every slot is taken but some wait for a
+// CLIENT_INFO, the one that has waited longest is given up, so that slots held by HELLOs
+// alone never keep a newcomer out.
+static server_client *slot_for_hello(void)
+{
+    if (server_client_count() < server_config.max_clients)
+        for (server_client &c : server_clients)
+            if (c.state == SERVER_CLIENT_FREE)
+                return &c;
+    server_client *oldest = nullptr;
+    for (server_client &c : server_clients)
+        if (c.state == SERVER_CLIENT_WELCOMED && (!oldest || c.created < oldest->created))
+            oldest = &c;
+    if (oldest)
+        server_client_free(oldest, nullptr);
+    return oldest;
+}
+
 static void hello(const uint8_t *b, const udp_address *from, uint32_t local, double now)
 {
     if (server_client *c = client_at(from)) {
-        if (c->state == SERVER_CLIENT_WELCOMED)
+        if (c->state == SERVER_CLIENT_WELCOMED) {
+            c->welcomed = now;
             send_welcome(c);  // the first was lost
+        }
         return;
     }
+    if (server_guard_blocked(from, now))
+        return;  // guessed wrong too often: not even a challenge for now
     if (server_config.password && b[1] == 0) {
         send_text_to(from, local, PKT_SERVER_MESSAGE, "This server needs a password\n");
         return;
     }
-    int used = server_client_count();
-    server_client *free_slot = nullptr;
-    for (server_client &c : server_clients)
-        if (c.state == SERVER_CLIENT_FREE) {
-            free_slot = &c;
-            break;
-        }
-    if (!free_slot || used >= server_config.max_clients) {
+    server_client *c = pending_from(from) < SERVER_PENDING_PER_HOST ? slot_for_hello() : nullptr;
+    if (!c) {
         send_text_to(from, local, PKT_SERVER_FULL, "");
         return;
     }
-    server_client *c = free_slot;
     memset(c, 0, sizeof *c);
     c->state = SERVER_CLIENT_WELCOMED;
     c->address = *from;
     c->local_host = local;
     c->challenge = random_challenge();
-    c->last_heard = now;
+    c->last_heard = c->created = c->welcomed = now;
     c->start_position = SERVER_NO_POSITION;
     char where[32];
     udp_address_text(from, where, sizeof where);
@@ -137,13 +162,15 @@ static void client_info(server_client *c, const uint8_t *b, int length, double n
         server_send_track(c);  // the TRACK was lost
         return;
     }
-    if (c->state != SERVER_CLIENT_WELCOMED)
+    if (c->state != SERVER_CLIENT_WELCOMED || server_guard_blocked(&c->address, now))
         return;
     if (!proof_matches(net_get_u32(b + 9), c->challenge)) {
         send_text_to(&c->address, c->local_host, PKT_SERVER_MESSAGE, "Wrong password\n");
-        server_client_free(c, "gave a wrong password");
+        server_guard_wrong(&c->address, now);
+        server_client_free(c, nullptr);  // the guard says it in the log
         return;
     }
+    server_guard_right(&c->address);
     store_info(c, b + NET_CLIENT_INFO_HEAD_BYTES, length - NET_CLIENT_INFO_HEAD_BYTES);
     server_log("Slot %d is %s\n", server_slot_of(c), c->name[0] ? c->name : "a rider without a name");
     if (server_config.no_arcade)
@@ -200,12 +227,14 @@ static void rider_state(server_client *c, const uint8_t *b)
     uint32_t seen = net_get_u32(b + 13), tick = net_get_u32(b + 17);
     if (!net_field_ok(tick) || (c->has_state && tick <= c->state_tick))
         return;  // late, repeated or out of range
-    c->has_state = 1;
-    c->state_tick = tick;
     c->echo = tick;
-    memcpy(c->frame, b + 21, NET_FRAME_BYTES);
     if (seen > 0 && seen <= server_race.tick)
         c->ping = server_race.tick - seen;
+    if (!server_check_state(c, tick, b + 21))
+        return;
+    c->has_state = 1;
+    c->state_tick = tick;
+    memcpy(c->frame, b + 21, NET_FRAME_BYTES);
 }
 
 static void restart_ack(server_client *c, uint32_t race, double now)

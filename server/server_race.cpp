@@ -8,6 +8,7 @@
 // client may ask for a restart once the gates have dropped: a new race on a fresh clock with
 // every client on the grid.
 #include "server/server.h"
+#include "server/server_checks.h"
 #include "server/server_log.h"
 #include <cstdio>
 #include <cstring>
@@ -38,7 +39,7 @@ static void forget_states(void)
         c.has_state = 0;
         c.state_tick = 0;
         c.echo = 0;
-        c.crossings = 0;
+        server_checks_forget(&c);
         memset(c.sent_tick, 0, sizeof c.sent_tick);
     }
 }
@@ -64,6 +65,13 @@ void server_send_track(server_client *c)
     server_send_packet(c, &p);
 }
 
+// What a late joiner gets before the drop: the join margin, or the whole start delay when the
+// host asked for a shorter one.
+static uint32_t join_margin(void)
+{
+    return (uint32_t)(server_config.start_delay < SERVER_JOIN_MARGIN ? server_config.start_delay : SERVER_JOIN_MARGIN);
+}
+
 void server_race_join(server_client *c, double now)
 {
     int fresh = !server_race.running || riders_in_race() == 0;
@@ -73,10 +81,10 @@ void server_race_join(server_client *c, double now)
         forget_states();
     }
     if (c->state == SERVER_CLIENT_WELCOMED || c->start_position == SERVER_NO_POSITION) {
-        if (server_race.tick < server_race.gate_drop && server_race.tick + SERVER_JOIN_MARGIN > server_race.gate_drop) {
+        if (server_race.tick < server_race.gate_drop && server_race.tick + join_margin() > server_race.gate_drop) {
             // Time to join before the drop. The drop is part of the race as its TRACK told it,
             // so whoever was told the old one starts over with a new race id.
-            server_race.gate_drop = server_race.tick + SERVER_JOIN_MARGIN;
+            server_race.gate_drop = server_race.tick + join_margin();
             if (!fresh)
                 server_race_restart(now, 0);
         }
@@ -90,7 +98,7 @@ void server_race_join(server_client *c, double now)
     c->race_id = server_race.id;
     c->announced = 0;
     c->has_state = 0;
-    c->crossings = 0;
+    server_checks_forget(c);
     memset(c->sent_tick, 0, sizeof c->sent_tick);
     server_send_track(c);
 }
@@ -237,12 +245,9 @@ void server_relay_gates(server_client *from, const uint8_t *payload, int length)
     if (length < 12 || from->start_position == SERVER_NO_POSITION || from->race_id != server_race.id)
         return;
     uint32_t race = net_get_u32(payload), crossing = net_get_u32(payload + 4), tick = net_get_u32(payload + 8);
-    // A crossing far beyond the rider's count or a tick out of range is no crossing.
-    if (race != server_race.id || !net_field_ok(crossing) || crossing >= from->crossings + 256 ||
-        !net_field_ok(tick))
+    if (race != server_race.id || !net_field_ok(crossing) || !net_field_ok(tick) ||
+        !server_check_crossing(from, crossing, tick))
         return;
-    if (crossing + 1 > from->crossings)
-        from->crossings = crossing + 1;
     int slot = server_slot_of(from);
     for (int i = 0; i < SERVER_SLOTS; i++) {
         server_client *c = &server_clients[i];

@@ -29,6 +29,8 @@ float start_gate_position[MAX_START_GATES][3];
 float start_gate_angle[MAX_START_GATES];
 int start_gate_object[MAX_START_GATES];
 
+// The race server reads the lap without the game's objects: no statues, no racing lines.
+static int bare_read = 0;
 
 void timing_gates_free(void)
 {
@@ -66,6 +68,10 @@ static void read_start_gates(stream *s)
         start_gate_position[i][1] = y;
         start_gate_position[i][2] = z;
         start_gate_angle[i] = h;
+        if (bare_read) {
+            start_gate_object[i] = -1;
+            continue;
+        }
         start_gate_object[i] = statue_add(x - 3 * sinf(h), y, z - 3 * cosf(h), h, "@startgate.wq", "@startgate.ppm",
                                           "@startgate.shp");
     }
@@ -128,13 +134,21 @@ void timing_gates_read(const char *folder, ripemd160_state *digest)
     }
     stream_close(s);
     if (timing_gate_count >= 1 && first_lap_segments >= 1 && lap_segments >= 1) {
-        lines_table_create(first_lap_segments + lap_segments);
+        if (!bare_read)
+            lines_table_create(first_lap_segments + lap_segments);
         if (debug_level >= 1)
             vorn_log("Found %d timing gates, first lap has %d gates, normal lap has %d\n", timing_gate_count,
                      first_lap_gates, lap_gates);
     } else {
         timing_gates_free();
     }
+}
+
+void timing_gates_read_lap(const char *folder)
+{
+    bare_read = 1;
+    timing_gates_read(folder, nullptr);
+    bare_read = 0;
 }
 
 int timing_gates_save_to(const char *path)

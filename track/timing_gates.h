@@ -32,6 +32,7 @@ extern int start_gate_object[MAX_START_GATES];   // the gate's statue
 // Reads folder + "/timing_gates", feeding its bytes into digest first when one is given;
 // makes a statue for every starting gate and the racing-line table when the gates survive.
 void timing_gates_read(const char *folder, ripemd160_state *digest);
+void timing_gates_read_lap(const char *folder);  // the gates and lap lists only (the race server)
 int timing_gates_save_to(const char *path);  // null path: the "Can't open" line and 0
 void timing_gates_free(void);
 

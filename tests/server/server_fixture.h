@@ -10,6 +10,13 @@
 #include "net/net_packet.h"
 #include "platform/udp.h"
 #include "server/server.h"
+#include "server/server_checks.h"
+#include "track/lap_structure.h"
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include "tests/test_env.h"
 
 typedef std::vector<uint8_t> wire;
@@ -37,6 +44,18 @@ struct test_client {
     {
         socket = udp_open();
         ASSERT_GE(socket, 0);
+        ASSERT_EQ(udp_resolve(&server, ("127.0.0.1:" + std::to_string(port)).c_str(), 0), 1);
+    }
+    // From another loopback address (127.0.0.x), as another machine would.
+    void open_from(int port, const char *host)
+    {
+        socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+        ASSERT_GE(socket, 0);
+        sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        ASSERT_EQ(inet_pton(AF_INET, host, &a.sin_addr), 1);
+        ASSERT_EQ(bind(socket, (sockaddr *)&a, sizeof a), 0);
+        fcntl(socket, F_SETFL, fcntl(socket, F_GETFL) | O_NONBLOCK);
         ASSERT_EQ(udp_resolve(&server, ("127.0.0.1:" + std::to_string(port)).c_str(), 0), 1);
     }
     void close_socket()
@@ -186,6 +205,22 @@ struct server_test : testing::Test {
             }
         }
     }
+    // A state that puts the rider's frame at the point (feet), as the game packs it.
+    static wire state_at(const test_client &c, uint32_t tick, const float *p)
+    {
+        wire w = packet(PKT_RIDER_STATE, {c.slot, c.challenge, c.race, 0, tick});
+        w.resize(NET_RIDER_STATE_BYTES, 0x80);
+        float size = 0.0f, low = 0.0f;
+        server_checks_field(&size, &low);
+        float v[3] = {p[0] / size, (p[1] - low) / size, p[2] / size};
+        for (int k = 0; k < 3; k++) {
+            uint32_t n = (uint32_t)(v[k] < 0 ? 0 : v[k] > 1 ? 0xFFFFFF : v[k] * 0xFFFFFF);
+            for (int i = 0; i < 3; i++)
+                w[21 + 3 * k + i] = (uint8_t)(n >> (8 * i));
+        }
+        return w;
+    }
+    static const float *gate_of(int crossing) { return lap_gate_of_crossing(crossing)->position; }
     wire state(test_client &c, uint32_t tick, uint8_t fill = 1)
     {
         wire w = packet(PKT_RIDER_STATE, {c.slot, c.challenge, c.race, 0, tick});

@@ -27,7 +27,7 @@ TEST_F(server_test, a_full_server_says_so_and_a_freed_slot_is_given_again)
     start();
     test_client &a = add_client();
     test_client &b = add_client();
-    ASSERT_EQ(hello(a), 1);
+    join(a, "Ann");  // a slot that only waits for its CLIENT_INFO would be given up
     EXPECT_EQ(hello(b), 0);
     EXPECT_EQ(b.take(PKT_SERVER_FULL).size(), 1u);
     a.send(packet(PKT_DISCONNECT, {a.slot, a.challenge}));
@@ -168,6 +168,9 @@ TEST_F(server_test, reliable_messages_are_acknowledged_handled_once_and_relayed)
         wire w = packet(0, v);
         return wire(w.begin() + 1, w.end());
     };
+    // a was at the gates when it says it crossed them.
+    a.send(state_at(a, 700, gate_of(0)));
+    a.send(state_at(a, 900, gate_of(1)));
     wire gates1 = reliable(a, 1, NET_MSG_GATES, numbers({a.race, 1, 900}));
     wire gates0 = reliable(a, 0, NET_MSG_GATES, numbers({a.race, 0, 700}));
     a.send(gates1);
@@ -373,4 +376,21 @@ TEST_F(server_test, a_client_that_acknowledges_nothing_is_dropped_before_its_que
     }
     EXPECT_EQ(server_clients[b.slot].state, SERVER_CLIENT_FREE);
     EXPECT_EQ(server_clients[a.slot].state, SERVER_CLIENT_RACING);
+}
+
+TEST_F(server_test, a_start_delay_shorter_than_the_join_margin_is_kept_for_joiners_too)
+{
+    settings.start_delay = 2 * 128;
+    start();
+    auto track_drop = [&](test_client &c, const char *name) {
+        EXPECT_EQ(hello(c), 1);
+        c.send(client_info(c, name));
+        step();
+        std::vector<wire> t = c.take(PKT_TRACK);
+        return t.empty() ? 0u : field(t[0], 13);
+    };
+    test_client &a = add_client(), &b = add_client();
+    EXPECT_EQ(track_drop(a, "Ann"), 1u + 2 * 128);
+    step(1.0);
+    EXPECT_EQ(track_drop(b, "Ben"), server_race.tick + 2 * 128);
 }
