@@ -315,7 +315,7 @@ TEST_F(server_test, restart_on_request_after_the_drop_gives_a_larger_race_on_a_f
 
 TEST_F(server_test, a_join_that_moves_the_gate_drop_restarts_everyone_told_the_old_one)
 {
-    settings.start_delay = 3 * 128;  // shorter than the time a joiner is given
+    settings.start_delay = 3 * 128;  // shorter than the join margin: a joiner gets the 3 s too
     start();
     test_client &a = add_client(), &b = add_client();
     join(a, "Ann");
@@ -328,7 +328,7 @@ TEST_F(server_test, a_join_that_moves_the_gate_drop_restarts_everyone_told_the_o
     ASSERT_EQ(tb.size(), 1u);
     EXPECT_GT(field(tb[0], 1), first_race);
     uint32_t drop = field(tb[0], 13);
-    EXPECT_GE(drop, 128u + SERVER_JOIN_MARGIN);
+    EXPECT_GE(drop, 128u + (uint32_t)settings.start_delay);
     std::vector<wire> r = a.take(PKT_RESTART);
     ASSERT_EQ(r.size(), 1u);
     a.send(a.own(PKT_RESTART_ACK, field(r[0], 1)));
