@@ -8,6 +8,7 @@
 #include "race/race.h"
 #include "race/race_progress.h"
 #include "race/rider_rescue.h"
+#include "track/lap_structure.h"
 #include <cstdio>
 
 static const int SAMPLE_TICKS = 128;        // positions once a second
@@ -128,7 +129,8 @@ void ride_watch_print(void)
                 locked_pairs += lasted >= LOCKED_TICKS;
                 longest_close = lasted > longest_close ? lasted : longest_close;
             }
-    int riders_count = 0, completed = 0, throws = 0, stalls = 0, gap = 0;
+    int riders_count = 0, completed = 0, throws = 0, stalls = 0, gap = 0, skipped = 0;
+    int skipped_at[MAX_TIMING_GATES] = {};
     float leader = 0.0f;
     for (int p = 0; p < MAX_RIDERS; p++) {
         const bike *b = bike_slots[p];
@@ -139,6 +141,12 @@ void ride_watch_print(void)
         throws += riders[p].throws;
         stalls += riders[p].stalls;
         gap = riders[p].longest_gap > gap ? riders[p].longest_gap : gap;
+        for (int n = 0; n < b->gate_count; n++)
+            if (bike_gate_tick(b, n) < 0) {
+                skipped++;
+                int gate = lap_sequence_entry(lap_sequence_position(n)) % GATE_NOT_BOUNDARY;
+                skipped_at[gate >= 0 && gate < MAX_TIMING_GATES ? gate : 0]++;
+            }
     }
     if (standings_count > 0 && bike_slots[standings[0].slot] &&
         race_laps_of(standings[0].crossings) >= race_laps)
@@ -160,10 +168,16 @@ void ride_watch_print(void)
     }
     printf("watch completed %d/%d throws %d stalls %d locked_pairs %d longest_close %.1f "
            "leader %.1f end %.1f over %d longest_gap %.1f put_back %d last_lap %.1f "
-           "first_lap_longest %.1f\n",
+           "first_lap_longest %.1f skipped %d\n",
            completed, riders_count, throws, stalls, locked_pairs, longest_close * tick_seconds,
            leader, (float)(race_tick - race_start_tick) * tick_seconds, results_final,
-           gap * tick_seconds, race_rescue_count(), last_lap, first_lap_longest);
+           gap * tick_seconds, race_rescue_count(), last_lap, first_lap_longest, skipped);
+    // Where the gates were skipped: "skipped_at" and "gate:count" for each gate skipped.
+    printf("skipped_at");
+    for (int g = 0; g < MAX_TIMING_GATES; g++)
+        if (skipped_at[g])
+            printf(" %d:%d", g, skipped_at[g]);
+    printf("\n");
     if (trace)
         fclose(trace);
     trace = nullptr;

@@ -1,58 +1,73 @@
 #!/bin/sh
 # bench/robot_races.sh [BUILD [JOBS [STARTS]]]: 3-lap races of 8 and of 40 computer riders on
 # both default tracks at every skill, each in a fresh user folder (qv-ride --race --watch), and
-# one table row per track, skill and field over STARTS starts (default 3; start k resets the
-# race at tick 1000 k, which gives the roster another order and the gates another drop time).
+# one table row per track, skill and field over STARTS starts (default 5, at most 8; start k
+# resets the race at the k-th tick of START_TICKS, which gives the roster another order and the
+# gates another drop time; none is a multiple of 1000, so that none is a start tuned before).
 # Per row: riders completing all laps (in all, and in each start), throws, stalls (20 s with
 # under 15 ft of movement), pairs within 3 ft for 5 s or more and the longest such spell, the
 # leader's mean time, the starts that ended within one lap of the leader (the leader's mean
 # lap), how long after the leader's finish each start ended, in leader laps and against the
 # lap the last rider to finish was riding when the leader took the flag, the longest first
-# lap, riders put back on the course, and the longest wait of a rider for its next gate.
+# lap, gates skipped and riders put back on the course (in all, and in each start), and the
+# longest wait of a rider for its next gate.
 # A start that had not ended after 600 s on testfield or 1800 s on rabbithill (counted from
 # the reset) counts as "stopped". JOBS races run side by side (default 4), niced.
+# ROBOT_TRACKS, ROBOT_SKILLS and ROBOT_FIELDS (lists) pick some rows only, for a quick look;
+# with ROBOT_KEEP set the races' folders are kept (their path goes to stderr).
 build=${1:-build}
 jobs=${2:-4}
-starts=${3:-3}
+starts=${3:-5}
+START_TICKS="537 2371 7919 40961 123457 311 16661 65537"
+tracks=${ROBOT_TRACKS:-rabbithill testfield}
+skills=${ROBOT_SKILLS:-novice amateur expert}
+fields=${ROBOT_FIELDS:-40 8}
 work=$(mktemp -d)
 cd "$build/bin"
 
 # One race: track skill riders start, its watch line into the work folder.
-race='track=$1 skill=$2 riders=$3 start=$4
+race='track=$1 skill=$2 riders=$3 start=$4 tick=$5
 home=$0/$track-$skill-$riders-$start
 mkdir -p "$home"
 seconds=600
 [ "$track" = rabbithill ] && seconds=1800
 XDG_DATA_HOME=$home QV_HOME=$PWD nice ./qv-ride --race --laps 3 --robots "$riders" \
     --skill "$skill" --track "$track" --watch --seconds $seconds \
-    --reset-tick $((start * 1000)) >"$home/out.txt" 2>&1
+    --reset-tick "$tick" >"$home/out.txt" 2>&1
 grep "^watch " "$home/out.txt" >"$0/$track-$skill-$riders.$start" || echo "watch none" >"$0/$track-$skill-$riders.$start"'
 
 # The longest races first, so that the last to finish is not one of them.
-for track in rabbithill testfield; do
-    for riders in 40 8; do
-        for skill in novice amateur expert; do
+for track in $tracks; do
+    for riders in $fields; do
+        for skill in $skills; do
             start=0
-            while [ $start -lt "$starts" ]; do
-                echo "$track $skill $riders $start"
+            for tick in $START_TICKS; do
+                [ $start -lt "$starts" ] || break
+                echo "$track $skill $riders $start $tick"
                 start=$((start + 1))
             done
         done
     done
 done | xargs -P "$jobs" -L 1 sh -c "$race" "$work"
 
-echo "| track | skill | riders | completed 3 laps | throws | stalls | pairs within 3 ft for 5 s | leader | ended within a leader lap | end after the leader (leader laps; last rider's lap) | longest first lap | put back | longest wait for a gate |"
-echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|"
+echo "| track | skill | riders | completed 3 laps | throws | stalls | pairs within 3 ft for 5 s | leader | ended within a leader lap | end after the leader (leader laps; last rider's lap) | longest first lap | skipped gates (per start) | put back (per start) | longest wait for a gate |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
 for track in testfield rabbithill; do
-    for skill in novice amateur expert; do
+    case " $tracks " in *" $track "*) ;; *) continue ;; esac
+    for skill in $skills; do
         for riders in 8 40; do
+            case " $fields " in *" $riders "*) ;; *) continue ;; esac
             # In the order of the starts: a glob would put start 10 before start 2.
             ls "$work/$track-$skill-$riders".* | sort -V | xargs -r cat | awk -v t="$track" -v s="$skill" -v n="$riders" '
-            $2 == "none" { starts++; stopped++; each = each sep "-"; sep = ", "; ends = ends esep "no result"; esep = ", "; next }
+            $2 == "none" {
+                starts++; stopped++; each = each sep "-"; sep = ", "; ends = ends esep "no result"; esep = ", "
+                skips = skips sep2 "-"; backs = backs sep2 "-"; sep2 = ", "; next
+            }
             {
                 split($3, c, "/"); done += c[1]; all += c[2]; each = each sep c[1]; sep = ", "
                 throws += $5; stalls += $7; pairs += $9; if ($11 > closest) closest = $11
                 if ($19 > waited) waited = $19; putback += $21; if ($25 > first_lap) first_lap = $25
+                skipped += $27; skips = skips sep2 $27; backs = backs sep2 $21; sep2 = ", "
                 starts++
                 if ($17 != 1) { stopped++; ends = ends esep "stopped"; esep = ", "; next }
                 leader += $13; lap = $13 / 3; over = $15 - $13
@@ -62,11 +77,11 @@ for track in testfield rabbithill; do
             END {
                 if (!starts) { printf "| \"%s\" | %s | %s | no result |\n", t, s, n; exit }
                 ended = starts - stopped
-                printf "| \"%s\" | %s | %s | %d/%d (%s) | %d | %d | %d (longest %.1f s) | %s | %d of %d | %s | %.1f s | %d | %.1f s |\n",
+                printf "| \"%s\" | %s | %s | %d/%d (%s) | %d | %d | %d (longest %.1f s) | %s | %d of %d | %s | %.1f s | %d (%s) | %d (%s) | %.1f s |\n",
                     t, s, n, done, all, each, throws, stalls, pairs, closest,
-                    ended ? sprintf("%.1f s", leader / ended) : "-", within, starts, ends, first_lap, putback, waited
+                    ended ? sprintf("%.1f s", leader / ended) : "-", within, starts, ends, first_lap, skipped, skips, putback, backs, waited
             }'
         done
     done
 done
-rm -rf "$work"
+if [ -n "$ROBOT_KEEP" ]; then echo "races kept in $work" >&2; else rm -rf "$work"; fi
