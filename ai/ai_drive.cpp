@@ -25,6 +25,7 @@ static const int JUMP_POINTS = 20;          // path points (5 s) searched for a 
 static const int ROUGH_POINTS = 12;         // path points (3 s) searched for ground that throws the bike up
 static const float ROUGH_ROLL_RATE = PI / 8.0f;  // rad/s: the roll rate of a jump's approach
 static const float ROUGH_LEAN = 0.3f;       // rad: the most lean aimed at there
+static const float TAKE_OFF_HOLD = 0.5f;    // s before a take-off in which the lean is held
 
 static vec3 point_position(const line_point *p) { return {p->x, p->y, p->z}; }
 
@@ -331,6 +332,7 @@ void ai_drive(bike *b)
         F = 1.0f - (1.0f - F) * h;
     }
 
+    float stand_up_rate = L;  // the roll rate standing the bike up, before the limits below
     if (T < 3.0f) {
         float q = clampf((3.0f - T) * 0.5f, 0.0f, 1.0f);
         F += (1.0f - F) * q;
@@ -339,16 +341,31 @@ void ai_drive(bike *b)
         float bound = PI / 2.0f - 7.0f * PI / 16.0f * q;
         target = clampf(target, -bound, bound);
         L += (PI / 8.0f - L) * clampf((3.0f - T) / 3.0f, 0.0f, 1.0f);
+        stand_up_rate = L;
+        // Leaving the face still rolling, the bike rolls on in the air and lands leaned over,
+        // on the far side's face or on the landing: the last moments before it, the rider
+        // holds its lean, and the roll control only stops the roll.
+        if (T < TAKE_OFF_HOLD)
+            target = lambda;
     } else if (airborne_ahead(b, k, ROUGH_POINTS, 1) >= 0) {
         // A bike rolling fast when the ground throws it up rolls on in the air and lands on
         // its side: over whoops the rider leans little and rolls slowly, as on a jump's approach.
+        // Leaning no further, it turns no tighter than that lean allows at its speed: it slows
+        // to make the turn, where it ran wide of its line out of the corner into the whoops.
+        if (std::fabs(target) > ROUGH_LEAN) {
+            float fastest = ai_lean_speed_limit(ROUGH_LEAN, g, R);
+            S = S < fastest ? S : fastest;
+        }
         target = clampf(target, -ROUGH_LEAN, ROUGH_LEAN);
         L = L < ROUGH_ROLL_RATE ? L : ROUGH_ROLL_RATE;
     }
 
     float e = (target - lambda) * K;
+    // Standing the bike up may go faster. Over whoops it is not slowed: the humps roll a bike
+    // in the air, and one that lands leaned over the wrong way, standing up slowly, ran on
+    // across its line and off the course.
     if ((lambda >= 0.0f && e < 0.0f) || (lambda < 0.0f && e >= 0.0f))
-        L *= 2.0f;  // standing the bike up may go faster
+        L = stand_up_rate * 2.0f;
     float rho = clampf(e, -L, L);
     float dc = clampf(rho - omega.z, -0.125f, 0.125f);
     float roll = (omega.z - rho + dc) * 4.0f;

@@ -312,9 +312,71 @@ TEST_F(ai_way, over_whoops_a_leaning_rider_stands_the_bike_up_instead_of_leaning
         float further = c.lean < 0.0f ? 1.0f : -1.0f;
         if (c.whoops) {
             EXPECT_LT(b->steer * further, 0.0f) << c.what;
+            // Held upright it cannot make the curve at 30 ft/s: it slows to make it.
+            EXPECT_GT(b->front_brake, 0.0f) << c.what;
         } else {
             EXPECT_GT(b->steer * further, 0.0f) << c.what;
+            EXPECT_EQ(b->front_brake, 0.0f) << c.what;
         }
+        dBodySetPosition(b->bodies[BODY_FRAME], 1000.0, 1.0, 1000.0);  // out of the next case
+    }
+    race_tick = 0;
+}
+
+TEST_F(ai_way, over_whoops_a_bike_leaned_the_wrong_way_is_stood_up_at_the_full_rate)
+{
+    race_start_tick = 0;
+    race_tick = 20 * 128;
+    // Straight over whoops at 30 ft/s, thrown 0.5 rad over to either side by a hump and
+    // already standing up at 0.7 rad/s: the roll steering stands it up faster still (held to
+    // the slow roll of leaning in, it ran on across its line while it stood up).
+    for (float lean : {0.5f, -0.5f}) {
+        bike *b = add_bike(0.0f, 0.0f);
+        set_velocity(b, 0.0f, -30.0f);
+        ready_to_drive(b);
+        line_point *p = (line_point *)b->followed_path.data;
+        for (int i = 11; i < b->followed_path.count; i += 4)
+            p[i].speed = -30.0f;
+        dMatrix3 r;
+        dRFromAxisAndAngle(r, 0.0, 0.0, 1.0, lean);
+        dBodySetRotation(b->bodies[BODY_FRAME], r);
+        float up = lean > 0.0f ? -1.0f : 1.0f;  // the roll that stands it up
+        vec3 roll = body_to_world(b->bodies[BODY_FRAME], {0.0f, 0.0f, 0.7f * up});
+        dBodySetAngularVel(b->bodies[BODY_FRAME], roll.x, roll.y, roll.z);
+        ai_drive(b);
+        // The steering that leans the bike further has the sign of the lean's opposite.
+        float standing_up = lean > 0.0f ? 1.0f : -1.0f;
+        EXPECT_GT(b->steer * standing_up, 0.5f) << lean;
+        dBodySetPosition(b->bodies[BODY_FRAME], 1000.0, 1.0, 1000.0);  // out of the next case
+    }
+    race_tick = 0;
+}
+
+TEST_F(ai_way, just_before_a_take_off_the_rider_holds_its_lean_instead_of_rolling_into_the_turn)
+{
+    race_start_tick = 0;
+    race_tick = 20 * 128;
+    // Upright at 30 ft/s on a straight face whose jump (two samples in the air) turns off to
+    // the right: a second ahead it still leans towards the way of the take-off; a quarter of a
+    // second ahead it holds the bike as it is, since a bike that leaves the face rolling rolls
+    // on in the air and lands leaned over.
+    struct { const char *what; int jump; int holds; } cases[] = {
+        {"a second before the take-off", 14, 0},
+        {"a quarter of a second before it", 11, 1},
+    };
+    for (auto &c : cases) {
+        bike *b = add_bike(0.0f, 0.0f);
+        set_velocity(b, 0.0f, -30.0f);
+        ready_to_drive(b);
+        line_point *p = (line_point *)b->followed_path.data;
+        for (int i = c.jump; i < b->followed_path.count; i++)
+            p[i].x = 0.5f * (float)(i - c.jump) * (float)(i - c.jump);
+        p[c.jump].speed = p[c.jump + 1].speed = -30.0f;
+        ai_drive(b);
+        if (c.holds)
+            EXPECT_LT(std::fabs(b->steer), 0.05f) << c.what;
+        else
+            EXPECT_GT(std::fabs(b->steer), 0.5f) << c.what;
         dBodySetPosition(b->bodies[BODY_FRAME], 1000.0, 1.0, 1000.0);  // out of the next case
     }
     race_tick = 0;
