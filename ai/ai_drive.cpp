@@ -26,6 +26,10 @@ static const int ROUGH_POINTS = 12;         // path points (3 s) searched for gr
 static const float ROUGH_ROLL_RATE = PI / 8.0f;  // rad/s: the roll rate of a jump's approach
 static const float ROUGH_LEAN = 0.3f;       // rad: the most lean aimed at there
 static const float TAKE_OFF_HOLD = 0.5f;    // s before a take-off in which the lean is held
+static const int LANDING_POINTS = 12;       // path points (3 s) from a take-off over its landing
+static const float LANDING_REACH = 10.0f;   // ft from them a rider blocks the landing ...
+static const float LANDING_STILL_SPEED = 8.0f;  // ... when down or slower than this, ft/s
+static const float ROLL_OVER_SPEED = 12.0f;     // ft/s over a jump with its landing blocked
 
 static vec3 point_position(const line_point *p) { return {p->x, p->y, p->z}; }
 
@@ -211,6 +215,27 @@ static int airborne_ahead(const bike *b, int k, int points, int run)
     return -1;
 }
 
+// Whether a rider that is down, or barely moves, lies within reach of the path from the
+// take-off at J over the landing.
+static int landing_blocked(const bike *b, int J)
+{
+    for (int s = 0; s < MAX_RIDERS; s++) {
+        const bike *o = bike_slots[s];
+        if (!o || o == b || !o->bodies[BODY_FRAME] || race_rider_parked(s))
+            continue;
+        if (!ai_bike_down(o) && length(body_velocity(o->bodies[BODY_FRAME])) >= LANDING_STILL_SPEED)
+            continue;
+        vec3 q = body_position(o->bodies[BODY_FRAME]);
+        for (int j = J; j < J + LANDING_POINTS; j++) {
+            vec3 a = point_position(ai_path_point(b, j));
+            float dx = q.x - a.x, dz = q.z - a.z;
+            if (dx * dx + dz * dz < LANDING_REACH * LANDING_REACH)
+                return 1;
+        }
+    }
+    return 0;
+}
+
 void ai_drive(bike *b)
 {
     if ((float)(race_tick - b->ai_progress_tick) * tick_seconds > 3.0f) {
@@ -239,6 +264,14 @@ void ai_drive(bike *b)
     if (J >= 0) {
         float speed = v > MIN_AIM_SPEED ? v : MIN_AIM_SPEED;
         T = (float)(J - k) * 0.25f + length(point_position(ai_path_point(b, k)) - pos) / speed;
+    }
+
+    // A rider down or stopped beyond a jump's face is hidden behind it: riders that took off
+    // landed on it, and the pile on the double's landing grew with each of them. The rider
+    // rolls over the jump slowly instead.
+    if (J >= 0 && T < 3.0f && landing_blocked(b, J)) {
+        T = NO_JUMP;
+        S = S < ROLL_OVER_SPEED ? S : ROLL_OVER_SPEED;
     }
 
     float G = (vertical_load(&b->front_wheel) + vertical_load(&b->rear_wheel)) /

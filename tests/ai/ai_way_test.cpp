@@ -381,3 +381,34 @@ TEST_F(ai_way, just_before_a_take_off_the_rider_holds_its_lean_instead_of_rollin
     }
     race_tick = 0;
 }
+
+TEST_F(ai_way, a_rider_down_on_the_landing_of_a_jump_ahead_is_not_jumped_onto)
+{
+    race_start_tick = 0;
+    race_tick = 20 * 128;
+    // At 30 ft/s a second before a take-off (two samples in the air from point 14); the
+    // landing beyond it is hidden behind the face. A rider thrown there, or standing there,
+    // makes the rider brake to roll over the jump; one racing on, or one down beside another
+    // stretch of the course, does not.
+    struct { const char *what; float x, z, speed; int thrown, brakes; } cases[] = {
+        {"thrown on the landing", 0.0f, -48.0f, 0.0f, 1, 1},
+        {"standing on the landing", 2.0f, -48.0f, 1.0f, 0, 1},
+        {"racing on over the landing", 0.0f, -48.0f, 30.0f, 0, 0},
+        {"thrown 30 ft beside the landing", 30.0f, -48.0f, 0.0f, 1, 0},
+    };
+    for (auto &c : cases) {
+        bike *b = add_bike(0.0f, 0.0f);
+        set_velocity(b, 0.0f, -30.0f);
+        ready_to_drive(b);
+        line_point *p = (line_point *)b->followed_path.data;
+        p[14].speed = p[15].speed = -30.0f;
+        bike *down = add_bike(c.x, c.z);
+        set_velocity(down, 0.0f, -c.speed);
+        down->crash_timer = c.thrown ? 400 : 0;
+        ai_drive(b);
+        EXPECT_EQ(b->front_brake > 0.0f, c.brakes) << c.what;
+        dBodySetPosition(b->bodies[BODY_FRAME], 1000.0, 1.0, 1000.0);  // out of the next case
+        dBodySetPosition(down->bodies[BODY_FRAME], 1000.0, 1.0, 1100.0);
+    }
+    race_tick = 0;
+}
