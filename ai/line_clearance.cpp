@@ -3,10 +3,12 @@
 #include "ai/line_clearance.h"
 #include "track/racing_lines.h"
 #include "track/statues.h"
+#include "track/timing_gates.h"
 #include "core/collision_shape.h"
 #include "core/helpers.h"
 #include "core/game_state.h"
 #include "platform/vorn_log.h"
+#include <cmath>
 
 // Squared ground-plane distance from (x, z) to the stretch from a to b.
 static float stretch_distance_sq(const line_point *a, const line_point *b, float x, float z)
@@ -50,15 +52,37 @@ int line_meets_object(const line_slot *line)
     return 0;
 }
 
+int line_grazes_gate(const line_slot *line)
+{
+    for (int g = 0; g < timing_gate_count; g++) {
+        const timing_gate *t = &timing_gates[g];
+        float dx = t->direction[0], dz = t->direction[2];
+        for (int k = 0; k + 1 < line->point_count; k++) {
+            const line_point *a = &line->points[k], *b = &line->points[k + 1];
+            float sa = dx * (a->x - t->position[0]) + dz * (a->z - t->position[2]);
+            float sb = dx * (b->x - t->position[0]) + dz * (b->z - t->position[2]);
+            if (!(sa < 0.0f && sb >= 0.0f))
+                continue;
+            float u = sa / (sa - sb);
+            float cx = a->x + (b->x - a->x) * u - t->position[0];
+            float cz = a->z + (b->z - a->z) * u - t->position[2];
+            float d = std::sqrt(cx * cx + cz * cz);
+            if (d > t->radius - GATE_EDGE_ROOM && d < t->radius + GATE_EDGE_REACH)
+                return 1;
+        }
+    }
+    return 0;
+}
+
 int lines_drop_blocked(void)
 {
     int dropped = 0;
     for (int v = 0; v < line_table_segments; v++) {
         line_slot *slots = line_segment_slots(v);
         for (int i = 0; slots && i < LINE_SLOTS; i++)
-            if (slots[i].point_count > 1 && line_meets_object(&slots[i])) {
+            if (slots[i].point_count > 1 && (line_meets_object(&slots[i]) || line_grazes_gate(&slots[i]))) {
                 if (debug_level)
-                    vorn_log("auto pilot: line %d of segment %d runs through an object\n", i, v);
+                    vorn_log("auto pilot: line %d of segment %d runs through an object or by a gate's end\n", i, v);
                 line_slot_clear(&slots[i]);
                 dropped++;
             }

@@ -55,3 +55,29 @@ TEST_F(line_clearance, lines_through_or_against_a_track_object_are_dropped_on_lo
     EXPECT_EQ(line_meets_object(&s[5]), 0);
     EXPECT_EQ(lines_drop_blocked(), 0);
 }
+
+TEST_F(line_clearance, lines_that_pass_a_timing_gate_at_its_end_are_dropped_on_loading)
+{
+    lap_of_gates(2, 2);  // gates every 100 ft along +x, 20 ft in radius
+    // Lines along +x through the gate at x = 100, at a distance from its centre. A rider on
+    // one that passes the gate within a few feet of its end misses the gate at its first
+    // wobble (rabbithill's whoops); one far outside rides another stretch of the course.
+    struct { const char *what; float z, dx; int kept; } cases[] = {
+        {"through the middle", 0.0f, 10.0f, 1},
+        {"8 ft inside the end", 12.0f, 10.0f, 1},
+        {"3 ft inside the end", -17.0f, 10.0f, 0},
+        {"4 ft outside it", 24.0f, 10.0f, 0},
+        {"20 ft outside it", 40.0f, 10.0f, 1},
+        {"3 ft inside the end, riding the other way", 17.0f, -10.0f, 1},
+    };
+    line_slot *s = line_segment_slots(1);
+    for (auto &c : cases) {
+        line_put(&s[0], c.dx > 0.0f ? 50.0f : 150.0f, c.z, c.dx, 0.0f, 11);
+        EXPECT_EQ(!line_grazes_gate(&s[0]), c.kept) << c.what;
+    }
+    line_put(&s[0], 50.0f, -17.0f, 10.0f, 0.0f, 11);
+    line_put(&s[1], 50.0f, 0.0f, 10.0f, 0.0f, 11);
+    EXPECT_EQ(lines_drop_blocked(), 1);
+    EXPECT_EQ(s[0].point_count, 0);
+    EXPECT_EQ(s[1].point_count, 11);
+}
