@@ -4,7 +4,8 @@
 void ride_watch_start(void);  // after the reset: the riders to watch
 void ride_watch_tick(void);   // after each race step
 // One line: "watch completed C/N throws T stalls S locked_pairs P longest_close S leader S
-// end S over 0|1 longest_gap S put_back K" (seconds from the drop of the gates).
+// end S over 0|1 longest_gap S put_back K last_lap S first_lap_longest S skipped G" (seconds from the
+// drop of the gates; G gates skipped in all), then "skipped_at" and "gate:count" per gate skipped.
 void ride_watch_print(void);
 // --trace FILE: every quarter second one line per rider, "tick slot x z speed crossings
 // crash_timer ai_mode put_back", for a look at where a race went wrong. 0 when it can't open.

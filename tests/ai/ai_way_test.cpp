@@ -279,6 +279,18 @@ TEST_F(ai_way, a_lost_rider_back_on_its_path_and_heading_along_it_races_on_at_on
     race_tick = 0;
 }
 
+// A rider at 30 ft/s along -z on the path of ready_to_drive, leaning (positive to the left).
+static bike *leaning_rider(bare_world *w, float lean)
+{
+    bike *b = w->add_bike(0.0f, 0.0f);
+    w->set_velocity(b, 0.0f, -30.0f);
+    ready_to_drive(b);
+    dMatrix3 r;
+    dRFromAxisAndAngle(r, 0.0, 0.0, 1.0, lean);
+    dBodySetRotation(b->bodies[BODY_FRAME], r);
+    return b;
+}
+
 TEST_F(ai_way, over_whoops_a_leaning_rider_stands_the_bike_up_instead_of_leaning_further)
 {
     race_start_tick = 0;
@@ -292,9 +304,7 @@ TEST_F(ai_way, over_whoops_a_leaning_rider_stands_the_bike_up_instead_of_leaning
         {"whoops, leaning left", 1, 0.35f},
     };
     for (auto &c : cases) {
-        bike *b = add_bike(0.0f, 0.0f);
-        set_velocity(b, 0.0f, -30.0f);
-        ready_to_drive(b);
+        bike *b = leaning_rider(this, c.lean);
         float side = c.lean < 0.0f ? 1.0f : -1.0f;  // the curve turns the way the bike leans
         line_point *p = (line_point *)b->followed_path.data;
         for (int i = 11; i < b->followed_path.count; i++) {
@@ -303,9 +313,6 @@ TEST_F(ai_way, over_whoops_a_leaning_rider_stands_the_bike_up_instead_of_leaning
             p[i].z = -41.0f * std::sin(a);
             p[i].speed = c.whoops && i % 4 == 0 ? -30.0f : 30.0f;
         }
-        dMatrix3 r;
-        dRFromAxisAndAngle(r, 0.0, 0.0, 1.0, c.lean);
-        dBodySetRotation(b->bodies[BODY_FRAME], r);
         ASSERT_NEAR(body_lean_angle(b->bodies[BODY_FRAME]), c.lean, 1e-3f) << c.what;
         ai_drive(b);
         // The steering that leans the bike further has the sign of the lean's opposite.
@@ -331,15 +338,10 @@ TEST_F(ai_way, over_whoops_a_bike_leaned_the_wrong_way_is_stood_up_at_the_full_r
     // already standing up at 0.7 rad/s: the roll steering stands it up faster still (held to
     // the slow roll of leaning in, it ran on across its line while it stood up).
     for (float lean : {0.5f, -0.5f}) {
-        bike *b = add_bike(0.0f, 0.0f);
-        set_velocity(b, 0.0f, -30.0f);
-        ready_to_drive(b);
+        bike *b = leaning_rider(this, lean);
         line_point *p = (line_point *)b->followed_path.data;
         for (int i = 11; i < b->followed_path.count; i += 4)
             p[i].speed = -30.0f;
-        dMatrix3 r;
-        dRFromAxisAndAngle(r, 0.0, 0.0, 1.0, lean);
-        dBodySetRotation(b->bodies[BODY_FRAME], r);
         float up = lean > 0.0f ? -1.0f : 1.0f;  // the roll that stands it up
         vec3 roll = body_to_world(b->bodies[BODY_FRAME], {0.0f, 0.0f, 0.7f * up});
         dBodySetAngularVel(b->bodies[BODY_FRAME], roll.x, roll.y, roll.z);
