@@ -225,8 +225,9 @@ void menu_draw_main(void)
     alpha = alpha < 0 ? 0 : alpha > 1 ? 1 : alpha;
     if (alpha <= 0)
         return;
+    // One line above the bottom two, clear of the build text in the corner.
     ui_begin_lines(40);
-    glTranslatef(0, -37, 0);
+    glTranslatef(0, -36, 0);
     text_draw_centred_shadowed(1, 1, 1, alpha, 0, 40.0f * 4 / 3,
                                "Although this software depicts real objects and places, it is not");
     glTranslatef(0, -1, 0);
