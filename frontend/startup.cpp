@@ -280,8 +280,11 @@ int game_start(int argc, char **argv)
     }
     if (code >= 0)
         return code;
-    if (net_host)
+    if (net_host) {
         current_track = nullptr;
+        // The page shows the server joined, so that Disconnect and Connect go back to it.
+        menu_text_set(&cfg_server_name, net_host);
+    }
     net_answers_install();
     if (tracks_discover() == 0) {
         fprintf(stderr, "No tracks found\n");
