@@ -3,21 +3,9 @@
 #pragma once
 #include "frontend/frame_loop.h"
 #include "core/game_state.h"
-#include "platform/vorn_window_record.h"
+#include "tests/platform/window_fixture.h"
 #include <SDL2/SDL.h>
-#include <cstring>
-
-inline void game_key_event(SDL_Scancode sc, int down)
-{
-    SDL_Event e;
-    SDL_zero(e);
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.windowID = SDL_GetWindowID(game_window->handle);
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = sc;
-    e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
-    SDL_PushEvent(&e);
-}
+#include <cstdio>
 
 // Frames for a twentieth of a second: the loop takes events tick by tick, at their time.
 inline void game_frames_settle(void)
@@ -28,8 +16,8 @@ inline void game_frames_settle(void)
 
 inline void game_press(SDL_Scancode sc)
 {
-    game_key_event(sc, 1);
-    game_key_event(sc, 0);
+    sdl_key_event(game_window, sc, 1);
+    sdl_key_event(game_window, sc, 0);
     game_frames_settle();
 }
 

@@ -189,6 +189,24 @@ struct instruments_window : ::testing::Test {
         pitboard_texture = make_texture(1, 1, {255, 255, 255, 255});
         shifter_texture = make_texture(3, 3, cells);
     }
+    // A blue map of a 100 ft field.
+    void prepare_map(void)
+    {
+        static terrain field = {};
+        field.field_size = 100.0f;
+        track_terrain = &field;
+        track_map_texture = make_texture(1, 1, {0, 0, 255, 255});
+    }
+    // The pixel at map point (u, v), which lies at (1 - s + s u, 1 - s v) of the view plane,
+    // through a window zoom times narrower than the map.
+    static std::vector<int> map_probe(float u, float v, float zoom, int slot)
+    {
+        const float s = 0.46680502547313985f, half = s / zoom;
+        float x = 1 - s + s * u, y = 1 - s * v;
+        look_at(x - half, x + half, y - half, y + half);
+        hud_draw(slot);
+        return gl_pixel(32, 32);
+    }
 };
 
 TEST_F(instruments_window, the_needle_turns_with_rpm_and_the_centre_shows_the_gear)
@@ -220,10 +238,7 @@ TEST_F(instruments_window, the_map_shows_each_rider_at_its_place_in_its_colour)
 {
     GL_TEST_WINDOW();
     prepare();
-    static terrain field = {};
-    field.field_size = 100.0f;
-    track_terrain = &field;
-    track_map_texture = make_texture(1, 1, {0, 0, 255, 255});
+    prepare_map();
     race_laps = 10;
     rider_at(0, fixture_even(6, 10, 10), 25, 25);      // leader
     rider_at(1, fixture_even(5, 11, 10), 75, 75);      // second
@@ -232,14 +247,7 @@ TEST_F(instruments_window, the_map_shows_each_rider_at_its_place_in_its_colour)
     rider_at(3, fixture_even(3, 13, 10), 25, 75);      // the viewed rider
     race_update_standings();
     ASSERT_EQ(standings[0].slot, 0);
-    const float s = 0.46680502547313985f, half = s / 32.0f;
-    // Map point (u, v) lies at (1 - s + s u, 1 - s v) of the view plane.
-    auto probe = [&](float u, float v) {
-        float x = 1 - s + s * u, y = 1 - s * v;
-        look_at(x - half, x + half, y - half, y + half);
-        hud_draw(3);
-        return gl_pixel(32, 32);
-    };
+    auto probe = [](float u, float v) { return map_probe(u, v, 32, 3); };
     EXPECT_TRUE(pixel_near(probe(0.25f, 0.25f), {0, 255, 0, 255}, 4));
     EXPECT_TRUE(pixel_near(probe(0.75f, 0.75f), {255, 255, 255, 255}, 4));
     EXPECT_TRUE(pixel_near(probe(0.75f, 0.25f), {64, 64, 64, 255}, 4));
@@ -265,19 +273,10 @@ TEST_F(instruments_window, the_map_arrow_points_the_way_the_rider_travels)
 {
     GL_TEST_WINDOW();
     prepare();
-    static terrain field = {};
-    field.field_size = 100.0f;
-    track_terrain = &field;
-    track_map_texture = make_texture(1, 1, {0, 0, 255, 255});
+    prepare_map();
     bike *b = rider_at(0, {10}, 50, 50);
     race_update_standings();
-    const float s = 0.46680502547313985f, half = s / 64.0f;
-    auto probe = [&](float u, float v) {
-        float x = 1 - s + s * u, y = 1 - s * v;
-        look_at(x - half, x + half, y - half, y + half);
-        hud_draw(0);
-        return gl_pixel(32, 32);
-    };
+    auto probe = [](float u, float v) { return map_probe(u, v, 64, 0); };
     for (float yaw : {0.0f, 1.5707963f, 3.1415927f, -1.5707963f, 0.6f}) {
         dMatrix3 r;
         dRFromAxisAndAngle(r, 0, 1, 0, yaw);

@@ -102,18 +102,7 @@ protected:
         }
     }
     void TearDown() override { vorn_gl_close(w); }
-    void key(SDL_Scancode sc, int down, Uint16 mod = KMOD_NONE)
-    {
-        SDL_Event e;
-        SDL_zero(e);
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.windowID = SDL_GetWindowID(w->handle);
-        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.scancode = sc;
-        e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
-        e.key.keysym.mod = mod;
-        SDL_PushEvent(&e);
-    }
+    void key(SDL_Scancode sc, int down, Uint16 mod = KMOD_NONE) { sdl_key_event(w, sc, down, mod); }
 };
 
 TEST_F(vorn_window_events, keys_carry_scan_codes_and_the_characters_sdl_leaves_out)
