@@ -163,9 +163,11 @@ static std::vector<std::string> demo_files(void)
     for (int f = 0; const char *folder = search_path_get(f); f++) {
         std::error_code ec;
         for (std::filesystem::directory_iterator it(std::string(folder) + "demos", ec), end; !ec && it != end;
-             it.increment(ec))
-            if (it->is_regular_file(ec))
-                found.push_back("demos/" + it->path().filename().string());
+             it.increment(ec)) {
+            std::string name = "demos/" + it->path().filename().string();
+            if (it->is_regular_file(ec) && path_name_is_safe(name.c_str()))  // as the file index keeps them
+                found.push_back(name);
+        }
     }
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
