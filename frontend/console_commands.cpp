@@ -22,6 +22,22 @@
 static const char DEMO_EXTENSION[] = ".qvdemo";
 static const float DEGREES_TO_RADIANS = 0.017453292f;
 
+// A setting set from the console keeps to its range; a value beyond it says where it stopped.
+static void command_set_number(menu_number *number, const char *args, const char *command, const char *usage)
+{
+    float wanted = 0.0f;
+    if (!menu_number_parse(number, args)) {
+        console_print(usage);
+        return;
+    }
+    sscanf(args, "%f", &wanted);
+    if (wanted == (float)number->value)
+        console_printf("%s set", command);
+    else
+        console_printf("%s set to %g: %s keeps to %g-%g", command, number->value, number->label, number->minimum,
+                       number->maximum);
+}
+
 static const char *track_long_name(const char *id)
 {
     for (int i = 0; track_ids && track_names && i < track_choice.count; i++)
@@ -155,7 +171,7 @@ int console_command_run(const char *rest)
     } else if ((args = after(rest, "camangle"))) {
         return command_camangle(args);
     } else if ((args = after(rest, "fov"))) {
-        console_print(menu_number_parse(&cfg_fov, args) ? "fov set" : "Usage: fov <degrees>");
+        command_set_number(&cfg_fov, args, "fov", "Usage: fov <degrees>");
     } else {
         return 0;
     }

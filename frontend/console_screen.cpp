@@ -20,7 +20,7 @@ int console_history_pos = 0;
 int console_scroll = 0;
 double chat_last_time = 0;
 static char console_input_text[CONSOLE_HISTORY_LENGTH];
-menu_text console_input = {"> ", CONSOLE_HISTORY_LENGTH - 1, console_input_text, 0, 1, {}};
+menu_text console_input = {"> ", CONSOLE_HISTORY_LENGTH - 1, console_input_text, 0, 1, {}, 0};
 
 static const float PAGE_WIDTH = 53.0f * 4 / 3;
 static const float CHAT_INTERVAL = 2.0f;  // seconds between accepted chat lines

@@ -8,6 +8,7 @@
 #include "core/game_state.h"
 #include "gfx/view_state.h"
 #include "frontend/menu.h"
+#include "frontend/menus_multiplayer.h"
 #include "frontend/settings.h"
 #include "frontend/startup.h"
 #include "bike/bike_build.h"
@@ -300,6 +301,7 @@ static void tick_run(frame_loop_state *s)
     if (net_host)
         s->paused = 0;
     net_tick();
+    multiplayer_contact_watch();
     if (!current_track)
         s->view = VIEW_NO_TRACK;
     if (s->paused || s->view == VIEW_NO_TRACK)

@@ -160,12 +160,13 @@ int hud_start_lines(char lines[2][HUD_TEXT_LENGTH])
     }
     snprintf(lines[0], HUD_TEXT_LENGTH, "%s", current_track_name ? current_track_name : "");
     int minutes = (int)(race_time_limit * tick_seconds / 60.0f + 0.5f);
+    const char *min_word = minutes == 1 ? "minute" : "minutes", *lap_word = race_laps == 1 ? "lap" : "laps";
     if (race_time_limit && race_laps)
-        snprintf(lines[1], HUD_TEXT_LENGTH, "%d minutes + %d laps", minutes, race_laps);
+        snprintf(lines[1], HUD_TEXT_LENGTH, "%d %s + %d %s", minutes, min_word, race_laps, lap_word);
     else if (race_time_limit)
-        snprintf(lines[1], HUD_TEXT_LENGTH, "%d minutes", minutes);
+        snprintf(lines[1], HUD_TEXT_LENGTH, "%d %s", minutes, min_word);
     else
-        snprintf(lines[1], HUD_TEXT_LENGTH, "%d laps", race_laps);
+        snprintf(lines[1], HUD_TEXT_LENGTH, "%d %s", race_laps, lap_word);
     return 2;
 }
 
@@ -310,10 +311,10 @@ static void map_arrow(bike *b)
 {
     dBodyID body = bike_get_frame_body(b);
     const dReal *at = dBodyGetPosition(body), *r = dBodyGetRotation(body);
-    float hx = (float)r[2], hz = (float)r[10];  // the frame's z axis on the ground
+    float hx = -(float)r[2], hz = -(float)r[10];  // forward, the frame's -z, on the ground
     float length = sqrtf(hx * hx + hz * hz);
     if (length <= 0.0f)
-        hx = 0.0f, hz = 1.0f, length = 1.0f;
+        hx = 0.0f, hz = -1.0f, length = 1.0f;
     hx /= length, hz /= length;
     float size = track_terrain->field_size;
     // Map plane axes: x right, z down; the arrow's tip (local -y) points along the heading.

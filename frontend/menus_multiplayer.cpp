@@ -10,6 +10,8 @@
 #include "gfx/menu_items.h"
 #include "net/net_client.h"
 #include "net/net_messages.h"
+#include "net/net_packet.h"
+#include "frontend/frame_loop.h"
 #include "race/race_reset.h"
 #include <cstdio>
 #include <cstring>
@@ -55,8 +57,49 @@ void multiplayer_connect_press(void)
     server_history_pos = -1;
     snprintf(net_host_buffer, sizeof net_host_buffer, "%s", cfg_server_name.text);
     net_host = net_host_buffer;
-    menu_close();
+    // The page stays while the server is contacted: the player sees how it goes and can
+    // leave or change the server; the server's answer closes it.
 }
+
+static double contact_started = -1.0;
+static int contact_silent = 0;
+static char contact_text[SERVER_NAME_LENGTH + 64];
+
+static void contact_address(char *out, size_t size)
+{
+    const char *host = net_host ? net_host : "";
+    if (strchr(host, ':'))
+        snprintf(out, size, "%s", host);
+    else
+        snprintf(out, size, "%s:%d", host, NET_DEFAULT_PORT);
+}
+
+void multiplayer_contact_watch(void)
+{
+    int contacting = net_socket >= 0 && net_state == NET_STATE_HELLO;
+    if (!contacting) {
+        if (contact_started >= 0.0 && net_socket >= 0 && menu_screen == MENU_MULTIPLAYER)
+            menu_close();  // the server answered: on to its race
+        contact_started = -1.0;
+        contact_silent = 0;
+        contact_text[0] = 0;
+        return;
+    }
+    char address[SERVER_NAME_LENGTH + 16];
+    contact_address(address, sizeof address);
+    double now = clock_seconds();
+    if (contact_started < 0.0) {
+        contact_started = now;
+        snprintf(contact_text, sizeof contact_text, "Contacting %s", address);
+    }
+    if (!contact_silent && now - contact_started >= MULTIPLAYER_SILENT_SECONDS) {
+        contact_silent = 1;
+        snprintf(contact_text, sizeof contact_text, "%s does not answer yet - still trying", address);
+        console_printf("%s\n", contact_text);
+    }
+}
+
+const char *multiplayer_contact_text(void) { return contact_text; }
 
 static void request_restart(void)
 {
@@ -154,6 +197,13 @@ void menu_draw_multiplayer(void)
     menu_button_draw(&multi_restart, menu_item == 2, pen, scale, ui_item_width, 0.5f);
     ui_translate(pen, scale, 5.3333f, -2.875f);
     menu_text_draw(&cfg_server_name, menu_item == 3, pen, scale, 32, 0, 0.1875f);
+    if (contact_text[0]) {
+        ui_translate(pen, scale, 0, -1.375f);
+        ui_colour box = contact_silent ? ui_colour_warn : ui_colour_caption;
+        ui_colour text = contact_silent ? ui_colour_warn_text : ui_colour_caption_text;
+        ui_draw_box(contact_text, text, box, 32, 0);
+        ui_translate(pen, scale, 0, 1.375f);
+    }
     if (net_socket >= 0 && net_state == NET_STATE_RACING) {
         ui_translate(pen, scale, -5.3333f + 1.3333f, -2.375f);
         draw_rider_table(pen, scale);

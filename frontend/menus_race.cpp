@@ -5,6 +5,8 @@
 #include "frontend/menu_pages.h"
 #include "frontend/race_lists.h"
 #include "frontend/settings.h"
+#include "frontend/startup.h"
+#include "bike/bike.h"
 #include "core/game_state.h"
 #include "bike/physics_world.h"
 #include "core/console.h"
@@ -225,8 +227,9 @@ void menu_draw_main(void)
     alpha = alpha < 0 ? 0 : alpha > 1 ? 1 : alpha;
     if (alpha <= 0)
         return;
+    // One line above the bottom two, clear of the build text in the corner.
     ui_begin_lines(40);
-    glTranslatef(0, -37, 0);
+    glTranslatef(0, -36, 0);
     text_draw_centred_shadowed(1, 1, 1, alpha, 0, 40.0f * 4 / 3,
                                "Although this software depicts real objects and places, it is not");
     glTranslatef(0, -1, 0);
@@ -241,6 +244,10 @@ void menu_key_main(int code)
     if (!menu_button_activated(&main_buttons[menu_item], code))
         return;
     menu_open(MAIN_TARGETS[menu_item]);
+    if (menu_screen == MENU_PLAYBACK) {  // a demo recorded or named since is listed at once
+        demos_discover();
+        playback_rows_fill();
+    }
     // The key that chose "Quit" must not also answer the quit screen.
     if (menu_screen == MENU_QUIT)
         menu_screen_changed = 1;
@@ -366,6 +373,18 @@ static void draw_paged_rows(menu_button *prev, menu_button *rows, menu_button *n
 
 // Playback Race.
 
+// Watching a demo starts on the rider who wears the player's number, when one does.
+static void playback_view_player(void)
+{
+    for (int i = 0; i < MAX_RIDERS; i++) {
+        const char *number = bike_slots[i] ? bike_get_number(bike_slots[i]) : nullptr;
+        if (number && cfg_number.text[0] && strcmp(number, cfg_number.text) == 0) {
+            viewed_slot = i;
+            return;
+        }
+    }
+}
+
 static void playback_start(int d)
 {
     int lineup[MAX_RIDERS];
@@ -393,6 +412,8 @@ static void playback_start(int d)
     race_reset(lineup, 1, record, 0, 10, cfg_skill.current);
     demo_choose(nullptr);
     free(path);
+    if (cfg_playback_mode.current != 1)
+        playback_view_player();
 }
 
 void menu_key_playback(int code)

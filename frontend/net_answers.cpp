@@ -1,6 +1,7 @@
 // frontend/net_answers.cpp
 #include "frontend/net_answers.h"
 #include "core/game_state.h"
+#include "frontend/frame_loop.h"
 #include "frontend/menu.h"
 #include "frontend/race_lists.h"
 #include "frontend/riding_aids.h"
@@ -10,7 +11,9 @@
 #include "net/net_frontend.h"
 #include <cstring>
 
-static double clock_now(void) { return game_time; }
+// Real time: the game's own time runs slow while a connected race waits for the server's
+// clock, and the hello and the resends must still go out every second.
+static double clock_now(void) { return clock_seconds(); }
 
 static const char *skin_or_empty(const menu_choice *choice, const growable_array *files)
 {

@@ -7,6 +7,7 @@
 #include "gfx/view_state.h"
 #include "frontend/settings.h"
 #include "frontend/startup.h"
+#include "bike/bike_bound.h"
 #include "bike/bike_draw.h"
 #include "bike/physics_world.h"
 #include "gfx/font.h"
@@ -33,6 +34,7 @@ int billboard_draw_count = 0;
 
 static const float SKY_HALF_SIZE = 2886.0f;
 static const char *const BUILD_TEXT = "2011-01-23 snapshot";
+static const float EYE_CLEARANCE = 0.5f;  // feet around the first-person eye kept clear
 
 void scene_set_projection(float width, float height)
 {
@@ -181,6 +183,16 @@ static int sphere_in_view(const float centre[3], float radius, const float posit
     return fabsf(y) - depth * hh <= radius * sqrtf(1.0f + hh * hh);
 }
 
+// Seen from inside a rider, another whose parts reach the eye (finished riders parked on one
+// spot, a replay's riders passing through each other) would cover the whole view.
+static int rider_holds_eye(int slot, const float eye[3], int first_person_slot)
+{
+    if (first_person_slot < 0 || slot == first_person_slot)
+        return 0;
+    bike_bound bound = bike_bound_of(bike_slots[slot]);
+    return !bike_bound_misses(&bound, {eye[0], eye[1], eye[2]}, EYE_CLEARANCE);
+}
+
 static void riders_draw(const float position[3], const float orientation[9], int first_person_slot,
                         const float fade[MAX_RIDERS], int faded)
 {
@@ -191,6 +203,8 @@ static void riders_draw(const float position[3], const float orientation[9], int
         float centre[3] = {(float)at[0], (float)at[1], (float)at[2]};
         if (i != first_person_slot && !sphere_in_view(centre, BIKE_VIEW_RADIUS, position, orientation))
             continue;  // nothing of it would reach the screen
+        if (rider_holds_eye(i, position, first_person_slot))
+            continue;
         int mode = BIKE_DRAW_OUTSIDE;
         if (i == first_person_slot)
             mode = cfg_hide_rider.current == 1 ? BIKE_DRAW_FIRST_PERSON_HIDDEN : BIKE_DRAW_FIRST_PERSON;

@@ -79,27 +79,36 @@ static void track_preselect(void)
         }
 }
 
+static void window_fallback_say(int width, int height, const char *why, int dw, int dh)
+{
+    fprintf(stderr, "The %dx%d window %s: using the desktop mode %dx%d\n", width, height, why, dw, dh);
+    console_printf("The %dx%d window %s: using the desktop mode %dx%d\n", width, height, why, dw, dh);
+}
+
 // 1 when the window is open; 0 means exit code 1.
 static int window_open(void)
 {
-    int entry = cfg_video_mode.current, width = cfg_xres, height = cfg_yres, flags = run.window_depth;
+    int entry = cfg_video_mode.current, flags = run.window_depth;
+    int dw, dh;
+    vorn_display_desktop_size(&dw, &dh);
+    // A size the display cannot show would fail every start, as the file keeps it, and a
+    // later switch to "Windowed" would ask for it again: the desktop's size replaces it
+    // whatever the mode, and the configuration saves that at the end.
+    if (cfg_xres < 1 || cfg_yres < 1 || cfg_xres > dw || cfg_yres > dh) {
+        window_fallback_say(cfg_xres, cfg_yres, "is too large for the display", dw, dh);
+        cfg_xres = dw;
+        cfg_yres = dh;
+    }
+    int width = cfg_xres, height = cfg_yres;
     if (entry != 1) {
         width = video_mode_sizes ? video_mode_sizes[entry][0] : 0;
         height = video_mode_sizes ? video_mode_sizes[entry][1] : 0;
         flags |= VORN_WINDOW_FULLSCREEN;
     }
     video_mode_opened = entry;
-    int dw, dh;
-    vorn_display_desktop_size(&dw, &dh);
-    // A size the display cannot show would fail every start, as the file keeps it: the
-    // desktop's size replaces it, and the configuration saves that at the end.
-    int fits = entry != 1 || (width >= 1 && height >= 1 && width <= dw && height <= dh);
-    if (fits)
-        game_window = vorn_gl_open("Qorvane", width, height, flags, 0, 16, 0, 0);
+    game_window = vorn_gl_open("Qorvane", width, height, flags, 0, 16, 0, 0);
     if (!game_window && (entry != 1 || width != dw || height != dh)) {
-        const char *why = fits ? "can't be opened" : "is too large for the display";
-        fprintf(stderr, "The %dx%d window %s: using the desktop mode %dx%d\n", width, height, why, dw, dh);
-        console_printf("The %dx%d window %s: using the desktop mode %dx%d\n", width, height, why, dw, dh);
+        window_fallback_say(width, height, "can't be opened", dw, dh);
         video_mode_opened = 1;
         cfg_xres = dw;
         cfg_yres = dh;
@@ -271,8 +280,11 @@ int game_start(int argc, char **argv)
     }
     if (code >= 0)
         return code;
-    if (net_host)
+    if (net_host) {
         current_track = nullptr;
+        // The page shows the server joined, so that Disconnect and Connect go back to it.
+        menu_text_set(&cfg_server_name, net_host);
+    }
     net_answers_install();
     if (tracks_discover() == 0) {
         fprintf(stderr, "No tracks found\n");

@@ -21,7 +21,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -150,20 +152,40 @@ int tracks_discover(void)
     return n;
 }
 
+// The file index is taken once a run; demos recorded since are loose files of a search
+// folder's "demos" folder, found again here.
+static std::vector<std::string> demo_files(void)
+{
+    std::vector<std::string> found;
+    const char *const *list = file_index_list();
+    for (int i = 0; list && list[i]; i++)
+        found.push_back(list[i]);
+    for (int f = 0; const char *folder = search_path_get(f); f++) {
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(std::string(folder) + "demos", ec), end; !ec && it != end;
+             it.increment(ec)) {
+            std::string name = "demos/" + it->path().filename().string();
+            if (it->is_regular_file(ec) && path_name_is_safe(name.c_str()))  // as the file index keeps them
+                found.push_back(name);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
 void demos_discover(void)
 {
     std::vector<const char *> paths, names;
-    const char *const *list = file_index_list();
-    for (int i = 0; list && list[i]; i++) {
-        std::string name = list[i];
+    for (const std::string &name : demo_files()) {
         if (name.compare(0, 6, "demos/") != 0 || !ends_with(name.c_str(), ".qvdemo"))
             continue;
         std::string base = name.substr(name.rfind('/') + 1);
         size_t dot = base.rfind('.');
-        paths.push_back(list[i]);
+        paths.push_back(string_intern(name.c_str()));
         names.push_back(string_intern(base.substr(0, dot).c_str()));
         if (debug_level)
-            vorn_log("%s -> %s\n", list[i], names.back());
+            vorn_log("%s -> %s\n", paths.back(), names.back());
     }
     demo_count = (int)paths.size();
     free_if_ours(demo_paths, &made_demo_paths);

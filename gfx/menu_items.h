@@ -35,6 +35,7 @@ struct menu_text {
     int caret;        // 0..length
     int insert_mode;  // 1 inserts, anything else overwrites
     ui_rect rect;
+    int was_focused;  // focused when last drawn: a field entered anew edits at its end
 };
 
 // A key or an analogue axis bound to a control; binding one clears the other.
@@ -69,6 +70,8 @@ extern int menu_nav_keys[MENU_NAV_COUNT];
 constexpr int MENU_CODE_HELD = 16;  // the left button held while the mouse moves
 constexpr int MENU_CODE_BACKSPACE = 8;
 constexpr int MENU_CODE_DELETE = 127;
+constexpr int MENU_CODE_HOME = 0x1147;  // the Home and End keys (scan codes 0x147, 0x14F)
+constexpr int MENU_CODE_END = 0x114F;
 
 void menu_button_draw(menu_button *button, int selected, const float pen[2], const float scale[2], float width,
                       float align);

@@ -95,6 +95,9 @@ void menu_text_draw(menu_text *item, int focused, const float pen[2], const floa
     glTranslatef(s + b, 0, 0);
     ui_draw_frame(box_colour(focused), 0, width * (1 - split) - b);
     int length = (int)strlen(item->text);
+    if (focused && !item->was_focused)
+        item->caret = length;
+    item->was_focused = focused != 0;
     if (focused && item->caret >= 0 && item->caret <= length) {
         std::string before(item->text, item->caret);
         char under[2] = {item->caret < length ? item->text[item->caret] : ' ', 0};

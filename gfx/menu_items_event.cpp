@@ -107,6 +107,10 @@ int menu_text_event(menu_text *item, int code)
         item->caret = caret < 0 ? 0 : caret > length ? length : caret;
         return 1;
     }
+    if (code == MENU_CODE_HOME || code == MENU_CODE_END) {
+        item->caret = code == MENU_CODE_HOME ? 0 : length;
+        return 1;
+    }
     if (code == MENU_CODE_BACKSPACE) {
         if (caret > 0)
             text_remove_at(item->text, --caret);

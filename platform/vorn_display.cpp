@@ -146,6 +146,17 @@ void vorn_window_switch_fullscreen(window *w, int width, int height)
         return;
     window_set_busy(w, 1);
     w->flags &= (uint8_t)~WINDOW_FULLSCREEN_NOW;
+    // Only a window manager answers SDL's fullscreen request; without one the window kept its
+    // size while SDL reported the screen's. So the window first covers the screen itself.
+    int dw, dh, cover_width = 0, cover_height = 0;
+    vorn_display_desktop_size(&dw, &dh);
+    if (width && height)
+        vorn_display_choose_mode(vorn_display_list_modes(), width, height, dw, dh, &cover_width, &cover_height);
+    else
+        cover_width = dw, cover_height = dh;
+    SDL_SetWindowBordered(w->handle, SDL_FALSE);
+    SDL_SetWindowPosition(w->handle, 0, 0);
+    SDL_SetWindowSize(w->handle, cover_width, cover_height);
     // 0 x 0 ("Default Fullscreen") keeps the desktop mode but still covers the screen.
     int switched = width && height ? display_set_mode(w, width, height)
                                    : display_set_mode(w, 0, 0) &&
@@ -164,6 +175,7 @@ void vorn_window_switch_windowed(window *w, int width, int height)
         display_set_mode(w, 0, 0);
         if (!width || !height)
             vorn_display_desktop_size(&width, &height);
+        SDL_SetWindowBordered(w->handle, SDL_TRUE);
         SDL_SetWindowSize(w->handle, width, height);
         SDL_SetWindowPosition(w->handle, 0, 0);
         SDL_ShowWindow(w->handle);

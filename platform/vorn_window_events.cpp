@@ -31,6 +31,8 @@ static int key_control_character(const SDL_Keysym &k)
     switch (k.scancode) {
     case SDL_SCANCODE_BACKSPACE:
         return (k.mod & KMOD_CTRL) ? 127 : 8;
+    case SDL_SCANCODE_DELETE:
+        return 127;  // deletes at the caret of a text field
     case SDL_SCANCODE_TAB:
         return 9;
     case SDL_SCANCODE_RETURN:

@@ -105,6 +105,15 @@ std::string content_sky_sun_flares(void)
     return text + data_format("flare_vector [ %g %g %g ]\n", SKY_SUN[0], SKY_SUN[1], SKY_SUN[2]);
 }
 
+// The game draws a face from texture coordinates 1/128 to 127/128 (so that the edges do not
+// bleed): a texel's place across its face is its coordinate within that span, and the
+// pictures meet where the faces do.
+static float sky_inset(int texel)
+{
+    const float lo = 1.0f / 128, hi = 127.0f / 128;
+    return ((texel + 0.5f) / SKY_SIZE - lo) / (hi - lo);
+}
+
 void content_sky_write(data_set *set)
 {
     // Looking at each face from inside: its centre direction, right and up vectors.
@@ -122,7 +131,7 @@ void content_sky_write(data_set *set)
         tool_image image = image_make(SKY_SIZE, SKY_SIZE, 3);
         for (int y = 0; y < SKY_SIZE; y++)
             for (int x = 0; x < SKY_SIZE; x++) {
-                float s = (x + 0.5f) / SKY_SIZE * 2 - 1, t = 1 - (y + 0.5f) / SKY_SIZE * 2;
+                float s = sky_inset(x) * 2 - 1, t = 1 - sky_inset(y) * 2;
                 float d[3];
                 for (int k = 0; k < 3; k++)
                     d[k] = f.centre[k] + s * f.right[k] + t * f.up[k];

@@ -348,6 +348,7 @@ TEST(startup, a_window_larger_than_the_display_opens_at_the_desktop_size_and_say
     } cases[] = {
         {"video_mode=Windowed\nxres=9000\nyres=7000\n", {}},
         {"video_mode=Windowed\n", {"--width", "20000", "--height", "300"}},
+        {"video_mode=Default Fullscreen\n", {"--width", "4000", "--height", "3000"}},
     };
     for (auto &c : cases) {
         test_write_file(config, c.file);

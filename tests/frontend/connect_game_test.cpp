@@ -2,6 +2,9 @@
 // qv-server and races: no menu, the server's track, the own bike on the grid, the clock.
 #include "frontend/frame_loop.h"
 #include "frontend/menu.h"
+#include "frontend/menus_multiplayer.h"
+#include "core/console.h"
+#include "tests/frontend/game_keys.h"
 #include "frontend/settings.h"
 #include "frontend/startup.h"
 #include "net/net_client.h"
@@ -15,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,4 +80,93 @@ TEST(connect_game, joins_a_running_server_and_reaches_the_racing_state)
     EXPECT_GT(net_server_tick, 0);
     game_stop();
     EXPECT_EQ(net_socket, -1);
+}
+
+// Hellos that reached a socket that never answers, with the real time each was taken.
+static void take_hellos(int socket, std::vector<double> *at)
+{
+    uint8_t d[2048];
+    udp_address from;
+    int n;
+    while ((n = udp_receive_from(socket, d, sizeof d, &from)) >= 0)
+        if (n >= 1 && d[0] == 0)
+            at->push_back(clock_seconds());
+}
+
+static int console_count(const std::string &line)
+{
+    int n = 0;
+    for (int i = 0; i < CONSOLE_LINES; i++)
+        n += std::string(console_lines[i]).rfind(line, 0) == 0;
+    return n;
+}
+
+TEST(connect_game, a_silent_server_is_named_once_after_5_s_while_the_page_stays_and_hellos_go_out_every_second)
+{
+    if (!getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display";
+    test_use_game_data();
+    cfg_video_mode.current = 1;
+    const char *args[] = {"qorvane", "--track", "testfield", "--nosound", "--width", "320", "--height", "240"};
+    ASSERT_EQ(game_start(8, const_cast<char **>(args)), -1);
+    // A race under way: the connected game waits for the server's clock from here.
+    menu_screen = MENU_NONE;
+    for (double t0 = clock_seconds(); race_tick <= 128 && clock_seconds() - t0 < 20;)
+        ASSERT_EQ(frame_once(&game_loop), 1);
+    ASSERT_GT(race_tick, 128);
+    int silent = udp_open_bound(0);
+    ASSERT_GE(silent, 0);
+    std::string address = "127.0.0.1:" + std::to_string(udp_local_port(silent));
+    std::string said = address + " does not answer yet - still trying";
+    menu_open(MENU_MULTIPLAYER);
+    menu_text_set(&cfg_server_name, address.c_str());
+    game_frames_settle();
+    menu_item = 1;  // "Connect"
+    game_press(SDL_SCANCODE_RETURN);
+    ASSERT_NE(net_socket, -1);
+    std::vector<double> hellos;
+    double start = clock_seconds(), said_at = -1;
+    while (clock_seconds() - start < 6.6) {
+        ASSERT_EQ(frame_once(&game_loop), 1);
+        take_hellos(silent, &hellos);
+        if (said_at < 0 && console_count(said) > 0)
+            said_at = clock_seconds() - start;
+        ASSERT_EQ(menu_screen, MENU_MULTIPLAYER) << "the page must stay usable";
+    }
+    EXPECT_GE(hellos.size(), 6u);
+    for (size_t i = 1; i < hellos.size(); i++)
+        EXPECT_LT(hellos[i] - hellos[i - 1], 1.5) << "hello " << i;  // a slow frame may add a little
+    EXPECT_EQ(console_count(said), 1);
+    EXPECT_GE(said_at, 4.9);
+    EXPECT_STREQ(multiplayer_contact_text(), said.c_str());
+    // The page still answers: the button ends the attempt.
+    EXPECT_EQ(menu_item, 1);
+    game_press(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(net_socket, -1);
+    EXPECT_STREQ(multiplayer_contact_text(), "");
+    game_stop();
+    udp_close(silent);
+}
+
+TEST(connect_game, the_connect_option_puts_its_server_into_the_page_and_says_hello_every_second)
+{
+    if (!getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display";
+    test_use_game_data();
+    cfg_video_mode.current = 1;
+    int silent = udp_open_bound(0);
+    ASSERT_GE(silent, 0);
+    std::string address = "127.0.0.1:" + std::to_string(udp_local_port(silent));
+    std::string option = "qorvane:" + address;
+    const char *args[] = {"qorvane", "--connect", option.c_str(), "--nosound", "--width", "160", "--height", "120"};
+    ASSERT_EQ(game_start(8, const_cast<char **>(args)), -1);
+    EXPECT_STREQ(cfg_server_name.text, address.c_str());
+    std::vector<double> hellos;
+    for (double t0 = clock_seconds(); clock_seconds() - t0 < 2.6;) {
+        ASSERT_EQ(frame_once(&game_loop), 1);
+        take_hellos(silent, &hellos);
+    }
+    EXPECT_GE(hellos.size(), 3u);
+    game_stop();
+    udp_close(silent);
 }

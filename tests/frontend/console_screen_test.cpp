@@ -55,11 +55,12 @@ TEST_F(console_page, whole_words_must_end_the_line_and_prefix_words_take_what_fo
         float fov;
         const char *answer;
     } cases[] = {
-        {"/fov200", 170, "fov set"},
+        {"/fov200", 170, "fov set to 170: Field Of View keeps to 10-170"},
         {"\\fov 45", 45, "fov set"},
         {"/fov", 45, "Usage: fov <degrees>"},
         {"/fovx 90", 45, "Usage: fov <degrees>"},  // still the fov command
-        {"/fov 1", 10, "fov set"},
+        {"/fov 1", 10, "fov set to 10: Field Of View keeps to 10-170"},
+        {"/fov 170", 170, "fov set"},
     };
     for (auto &c : cases) {
         send(c.line);

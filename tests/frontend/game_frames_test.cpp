@@ -127,6 +127,38 @@ TEST(game_frames, without_a_track_the_title_screen_shows)
     game_stop();
 }
 
+TEST(game_frames, the_disclaimer_stands_clear_of_the_build_text)
+{
+    test_use_game_data();
+    cfg_video_mode.current = 1;
+    const char *args[] = {"qorvane", "--nosound", "--width", "640", "--height", "480"};
+    ASSERT_EQ(game_start(6, const_cast<char **>(args)), -1);
+    ASSERT_EQ(menu_screen, MENU_MAIN);
+    ASSERT_EQ(frame_once(&game_loop), 1);
+    int w = 0, h = 0;
+    std::vector<unsigned char> raw;
+    game_time = 20;  // the disclaimer has faded
+    std::vector<unsigned char> without = game_view_read(&w, &h, &raw, 1);
+    game_time = 0;
+    std::vector<unsigned char> with = game_view_read(&w, &h, &raw, 1);
+    shot("main_menu.png", raw, w, h);
+    ASSERT_EQ(with.size(), without.size());
+    int build_top = h, disclaimer_bottom = -1;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const unsigned char *a = &without[((size_t)y * w + x) * 3], *b = &with[((size_t)y * w + x) * 3];
+            if (y > h * 85 / 100 && x > w * 70 / 100 && (a[0] > 100 || a[1] > 100 || a[2] > 100))
+                build_top = y < build_top ? y : build_top;  // the build text in the corner
+            if (abs(a[0] - b[0]) + abs(a[1] - b[1]) + abs(a[2] - b[2]) > 40)
+                disclaimer_bottom = y;
+        }
+    ASSERT_LT(build_top, h);
+    ASSERT_GE(disclaimer_bottom, 0);
+    EXPECT_LT(disclaimer_bottom + 1, build_top) << "the disclaimer's last row " << disclaimer_bottom
+                                                << " touches the build text's first " << build_top;
+    game_stop();
+}
+
 TEST(game_frames, a_view_from_beyond_the_field_leaves_nothing_of_the_frame_before)
 {
     test_use_game_data();

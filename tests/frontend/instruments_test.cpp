@@ -102,7 +102,8 @@ TEST(start_text, names_the_track_and_the_race_length_for_three_seconds)
     current_track_name = "Rabbit Hill";
     series_active = -1;
     struct { int limit, laps; const char *length; } cases[] = {
-        {10 * 60 * 128, 2, "10 minutes + 2 laps"}, {150 * 128, 0, "3 minutes"}, {0, 5, "5 laps"}};
+        {10 * 60 * 128, 2, "10 minutes + 2 laps"}, {150 * 128, 0, "3 minutes"}, {0, 5, "5 laps"},
+        {0, 1, "1 lap"}, {60 * 128, 1, "1 minute + 1 lap"}, {60 * 128, 0, "1 minute"}};
     char lines[2][HUD_TEXT_LENGTH];
     for (auto &c : cases) {
         race_tick = 0;
@@ -188,6 +189,24 @@ struct instruments_window : ::testing::Test {
         pitboard_texture = make_texture(1, 1, {255, 255, 255, 255});
         shifter_texture = make_texture(3, 3, cells);
     }
+    // A blue map of a 100 ft field.
+    void prepare_map(void)
+    {
+        static terrain field = {};
+        field.field_size = 100.0f;
+        track_terrain = &field;
+        track_map_texture = make_texture(1, 1, {0, 0, 255, 255});
+    }
+    // The pixel at map point (u, v), which lies at (1 - s + s u, 1 - s v) of the view plane,
+    // through a window zoom times narrower than the map.
+    static std::vector<int> map_probe(float u, float v, float zoom, int slot)
+    {
+        const float s = 0.46680502547313985f, half = s / zoom;
+        float x = 1 - s + s * u, y = 1 - s * v;
+        look_at(x - half, x + half, y - half, y + half);
+        hud_draw(slot);
+        return gl_pixel(32, 32);
+    }
 };
 
 TEST_F(instruments_window, the_needle_turns_with_rpm_and_the_centre_shows_the_gear)
@@ -219,10 +238,7 @@ TEST_F(instruments_window, the_map_shows_each_rider_at_its_place_in_its_colour)
 {
     GL_TEST_WINDOW();
     prepare();
-    static terrain field = {};
-    field.field_size = 100.0f;
-    track_terrain = &field;
-    track_map_texture = make_texture(1, 1, {0, 0, 255, 255});
+    prepare_map();
     race_laps = 10;
     rider_at(0, fixture_even(6, 10, 10), 25, 25);      // leader
     rider_at(1, fixture_even(5, 11, 10), 75, 75);      // second
@@ -231,14 +247,7 @@ TEST_F(instruments_window, the_map_shows_each_rider_at_its_place_in_its_colour)
     rider_at(3, fixture_even(3, 13, 10), 25, 75);      // the viewed rider
     race_update_standings();
     ASSERT_EQ(standings[0].slot, 0);
-    const float s = 0.46680502547313985f, half = s / 32.0f;
-    // Map point (u, v) lies at (1 - s + s u, 1 - s v) of the view plane.
-    auto probe = [&](float u, float v) {
-        float x = 1 - s + s * u, y = 1 - s * v;
-        look_at(x - half, x + half, y - half, y + half);
-        hud_draw(3);
-        return gl_pixel(32, 32);
-    };
+    auto probe = [](float u, float v) { return map_probe(u, v, 32, 3); };
     EXPECT_TRUE(pixel_near(probe(0.25f, 0.25f), {0, 255, 0, 255}, 4));
     EXPECT_TRUE(pixel_near(probe(0.75f, 0.75f), {255, 255, 255, 255}, 4));
     EXPECT_TRUE(pixel_near(probe(0.75f, 0.25f), {64, 64, 64, 255}, 4));
@@ -257,6 +266,31 @@ TEST_F(instruments_window, the_map_shows_each_rider_at_its_place_in_its_colour)
     glDisable(GL_CULL_FACE);
     track_map_texture = 0;
     EXPECT_TRUE(pixel_near(probe(0.25f, 0.25f), {0, 0, 0, 0}, 4));
+    track_terrain = nullptr;
+}
+
+TEST_F(instruments_window, the_map_arrow_points_the_way_the_rider_travels)
+{
+    GL_TEST_WINDOW();
+    prepare();
+    prepare_map();
+    bike *b = rider_at(0, {10}, 50, 50);
+    race_update_standings();
+    auto probe = [](float u, float v) { return map_probe(u, v, 64, 0); };
+    for (float yaw : {0.0f, 1.5707963f, 3.1415927f, -1.5707963f, 0.6f}) {
+        dMatrix3 r;
+        dRFromAxisAndAngle(r, 0, 1, 0, yaw);
+        dBodySetRotation(b->bodies[BODY_FRAME], r);
+        // The bike rides along minus its frame's z axis.
+        float fx = -(float)r[2], fz = -(float)r[10];
+        dBodySetLinearVel(b->bodies[BODY_FRAME], 30 * fx, 0, 30 * fz);
+        const float d = 10.0f / 256;  // beyond the tip ahead, on the red tail behind
+        EXPECT_TRUE(pixel_near(probe(0.5f + d * fx, 0.5f + d * fz), {0, 0, 255, 255}, 4)) << "ahead, yaw " << yaw;
+        EXPECT_TRUE(pixel_near(probe(0.5f - d * fx, 0.5f - d * fz), {255, 0, 0, 255}, 4)) << "behind, yaw " << yaw;
+        const float tip = 4.0f / 256;  // the red tip ahead of the rider's dot
+        EXPECT_TRUE(pixel_near(probe(0.5f + tip * fx, 0.5f + tip * fz), {255, 0, 0, 255}, 4)) << "tip, yaw " << yaw;
+    }
+    track_map_texture = 0;
     track_terrain = nullptr;
 }
 

@@ -66,7 +66,7 @@ TEST_F(multiplayer_page, connecting_remembers_each_server_once_and_keeps_the_new
     open_at(1);
     menu_handle_key(ENTER);
     EXPECT_STREQ(net_host, "alpha.example");
-    EXPECT_EQ(menu_screen, MENU_NONE);
+    EXPECT_EQ(menu_screen, MENU_MULTIPLAYER);  // the page stays while the server is contacted
     net_host = nullptr;
     connect_to("alpha.example");
     EXPECT_STREQ(server_name_history[0], "alpha.example");

@@ -7,6 +7,9 @@
 #include "frontend/settings.h"
 #include "race/race_progress.h"
 #include "race/demo.h"
+#include "race/race.h"
+#include "bike/bike.h"
+#include <cstdio>
 #include "core/console.h"
 #include "track/track.h"
 #include "core/search_path.h"
@@ -133,4 +136,33 @@ TEST_F(race_menus, racing_against_the_default_demo_puts_the_player_at_gate_1_and
     EXPECT_EQ(said, 1);
     std::string recorded = std::string(search_path_user_folder()) + "demos/default.qvdemo";
     EXPECT_NE(access(recorded.c_str(), F_OK), 0) << "recorded over the demo it plays";
+}
+
+TEST_F(race_menus, a_demo_recorded_since_start_up_is_listed_and_plays_from_the_players_slot)
+{
+    // The grid: two computer riders, then the player wearing the setup's number.
+    menu_text_set(&cfg_number, "7");
+    ASSERT_EQ(race_reset(lineup_of({SLOT_ROBOT, SLOT_ROBOT, SLOT_HUMAN}), 0, 1, 0, 1, 0), 1);
+    for (int i = 0; i < 64; i++)
+        race_step();
+    demo_record_stop();
+    std::string user = search_path_user_folder();
+    std::rename((user + "demos/default.qvdemo").c_str(), (user + "demos/fresh.qvdemo").c_str());
+    demo_count = 0;
+    menu_open(MENU_MAIN);
+    menu_item = 1;  // "Playback Race"
+    keys({ENTER});
+    ASSERT_EQ(menu_screen, MENU_PLAYBACK);
+    int row = -1;
+    for (int i = 0; i < MENU_ROWS; i++)
+        if (playback_rows[i].label && strcmp(playback_rows[i].label, "fresh") == 0)
+            row = i;
+    ASSERT_GE(row, 0) << "the demo recorded a moment ago is not listed";
+    cfg_playback_mode.current = 0;  // "Playback Only"
+    menu_item = 3 + row;
+    keys({ENTER});
+    EXPECT_EQ(menu_screen, MENU_NONE);
+    ASSERT_NE(bike_slots[viewed_slot], nullptr);
+    EXPECT_EQ(slot_control[viewed_slot], CONTROL_EXTERNAL);
+    EXPECT_STREQ(bike_get_number(bike_slots[viewed_slot]), "7");
 }

@@ -1,7 +1,8 @@
 // tests/frontend/scene_picture_test.cpp: the world drawn from a fixed camera on rabbithill,
 // without roost, is the picture the drawing gave before its order was made cheaper (the
 // ground nearest first, the sky behind it): tests/frontend/data/scene_rabbithill.png, made
-// by this test with QV_SCENE_PICTURE_SAVE set on the build before that change.
+// by this test with QV_SCENE_PICTURE_SAVE set on the build before that change, and made again
+// when the sky pictures were made to meet at their edges (only the sky box's pixels changed).
 #include "bike/bike.h"
 #include "core/game_state.h"
 #include "frontend/menu.h"

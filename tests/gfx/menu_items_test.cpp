@@ -101,10 +101,14 @@ TEST(menu_text, editing_keys_on_a_line_of_at_most_five)
         {"abc", 1, 1, 7, "abc", 1},
         {"ab", 9, 1, 300, "ab", 9},            // an ignored code leaves even a stray caret
         {"ab", 9, 1, 'X', "abX", 3},           // a caret left past the end types at the end
+        {"abc", 2, 1, MENU_CODE_HOME, "abc", 0},
+        {"abc", 0, 1, MENU_CODE_END, "abc", 3},
+        {"abc", 1, 1, MENU_CODE_DELETE, "ac", 1},
+        {"abc", 3, 1, MENU_CODE_DELETE, "abc", 3},  // delete at the end changes nothing
     };
     for (const auto &c : cases) {
         char buffer[6] = {};
-        menu_text t = {"Name", 5, buffer, c.caret, c.insert, {}};
+        menu_text t = {"Name", 5, buffer, c.caret, c.insert, {}, 0};
         strcpy(buffer, c.start);
         menu_text_event(&t, c.code);
         EXPECT_STREQ(buffer, c.result) << c.start << " code " << c.code;
@@ -117,7 +121,7 @@ TEST(menu_text, set_copies_at_most_the_maximum_and_clears_the_rest)
 {
     char buffer[6];
     memset(buffer, 'z', sizeof buffer);
-    menu_text t = {"Name", 5, buffer, 0, 1, {}};
+    menu_text t = {"Name", 5, buffer, 0, 1, {}, 0};
     EXPECT_EQ(menu_text_set(&t, "abcdefgh"), 1);
     EXPECT_STREQ(buffer, "abcde");
     EXPECT_EQ(menu_text_set(&t, "ab"), 1);

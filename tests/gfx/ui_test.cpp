@@ -199,7 +199,7 @@ TEST(menu_text, the_caret_block_sits_after_the_text_before_it)
     GL_TEST_WINDOW();
     font_test_load_two_cells();
     char buffer[8] = "!\"";
-    menu_text item = {"Name", 7, buffer, 2, 1, {}};
+    menu_text item = {"Name", 7, buffer, 2, 1, {}, 0};
     float pen[2] = {0, 0}, scale[2] = {4, -4};
     struct {
         int caret, focused;
@@ -218,6 +218,28 @@ TEST(menu_text, the_caret_block_sits_after_the_text_before_it)
         EXPECT_TRUE(pixel_near(gl_pixel(32, 10), {box, box, box}, 4)) << c.caret << " " << c.focused;
     }
     EXPECT_EQ(item.rect.x1, 40);
+}
+
+TEST(menu_text, a_field_entered_anew_puts_its_caret_at_the_end)
+{
+    GL_TEST_WINDOW();
+    font_test_load_two_cells();
+    char buffer[8] = "!\"!";
+    menu_text item = {"Name", 7, buffer, 0, 1, {}, 0};
+    float pen[2] = {0, 0}, scale[2] = {4, -4};
+    struct { int focused, caret_before, caret_after; } steps[] = {
+        {0, 0, 0},  // not focused: left alone
+        {1, 0, 3},  // entered: at the end
+        {1, 1, 1},  // still focused: where the player moved it
+        {0, 1, 1},
+        {1, 1, 3},  // entered again
+    };
+    for (const auto &s : steps) {
+        item.caret = s.caret_before;
+        pixel_projection(GL_TEST_SIZE);
+        menu_text_draw(&item, s.focused, pen, scale, 10, 0, 0.5f);
+        EXPECT_EQ(item.caret, s.caret_after) << s.focused << " " << s.caret_before;
+    }
 }
 
 TEST(ui_fill_rect, fills_whatever_order_the_corners_come_in_with_back_faces_culled)

@@ -102,18 +102,7 @@ protected:
         }
     }
     void TearDown() override { vorn_gl_close(w); }
-    void key(SDL_Scancode sc, int down, Uint16 mod = KMOD_NONE)
-    {
-        SDL_Event e;
-        SDL_zero(e);
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.windowID = SDL_GetWindowID(w->handle);
-        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.scancode = sc;
-        e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
-        e.key.keysym.mod = mod;
-        SDL_PushEvent(&e);
-    }
+    void key(SDL_Scancode sc, int down, Uint16 mod = KMOD_NONE) { sdl_key_event(w, sc, down, mod); }
 };
 
 TEST_F(vorn_window_events, keys_carry_scan_codes_and_the_characters_sdl_leaves_out)
@@ -128,10 +117,11 @@ TEST_F(vorn_window_events, keys_carry_scan_codes_and_the_characters_sdl_leaves_o
     key(SDL_SCANCODE_KP_ENTER, 1);
     key(SDL_SCANCODE_ESCAPE, 1);
     key(SDL_SCANCODE_ESCAPE, 0);
+    key(SDL_SCANCODE_DELETE, 1);
     std::vector<taken> want = {
         {0x1031, 1}, {0x1031, 0}, {0x114D, 1}, {0x100E, 1}, {8, 1},   {0x100E, 1}, {127, 1},
         {0x100F, 1}, {9, 1},      {0x101C, 1}, {13, 1},     {0x111C, 1}, {13, 1},  {0x1001, 1},
-        {27, 1},     {0x1001, 0},
+        {27, 1},     {0x1001, 0},  {0x1153, 1}, {127, 1},
     };
     std::vector<taken> got = take_all(w);
     ASSERT_EQ(got.size(), want.size());

@@ -298,3 +298,123 @@ TEST(vorn_display, a_window_opened_fullscreen_takes_the_mode_that_fits)
     EXPECT_EQ(w->fullscreen_height, dh);
     vorn_gl_close(w);
 }
+
+#ifdef QV_TEST_X11
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+// The window's size as the X server has it, whatever SDL believes.
+static void x_window_size(window *w, int *width, int *height)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    *width = *height = -1;
+    if (!SDL_GetWindowWMInfo(w->handle, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    Window root;
+    int x, y;
+    unsigned int ww, wh, border, depth;
+    XSync(info.info.x11.display, False);
+    if (XGetGeometry(info.info.x11.display, info.info.x11.window, &root, &x, &y, &ww, &wh, &border, &depth)) {
+        *width = (int)ww;
+        *height = (int)wh;
+    }
+}
+
+// A window manager of the test's own display, while the test runs.
+struct window_manager {
+    pid_t pid = 0;
+    int start(const char *program)
+    {
+        const char *args[] = {program, nullptr};
+        if (posix_spawnp(&pid, program, nullptr, nullptr, const_cast<char **>(args), environ) != 0) {
+            pid = 0;
+            return 0;
+        }
+        // Running once it names itself on the root window.
+        Display *d = XOpenDisplay(nullptr);
+        if (!d)
+            return 0;
+        Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+        int found = 0;
+        for (int i = 0; i < 500 && !found; i++) {
+            Atom type;
+            int format;
+            unsigned long n, left;
+            unsigned char *data = nullptr;
+            if (XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &n, &left,
+                                   &data) == Success && data) {
+                found = n > 0;
+                XFree(data);
+            }
+            if (!found)
+                usleep(10000);
+        }
+        XCloseDisplay(d);
+        return found;
+    }
+    ~window_manager()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            int status;
+            waitpid(pid, &status, 0);
+        }
+    }
+};
+
+// From "Default Fullscreen" to a window and back, twice: after every switch the frame the
+// game is given to draw is the window the X server shows, and the one asked for.
+static void switch_both_ways(void)
+{
+    int dw, dh;
+    vorn_display_desktop_size(&dw, &dh);
+    window *w = vorn_gl_open("Qorvane", 0, 0, 32 | VORN_WINDOW_FULLSCREEN, 0, 16, 0, 0);
+    ASSERT_NE(w, nullptr);
+    struct { int width, height, flags, want_width, want_height; } steps[] = {
+        {640, 480, 0, 640, 480},
+        {0, 0, VORN_WINDOW_FULLSCREEN, dw, dh},
+        {800, 600, 0, 800, 600},
+        {0, 0, VORN_WINDOW_FULLSCREEN, dw, dh},
+    };
+    for (auto &s : steps) {
+        vorn_display_request_mode(w, s.width, s.height, s.flags);
+        int fw = 0, fh = 0, xw = 0, xh = 0;
+        int settled = pump_until(w, [&] {
+            frame_info *f = vorn_gl_begin_frame(w);
+            if (!f)
+                return 0;
+            fw = f->width;
+            fh = f->height;
+            vorn_gl_end_frame(w);
+            x_window_size(w, &xw, &xh);
+            return (int)(fw == s.want_width && fh == s.want_height && xw == fw && xh == fh);
+        });
+        EXPECT_TRUE(settled) << "to " << s.want_width << "x" << s.want_height << ": frame " << fw << "x" << fh
+                             << ", window " << xw << "x" << xh;
+    }
+    vorn_gl_close(w);
+}
+
+TEST(vorn_display, default_fullscreen_and_windows_fit_the_picture_without_a_window_manager)
+{
+    SKIP_WITHOUT_DISPLAY();
+    switch_both_ways();
+}
+
+TEST(vorn_display, default_fullscreen_and_windows_fit_the_picture_under_a_window_manager)
+{
+    SKIP_WITHOUT_DISPLAY();
+    window_manager wm;
+    if (!wm.start("openbox"))
+        GTEST_SKIP() << "needs the openbox window manager";
+    switch_both_ways();
+}
+#endif
