@@ -161,12 +161,18 @@ static int cursor_open(input_device *) { return 1; }
 static void cursor_nothing(input_device *) {}
 static void cursor_destroy(input_device *device) { free(device); }
 
+// Pending events are dispatched first, so that a click taken after this read is never
+// matched with a position older than the motion that came before it.
 static int cursor_read(input_device *device, int index)
 {
+    window *w = device->owner;
+    vorn_event_pump();
+    if (w->pointer_inside)
+        return index == 0 ? w->pointer_x : w->pointer_y;
     int x = 0, y = 0, wx = 0, wy = 0;
     SDL_GetGlobalMouseState(&x, &y);
-    if (device->owner->handle)
-        SDL_GetWindowPosition(device->owner->handle, &wx, &wy);
+    if (w->handle)
+        SDL_GetWindowPosition(w->handle, &wx, &wy);
     return index == 0 ? x - wx : y - wy;
 }
 

@@ -86,8 +86,16 @@ static void window_text(window *w, const SDL_TextInputEvent &e)
     }
 }
 
+static void pointer_place(window *w, int x, int y)
+{
+    w->pointer_inside = 1;
+    w->pointer_x = x;
+    w->pointer_y = y;
+}
+
 static void window_button(window *w, const SDL_MouseButtonEvent &e)
 {
+    pointer_place(w, e.x, e.y);
     uint32_t code = e.button == SDL_BUTTON_LEFT     ? VORN_EVENT_MOUSE_LEFT
                     : e.button == SDL_BUTTON_MIDDLE ? VORN_EVENT_MOUSE_MIDDLE
                     : e.button == SDL_BUTTON_RIGHT  ? VORN_EVENT_MOUSE_RIGHT
@@ -110,6 +118,9 @@ static void window_changed(window *w, const SDL_WindowEvent &e)
             SDL_UnlockMutex(w->mutex);
         }
         vorn_log("WM_SIZE message %dx%d\n", w->client_width, w->client_height);
+        break;
+    case SDL_WINDOWEVENT_LEAVE:
+        w->pointer_inside = 0;
         break;
     case SDL_WINDOWEVENT_CLOSE:
         vorn_event_push_now(w, VORN_EVENT_CLOSE, 1);
@@ -155,8 +166,10 @@ static void event_dispatch(const SDL_Event &e)
             window_button(w, e.button);
         break;
     case SDL_MOUSEMOTION:
-        if ((w = vorn_window_find(e.motion.windowID)))
+        if ((w = vorn_window_find(e.motion.windowID))) {
+            pointer_place(w, e.motion.x, e.motion.y);
             vorn_input_mouse_motion(w, e.motion.xrel, e.motion.yrel);
+        }
         break;
     case SDL_WINDOWEVENT:
         if ((w = vorn_window_find(e.window.windowID)) && !w->close_flag)

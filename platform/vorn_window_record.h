@@ -34,6 +34,9 @@ struct window {
     SDL_mutex *event_mutex;
     event_ring events;
     int close_flag;
+    // The pointer as the window's own events last placed it, in client pixels: X moves it
+    // (warps included) with events, while SDL's global position may lag behind.
+    int pointer_inside, pointer_x, pointer_y;
     int busy;  // a display-mode switch is in progress
     uint8_t flags;
     gl_record *gl;

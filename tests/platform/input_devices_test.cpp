@@ -263,3 +263,57 @@ TEST(vorn_input_window, mouse_motion_counts_once_and_the_cursor_reads_client_pix
     vorn_gl_close(w);
     EXPECT_NE(test_read_file(test_path("log.txt")).find("Closing input devices\n"), std::string::npos);
 }
+
+static void push_pointer_event(window *w, uint32_t type, int x, int y)
+{
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.windowID = SDL_GetWindowID(w->handle);
+        e.motion.x = x;
+        e.motion.y = y;
+    } else {
+        e.button.windowID = SDL_GetWindowID(w->handle);
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+    }
+    SDL_PushEvent(&e);
+}
+
+// X delivers a move (a warp as well) and a click with their own positions, while SDL's global
+// position may still hold an older one; the frame reads the cursor before it takes the click.
+TEST(vorn_input_window, the_cursor_reads_the_position_of_the_last_pointer_event_not_yet_taken)
+{
+    SKIP_WITHOUT_DISPLAY();
+    window *w = vorn_gl_open("Qorvane", 300, 200, 24, 0, 16, 0, 0);
+    ASSERT_NE(w, nullptr);
+    axis_handle *cx = vorn_axis_open(w, "cursor-x");
+    axis_handle *cy = vorn_axis_open(w, "cursor-y");
+    ASSERT_NE(cx, nullptr);
+    ASSERT_NE(cy, nullptr);
+    SDL_Delay(50);
+    take_events(w);
+    struct {
+        uint32_t type;
+        int x, y;
+    } cases[] = {{SDL_MOUSEMOTION, 120, 80}, {SDL_MOUSEBUTTONDOWN, 131, 92}, {SDL_MOUSEMOTION, 7, 150},
+                 {SDL_MOUSEBUTTONUP, 9, 151}};
+    for (const auto &c : cases) {
+        push_pointer_event(w, c.type, c.x, c.y);
+        EXPECT_EQ(vorn_axis_read(cx), c.x) << c.type;
+        EXPECT_EQ(vorn_axis_read(cy), c.y) << c.type;
+    }
+    uint32_t code;
+    int pressed;
+    ASSERT_EQ(vorn_event_next(w, &code, &pressed), 1);
+    EXPECT_EQ(code, VORN_EVENT_MOUSE_LEFT);
+    EXPECT_EQ(pressed, 1);
+    ASSERT_EQ(vorn_event_next(w, &code, &pressed), 1);
+    EXPECT_EQ(code, VORN_EVENT_MOUSE_LEFT);
+    EXPECT_EQ(pressed, 0);
+    vorn_axis_close(cx);
+    vorn_axis_close(cy);
+    vorn_gl_close(w);
+}
