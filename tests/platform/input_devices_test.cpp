@@ -231,17 +231,22 @@ static int cursor_reads_warp(window *w, axis_handle *cx, axis_handle *cy, int x,
     return 0;
 }
 
+static int cursor_axes_open(window *w, axis_handle **cx, axis_handle **cy)
+{
+    *cx = vorn_axis_open(w, "cursor-x");
+    *cy = vorn_axis_open(w, "cursor-y");
+    return *cx && *cy;
+}
+
 TEST(vorn_input_window, mouse_motion_counts_once_and_the_cursor_reads_client_pixels)
 {
     SKIP_WITHOUT_DISPLAY();
     window *w = vorn_gl_open("Qorvane", 300, 200, 24, 0, 16, 0, 0);
     ASSERT_NE(w, nullptr);
     axis_handle *mx = vorn_axis_open(w, "mouse-x");
-    axis_handle *cx = vorn_axis_open(w, "cursor-x");
-    axis_handle *cy = vorn_axis_open(w, "cursor-y");
     ASSERT_NE(mx, nullptr);
-    ASSERT_NE(cx, nullptr);
-    ASSERT_NE(cy, nullptr);
+    axis_handle *cx, *cy;
+    ASSERT_TRUE(cursor_axes_open(w, &cx, &cy));
     EXPECT_TRUE(cursor_reads_warp(w, cx, cy, 10, 10));
     EXPECT_TRUE(cursor_reads_warp(w, cx, cy, 60, 40));
     take_events(w);
@@ -289,10 +294,8 @@ TEST(vorn_input_window, the_cursor_reads_the_position_of_the_last_pointer_event_
     SKIP_WITHOUT_DISPLAY();
     window *w = vorn_gl_open("Qorvane", 300, 200, 24, 0, 16, 0, 0);
     ASSERT_NE(w, nullptr);
-    axis_handle *cx = vorn_axis_open(w, "cursor-x");
-    axis_handle *cy = vorn_axis_open(w, "cursor-y");
-    ASSERT_NE(cx, nullptr);
-    ASSERT_NE(cy, nullptr);
+    axis_handle *cx, *cy;
+    ASSERT_TRUE(cursor_axes_open(w, &cx, &cy));
     SDL_Delay(50);
     take_events(w);
     struct {
