@@ -2,6 +2,7 @@
 #include "terrain/terrain_shade.h"
 #include "core/helpers.h"
 #include "core/vec3.h"
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include "core/game_state.h"
@@ -51,6 +52,76 @@ void terrain_shade_vertex(const terrain *t, int x, int z, uint8_t out[3])
     }
 }
 
+// terrain_shade_vertex for a run of one row at once, in passes over plain arrays that the
+// compiler turns into vector code: the same operations in the same order per vertex, so the
+// same bytes. Heights come from clamped indices, positions from unclamped ones, as there.
+static const int SHADE_RUN = 256;
+
+struct shade_run {
+    float x_step[3][SHADE_RUN];      // (x + dx) x cell - x x cell, dx = -1, 0, 1
+    float rows[3][SHADE_RUN + 2];    // heights of rows z - 1, z, z + 1 from column x0 - 1 on
+    float n[3][SHADE_RUN];
+};
+
+// Adds the unit normal of the face between the edges to neighbours a and b (dx, dz each -1..1).
+static void shade_add_face(shade_run *s, int count, int adx, int adz, float az, int bdx, int bdz, float bz)
+{
+    const float *ax = s->x_step[adx + 1], *bx = s->x_step[bdx + 1];
+    const float *ha = s->rows[adz + 1] + 1 + adx, *hb = s->rows[bdz + 1] + 1 + bdx, *h = s->rows[1] + 1;
+    float *nx = s->n[0], *ny = s->n[1], *nz = s->n[2];
+    for (int k = 0; k < count; k++) {
+        float ay = ha[k] - h[k], by = hb[k] - h[k];
+        float f0 = ay * bz - az * by, f1 = az * bx[k] - ax[k] * bz, f2 = ax[k] * by - ay * bx[k];
+        float len = std::sqrt(f0 * f0 + f1 * f1 + f2 * f2);
+        float div = len > 0.0f ? len : 1.0f;  // a face without length stays as it is
+        nx[k] += f0 / div;
+        ny[k] += f1 / div;
+        nz[k] += f2 / div;
+    }
+}
+
+static void shade_row_run(terrain *t, shade_run *s, int z, int x0, int count)
+{
+    static const int AROUND[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
+    float c = t->cell_size;
+    for (int r = 0; r < 3; r++) {
+        const float *row = &t->heights[(size_t)clamp_index(z + r - 1, t->side) * t->side];
+        for (int k = 0; k < count + 2; k++)
+            s->rows[r][k] = row[clamp_index(x0 + k - 1, t->side)];
+    }
+    for (int d = 0; d < 3; d++)
+        for (int k = 0; k < count; k++)
+            s->x_step[d][k] = (float)(x0 + k + d - 1) * c - (float)(x0 + k) * c;
+    for (int m = 0; m < 3; m++)
+        std::fill(s->n[m], s->n[m] + count, 0.0f);
+    float z_step[3];
+    for (int d = 0; d < 3; d++)
+        z_step[d] = (float)(z + d - 1) * c - (float)z * c;
+    for (int k = 0; k < 8; k++) {
+        const int *a = AROUND[(k + 1) & 7], *b = AROUND[k];
+        shade_add_face(s, count, a[0], a[1], z_step[a[1] + 1], b[0], b[1], z_step[b[1] + 1]);
+    }
+    const float *sun = lighting.sun_vector;
+    const uint8_t *shadows = t->shadows ? &t->shadows[(size_t)z * t->side + x0] : nullptr;
+    uint8_t *out = &t->shading[((size_t)z * t->side + x0) * 3];
+    float *nx = s->n[0], *ny = s->n[1], *nz = s->n[2];
+    for (int k = 0; k < count; k++) {
+        float len = std::sqrt(nx[k] * nx[k] + ny[k] * ny[k] + nz[k] * nz[k]);
+        float div = len > 0.0f ? len : 1.0f;
+        float d = nx[k] / div * sun[0] + ny[k] / div * sun[1] + nz[k] / div * sun[2];
+        nx[k] = d < 0.0f ? 0.0f : (d > 1.0f ? 1.0f : d);
+    }
+    if (shadows)
+        for (int k = 0; k < count; k++)
+            nx[k] *= 1.0f - (float)shadows[k] / 255.0f;
+    for (int k = 0; k < count; k++)
+        for (int m = 0; m < 3; m++) {
+            float lit = (lighting.sun_colour[m] * nx[k] + lighting.ambient[m]) * 0.5f;
+            float v = std::trunc(lit * 255.0f);
+            out[k * 3 + m] = (uint8_t)(v < 0.0f ? 0.0f : (v > 255.0f ? 255.0f : v));
+        }
+}
+
 void terrain_shade_rect(terrain *t, int x0, int z0, int x1, int z1)
 {
     if (!t->heights || !t->shading)
@@ -63,9 +134,10 @@ void terrain_shade_rect(terrain *t, int x0, int z0, int x1, int z1)
     x1 = clamp_index(x1, t->side);
     z0 = clamp_index(z0, t->side);
     z1 = clamp_index(z1, t->side);
+    static shade_run run;
     for (int z = z0; z <= z1; z++)
-        for (int x = x0; x <= x1; x++)
-            terrain_shade_vertex(t, x, z, &t->shading[(z * t->side + x) * 3]);
+        for (int x = x0; x <= x1; x += SHADE_RUN)
+            shade_row_run(t, &run, z, x, std::min(SHADE_RUN, x1 - x + 1));
     low_detail_mark_dirty(t, x0, z0, x1, z1);
 }
 

@@ -1,5 +1,6 @@
 // tests/terrain/terrain_shade_test.cpp
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include "terrain/terrain_shade.h"
@@ -95,4 +96,41 @@ TEST(terrain_shade, dirt_moves_the_ground_and_darkens_it)
     terrain_add_dirt(t, 20.0f, 20.0f, NAN);
     terrain_add_dirt(t, 1e30f, NAN, 1.0f);
     EXPECT_EQ(t->changed, 0);
+}
+
+// The relighting of a rectangle works a row at a time; every byte must be the one the vertex
+// on its own gives: rough ground, cells of an odd size, an oblique sun, shadows, the field's
+// edges, rows wider than one run, and with and without a shadow map.
+TEST(terrain_shade, shade_rect_gives_every_vertex_its_own_lit_colour)
+{
+    struct { float cell; int x0, z0, x1, z1; bool shadows; } cases[] = {
+        {1.7f, -3, -3, 600, 600, true}, {2.0f, 0, 0, 300, 1, true}, {0.37f, 255, 17, 257, 300, false},
+        {3.0f, 100, 100, 100, 100, true}, {2.0f, 256, 256, 0, 0, false},
+    };
+    for (auto &c : cases) {
+        terrain *t = fixture_terrain(8, c.cell, [](int i, int j) {
+            return 30.0f * std::sin((float)i * 0.071f) * std::cos((float)j * 0.053f) +
+                   (float)((i * 7919 + j * 104729) % 97) * 0.031f + (i == 200 ? 40.0f : 0.0f);
+        });
+        size_t vertices = (size_t)t->side * t->side;
+        t->shading = (uint8_t *)calloc(vertices * 3, 1);
+        t->shadows = c.shadows ? (uint8_t *)malloc(vertices) : nullptr;
+        for (size_t k = 0; c.shadows && k < vertices; k++)
+            t->shadows[k] = (uint8_t)(k * 37 % 256);
+        lighting.sun_vector[0] = 0.48f, lighting.sun_vector[1] = 0.8f, lighting.sun_vector[2] = -0.36f;
+        for (int m = 0; m < 3; m++) {
+            lighting.sun_colour[m] = 0.9f + 0.3f * (float)m;
+            lighting.ambient[m] = 0.3f - 0.05f * (float)m;
+        }
+        terrain_shade_rect(t, c.x0, c.z0, c.x1, c.z1);
+        int x0 = std::clamp(std::min(c.x0, c.x1), 0, t->side - 1), x1 = std::clamp(std::max(c.x0, c.x1), 0, t->side - 1);
+        int z0 = std::clamp(std::min(c.z0, c.z1), 0, t->side - 1), z1 = std::clamp(std::max(c.z0, c.z1), 0, t->side - 1);
+        for (int z = z0; z <= z1; z++)
+            for (int x = x0; x <= x1; x++) {
+                uint8_t want[3];
+                terrain_shade_vertex(t, x, z, want);
+                ASSERT_EQ(0, memcmp(want, &t->shading[((size_t)z * t->side + x) * 3], 3))
+                    << "cell " << c.cell << " at " << x << "," << z;
+            }
+    }
 }
