@@ -20,12 +20,12 @@ static const int MAX_DISC_RADIUS = 1024;
 static const size_t TABLE_BUDGET = (size_t)64 << 20;
 static const int MIN_BAND = 64;
 
-static double *table, *sums, *carried_top, *carried_bottom;
+static double *table, *sums, *carried_top, *carried_bottom, *carried_steps;
 struct sample_cell;
 static float *offsets, *means;
 static sample_cell *groups_of_samples;
 static size_t groups_size;
-static size_t table_size, sums_size, top_size, bottom_size, offsets_size, means_size;
+static size_t table_size, sums_size, top_size, bottom_size, carried_steps_size, offsets_size, means_size;
 
 // At least count elements in *buffer, kept for the next application.
 template <typename T> static T *at_least(T **buffer, size_t *size, size_t count)
@@ -44,14 +44,15 @@ void editor_brush_means_free(void)
     free(sums);
     free(carried_top);
     free(carried_bottom);
+    free(carried_steps);
     free(offsets);
     free(means);
     free(groups_of_samples);
     groups_of_samples = nullptr;
     groups_size = 0;
-    table = sums = carried_top = carried_bottom = nullptr;
+    table = sums = carried_top = carried_bottom = carried_steps = nullptr;
     offsets = means = nullptr;
-    table_size = sums_size = top_size = bottom_size = offsets_size = means_size = 0;
+    table_size = sums_size = top_size = bottom_size = carried_steps_size = offsets_size = means_size = 0;
 }
 
 // The saved heights of row y from column x0 on, n of them, with indices clamped to the field.
@@ -314,13 +315,32 @@ const float *editor_line_means(const terrain *t, int i0, int j0, int i1, int j1,
     int width = i1 - i0 + 1;
     double *acc = at_least(&sums, &sums_size, (size_t)width);
     double *steps = at_least(&carried_top, &top_size, (size_t)width + 1);
-    for (int j = j0; j <= j1; j++) {
-        std::fill(acc, acc + width, 0.0);
-        std::fill(steps, steps + width + 1, 0.0);
-        for (int g = 0; g < groups; g++) {
+    // A sample past the top or the bottom row stands on that row whichever row its vertex is
+    // in. Walking the rows toward the edge the line leaves by, the groups off the field are a
+    // growing tail of the line: each is summed once, when it falls off, and carried to every
+    // row after.
+    double *off = at_least(&carried_bottom, &bottom_size, (size_t)width);
+    double *off_steps = at_least(&carried_steps, &carried_steps_size, (size_t)width + 1);
+    std::fill(off, off + width, 0.0);
+    std::fill(off_steps, off_steps + width + 1, 0.0);
+    int down = !(uz < 0), on_field = groups;
+    for (int row = 0; row <= j1 - j0; row++) {
+        int j = down ? j0 + row : j1 - row;
+        while (on_field > 0) {
+            const sample_cell *c = &cells[on_field - 1];
+            int z0 = j + c->shift_z;
+            if (down ? z0 <= last - 1 : z0 >= 0)
+                break;
+            for (int m = c->first; m < c->first + c->count; m++)
+                add_sample(last, i0, i1, d[2 * m], (float)j + d[2 * m + 1], off, off_steps);
+            on_field--;
+        }
+        std::copy(off, off + width, acc);
+        std::copy(off_steps, off_steps + width + 1, steps);
+        for (int g = 0; g < on_field; g++) {
             const sample_cell *c = &cells[g];
             int z0 = j + c->shift_z;
-            if (z0 < 0 || z0 > last - 1) {  // rows off the field: each sample clamped on its own
+            if (z0 < 0 || z0 > last - 1) {  // the last row itself, walking up: each sample on its own
                 for (int m = c->first; m < c->first + c->count; m++)
                     add_sample(last, i0, i1, d[2 * m], (float)j + d[2 * m + 1], acc, steps);
                 continue;
