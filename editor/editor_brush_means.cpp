@@ -19,6 +19,7 @@ static const int MAX_DISC_RADIUS = 1024;
 // and columns (a disc of 1024 then needs about 34 MB).
 static const size_t TABLE_BUDGET = (size_t)64 << 20;
 static const int MIN_BAND = 64;
+static const int ROWS_AT_ONCE = 8;
 
 static double *table, *sums, *carried_top, *carried_bottom, *carried_steps;
 struct sample_cell;
@@ -127,35 +128,47 @@ static void disc_band_means(const terrain *t, const disc *d, int bi0, int bj0, i
             row[c] = sum += heights[c];
     }
     b.rows = E;
-    double *acc = at_least(&sums, &sums_size, (size_t)width);
+    double *acc = at_least(&sums, &sums_size, (size_t)width * ROWS_AT_ONCE);
     double *top = at_least(&carried_top, &top_size, (size_t)width);
     double *bottom = at_least(&carried_bottom, &bottom_size, (size_t)width);
     std::fill(top, top + width, 0.0);
     std::fill(bottom, bottom + width, 0.0);
-    double top_lin[2] = {0, 0}, bottom_lin[2] = {0, 0};
+    double top_lin[2] = {0, 0}, bottom_lin[2] = {0, 0}, lin[ROWS_AT_ONCE][2];
     // The rows j + k at or above row 0 are all row 0; at or below the last row, the last row.
     for (int k = -r + 1; k <= std::min(-bj0, r - 1); k++)
         add_row(&b, 0, d->half_width[std::abs(k)], 1.0, top, top_lin);
     for (int k = std::max(last - bj0, -r + 1); k <= r - 1; k++)
         add_row(&b, last, d->half_width[std::abs(k)], 1.0, bottom, bottom_lin);
-    for (int j = bj0; j <= bj1; j++) {
-        double lin[2] = {top_lin[0] + bottom_lin[0], top_lin[1] + bottom_lin[1]};
-        for (int c = 0; c < width; c++)
-            acc[c] = top[c] + bottom[c];
-        for (int y = std::max(1, j - r + 1); y <= std::min(last - 1, j + r - 1); y++)
-            add_row(&b, y, d->half_width[std::abs(y - j)], 1.0, acc, lin);
-        float *o = out + (size_t)(j - j0) * out_width - i0;
-        for (int i = bi0; i <= bi1; i++)
-            o[i] = (float)((acc[i - bi0] + lin[0] + lin[1] * (double)i) / d->samples);
-        // For row j + 1, row 0 no longer stands for k = -j, and the last row starts to for
-        // k = last - 1 - j.
-        if (j == bj1)
-            break;
-        if (j <= r - 1)
-            add_row(&b, 0, d->half_width[j], -1.0, top, top_lin);
-        int k = last - 1 - j;
-        if (k >= -r + 1 && k <= r - 1)
-            add_row(&b, last, d->half_width[std::abs(k)], 1.0, bottom, bottom_lin);
+    // A few output rows at once, so each table row is read from the cache for all of them;
+    // every row still adds its disc rows in the same order.
+    for (int ja = bj0; ja <= bj1; ja += ROWS_AT_ONCE) {
+        int rows_now = std::min(ROWS_AT_ONCE, bj1 - ja + 1);
+        for (int n = 0; n < rows_now; n++) {
+            int j = ja + n;
+            lin[n][0] = top_lin[0] + bottom_lin[0];
+            lin[n][1] = top_lin[1] + bottom_lin[1];
+            for (int c = 0; c < width; c++)
+                acc[(size_t)n * width + c] = top[c] + bottom[c];
+            // For row j + 1, row 0 no longer stands for k = -j, and the last row starts to for
+            // k = last - 1 - j.
+            if (j == bj1)
+                break;
+            if (j <= r - 1)
+                add_row(&b, 0, d->half_width[j], -1.0, top, top_lin);
+            int k = last - 1 - j;
+            if (k >= -r + 1 && k <= r - 1)
+                add_row(&b, last, d->half_width[std::abs(k)], 1.0, bottom, bottom_lin);
+        }
+        int ja_end = ja + rows_now - 1;
+        for (int y = std::max(1, ja - r + 1); y <= std::min(last - 1, ja_end + r - 1); y++)
+            for (int n = std::max(0, y - r + 1 - ja); n <= std::min(rows_now - 1, y + r - 1 - ja); n++)
+                add_row(&b, y, d->half_width[std::abs(y - ja - n)], 1.0, acc + (size_t)n * width, lin[n]);
+        for (int n = 0; n < rows_now; n++) {
+            float *o = out + (size_t)(ja + n - j0) * out_width - i0;
+            const double *a = acc + (size_t)n * width;
+            for (int i = bi0; i <= bi1; i++)
+                o[i] = (float)((a[i - bi0] + lin[n][0] + lin[n][1] * (double)i) / d->samples);
+        }
     }
 }
 
