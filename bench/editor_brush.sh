@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # bench/editor_brush.sh [TRACK]: one application of Smooth and Smudge at the centre of TRACK
 # (default rabbithill) with a 682 ft brush (the whole field) and a 64 ft one, at Strength 1024
-# (the most the keys give on a 1024 ft field) down to 8, side by side in one process with a
-# Raise of the same brush (the relighting and the undo blocks every brush pays) and with the
+# (the most the keys give on a 1024 ft field), 256, 16 and 1, side by side in one process with
+# a Raise of the same brush (the relighting and the undo blocks every brush pays) and with the
 # per-vertex sums they took before, over the same vertices. CPU milliseconds, the fastest of
-# five applications; the old sums once.
+# five applications; the old sums once. Then the relighting of the whole field, as the brushes
+# do it and vertex by vertex as before (the fastest of five each).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 tool="$here/build/bin/qv-editor-brush"
@@ -13,9 +14,18 @@ track="${1:-rabbithill}"
 if [ -z "${DISPLAY:-}" ]; then exec xvfb-run -a "$0" "$@"; fi
 printf '| brush | radius ft | strength | Raise ms | now ms | now / Raise | before ms | before / now |\n'
 printf '|---|---|---|---|---|---|---|---|\n'
+relight=""
 for radius in 682 64; do
-    nice "$tool" "$track" "$radius" 1024 256 64 8 | while read -r _ mode _ r _ s _ raise _ now _ before; do
+    while read -r _ mode a b c d e f g h i j; do
+        if [ "$mode" = relight ]; then
+            relight="$(printf 'Relighting all %s vertices: %s ms by rows, %s ms vertex by vertex (%.1f x).' \
+                "$b" "$d" "$f" "$(echo "$f / $d" | bc -l)")"
+            continue
+        fi
+        r="$b" s="$d" raise="$f" now="$h" before="$j"
         printf '| %s | %s | %s | %s | %s | %.2f | %s | %.0f |\n' "$mode" "$r" "$s" "$raise" "$now" \
             "$(echo "$now / $raise" | bc -l)" "$before" "$(echo "$before / $now" | bc -l)"
-    done
+    done < <(nice "$tool" "$track" "$radius" 1024 256 16 1)
 done
+echo
+echo "$relight"

@@ -1,6 +1,7 @@
 // bench/editor_brush/qv_editor_brush.cpp: one application of Raise, Smooth and Smudge at the
 // centre of a track, and the per-vertex sums Smooth and Smudge took before for the same window,
-// side by side in one process. CPU time, so a busy machine that takes the core away does not
+// side by side in one process; then the relighting of the whole field, by rows and vertex by
+// vertex. CPU time, so a busy machine that takes the core away does not
 // count.
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "gfx/gl_ext.h"
 #include "platform/vorn_window.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_shade.h"
 #include "tests/editor/editor_brush_reference.h"
 #include "track/track.h"
 
@@ -63,6 +65,23 @@ static double reference_seconds(const terrain *t, int mode, float x, float z, fl
     return cpu_seconds() - start;
 }
 
+// The relighting of the whole field: the rectangle as the brushes relight it, and vertex by
+// vertex as it was relit before; the fastest of runs each.
+static void relight_seconds(terrain *t, int runs, double *now, double *before)
+{
+    *now = *before = 1e30;
+    for (int n = 0; n < runs; n++) {
+        double start = cpu_seconds();
+        terrain_shade_rect(t, 0, 0, t->side - 1, t->side - 1);
+        *now = std::min(*now, cpu_seconds() - start);
+        start = cpu_seconds();
+        for (int z = 0; z < t->side; z++)
+            for (int x = 0; x < t->side; x++)
+                terrain_shade_vertex(t, x, z, &t->shading[((size_t)z * t->side + x) * 3]);
+        *before = std::min(*before, cpu_seconds() - start);
+    }
+}
+
 int main(int argc, char **argv)
 {
     const char *track = argc > 1 ? argv[1] : "rabbithill";
@@ -99,6 +118,10 @@ int main(int argc, char **argv)
             fflush(stdout);
         }
     }
+    double relight_now, relight_before;
+    relight_seconds(t, 5, &relight_now, &relight_before);
+    printf("%s relight vertices %d now_ms %.2f before_ms %.2f\n", track, t->side * t->side, relight_now * 1e3,
+           relight_before * 1e3);
     editor_end();
     track_unload();
     vorn_gl_close(w);
