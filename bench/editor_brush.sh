@@ -5,7 +5,8 @@
 # a Raise of the same brush (the relighting and the undo blocks every brush pays) and with the
 # per-vertex sums they took before, over the same vertices. CPU milliseconds, the fastest of
 # five applications; the old sums once. Then the relighting of the whole field, as the brushes
-# do it and vertex by vertex as before (the fastest of five each).
+# do it and vertex by vertex as before (the fastest of five each), and the frames of ground
+# texture upkeep a Raise of each brush leaves behind.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 tool="$here/build/bin/qv-editor-brush"
@@ -14,9 +15,14 @@ track="${1:-rabbithill}"
 if [ -z "${DISPLAY:-}" ]; then exec xvfb-run -a "$0" "$@"; fi
 printf '| brush | radius ft | strength | Raise ms | now ms | now / Raise | before ms | before / now |\n'
 printf '|---|---|---|---|---|---|---|---|\n'
-relight=""
+relight="" upkeep=""
 for radius in 682 64; do
     while read -r _ mode a b c d e f g h i j; do
+        if [ "$mode" = upkeep ]; then
+            upkeep="$upkeep$(printf '\nAfter a Raise of the %s ft brush, %s frames of upkeep: the slowest low-detail texture %s ms, the slowest ground clipmap update %s ms (wall time, GL finished).' \
+                "$radius" "$b" "$d" "$f")"
+            continue
+        fi
         if [ "$mode" = relight ]; then
             relight="$(printf 'Relighting all %s vertices: %s ms by rows, %s ms vertex by vertex (%.1f x).' \
                 "$b" "$d" "$f" "$(echo "$f / $d" | bc -l)")"
@@ -29,3 +35,4 @@ for radius in 682 64; do
 done
 echo
 echo "$relight"
+echo "$upkeep"

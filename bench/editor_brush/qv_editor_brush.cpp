@@ -15,6 +15,8 @@
 #include "editor/editor_terrain_tools.h"
 #include "gfx/gl_ext.h"
 #include "platform/vorn_window.h"
+#include "terrain/clipmap.h"
+#include "terrain/low_detail.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_shade.h"
 #include "tests/editor/editor_brush_reference.h"
@@ -24,6 +26,13 @@ static double cpu_seconds(void)
 {
     timespec ts;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return (double)ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+static double wall_seconds(void)
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
     return (double)ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
@@ -82,6 +91,41 @@ static void relight_seconds(terrain *t, int runs, double *now, double *before)
     }
 }
 
+// The frames after a Raise of the brush: the low-detail textures it left dirty are rebuilt
+// one a frame, each followed by the ground clipmap's update over the centre, which renders
+// the ground tiles over them again. How many such frames, and the slowest of each part in
+// wall time with GL finished (the renderer may work on other threads).
+static void upkeep_after_brush(terrain *t, float k, int *frames, double *slowest_low_detail, double *slowest_clipmap)
+{
+    t->viewer_position[0] = t->viewer_position[2] = t->field_size / 2;
+    t->viewer_position[1] = 0;
+    t->view_direction[0] = t->view_direction[1] = t->view_direction[2] = 0;
+    for (int n = 0; n < 8; n++)  // settle the clipmap first
+        ground_clipmap_update(t);
+    low_detail_update(t, 0);
+    glFinish();
+    editor_height_brush(t, EDITOR_MODE_RAISE, t->field_size / 2, t->field_size / 2, k);
+    *frames = 0;
+    *slowest_low_detail = *slowest_clipmap = 0;
+    for (int n = 0; n < 64; n++) {
+        int dirty = 0;
+        for (int c = 0; c < t->low_detail_count * t->low_detail_count; c++)
+            dirty |= (t->low_detail_dirty[c >> 3] >> (c & 7)) & 1;
+        if (!dirty)
+            break;
+        double start = wall_seconds();
+        low_detail_update(t, 1);
+        glFinish();
+        double mid = wall_seconds();
+        ground_clipmap_update(t);
+        glFinish();
+        *slowest_low_detail = std::max(*slowest_low_detail, mid - start);
+        *slowest_clipmap = std::max(*slowest_clipmap, wall_seconds() - mid);
+        ++*frames;
+    }
+    editor_undo();
+}
+
 int main(int argc, char **argv)
 {
     const char *track = argc > 1 ? argv[1] : "rabbithill";
@@ -118,6 +162,11 @@ int main(int argc, char **argv)
             fflush(stdout);
         }
     }
+    int frames;
+    double low_detail, clipmap;
+    upkeep_after_brush(t, k, &frames, &low_detail, &clipmap);
+    printf("%s upkeep frames %d low_detail_ms %.2f clipmap_ms %.2f\n", track, frames, low_detail * 1e3,
+           clipmap * 1e3);
     double relight_now, relight_before;
     relight_seconds(t, 5, &relight_now, &relight_before);
     printf("%s relight vertices %d now_ms %.2f before_ms %.2f\n", track, t->side * t->side, relight_now * 1e3,
