@@ -63,6 +63,9 @@ TEST(editor_brush_means, line_means_match_the_per_vertex_samples)
         {1, 0, 2, 50, 50, 80, 80},           {0, -1, 3.5f, 0, 0, last, last},     {-1, 0, 40, 0, 60, last, 70},
         {0.6f, 0.8f, 10, 30, 30, 100, 100}, {-0.28f, 0.96f, 70, 0, 0, last, last}, {0.7071068f, -0.7071068f, 200, 100, 0, last, 40},
         {0.5f, 0.8660254f, 0.25f, 0, 0, 10, 10}, {-0.8f, -0.6f, 1000, 0, 100, last, last},
+        // Lines that leave by the bottom or the top for some rows of the window and not others.
+        {0.3f, 0.9539392f, 500, 0, 0, last, 20}, {0.9998f, -0.02f, 900, 0, 60, last, last},
+        {-0.1f, -0.99499f, 64, 0, 30, last, 100},
     };
     float worst = 0;
     for (auto &c : cases) {
