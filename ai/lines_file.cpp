@@ -152,11 +152,9 @@ int lines_write_path(const char *path)
 {
     if (!line_table)
         return 0;
-    stream *s = stream_open_replace(path);
-    if (!s) {
-        console_printf("Can't open '%.900s'\n", path);
+    stream *s = stream_open_replace(path);  // says itself on the console when it can't
+    if (!s)
         return 0;
-    }
     stream_printf(s, "ct03 %d\n", line_table_segments);
     for (int v = 0; v < line_table_segments; v++) {
         const line_slot *slots = line_segment_slots(v);

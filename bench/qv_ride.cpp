@@ -12,6 +12,7 @@
 #include "bike/physics_world.h"
 #include "core/search_path.h"
 #include "gfx/gl_ext.h"
+#include "platform/vorn_os.h"
 #include "platform/vorn_window.h"
 #include "race/race.h"
 #include "terrain/terrain.h"
@@ -34,6 +35,7 @@ static void print_rows(bike **bikes, int count, int tick)
 int main(int argc, char **argv)
 {
     ride_exit_install();
+    vorn_os_catch_quit_signals();  // SIGTERM, SIGINT, SIGHUP: the ride ends as when its time is up
     ride_options o;
     ai_connect();  // as the game's start-up: computer riders, line learning, the player's side
     frontend_connect();
@@ -91,7 +93,7 @@ int main(int argc, char **argv)
         long contacts_before = contact_joints_made;
         ride_motor_count motors;
         ride_motor_count_start(&motors);
-        for (int tick = 0; tick < ticks; tick++) {
+        for (int tick = 0; tick < ticks && !vorn_os_quit_signalled(); tick++) {
             for (int i = 0; i < o.bikes; i++)
                 ride_apply_input(bikes[i], o.input, tick * tick_seconds, values[i]);
             bike_ride_tick(bikes, o.bikes);

@@ -12,6 +12,7 @@
 #include "frontend/frame_loop.h"
 #include "net/net_client.h"
 #include "net/net_frontend.h"
+#include "platform/vorn_os.h"
 #include "net/net_messages.h"
 #include "bike/bike_ride.h"
 #include "race/race.h"
@@ -150,7 +151,7 @@ int ride_connect_run(const ride_options *o, float pace, float seconds)
     int phase = PHASE_RACE, chat_sent = 0;
     uint32_t race_seen = 0, finished_race = 0;
     double sim = 0, target = 0, last = wall_seconds(), drained_at = 0, asked_at = -10, last_status = 0;
-    while (phase != PHASE_DONE && wall_seconds() < seconds) {
+    while (phase != PHASE_DONE && wall_seconds() < seconds && !vorn_os_quit_signalled()) {
         double now = wall_seconds();
         double frame = now - last < 0.125 ? now - last : 0.125;
         last = now;

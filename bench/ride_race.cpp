@@ -13,6 +13,8 @@
 #include "race/race.h"
 #include "race/race_progress.h"
 #include "race/race_reset.h"
+#include "race/results_file.h"
+#include "platform/vorn_os.h"
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -192,7 +194,7 @@ static int race_run(const ride_options *o, bike **ride_bikes, int count)
     long contacts_before = contact_joints_made;
     ride_motor_count motors;
     ride_motor_count_start(&motors);
-    for (; tick < ticks && !results_final; tick++) {
+    for (; tick < ticks && !results_final && !vorn_os_quit_signalled(); tick++) {
         for (int p = 0; p < MAX_RIDERS; p++) {
             if (!bike_slots[p] || slot_control[p] != CONTROL_LOCAL)
                 continue;
@@ -220,8 +222,13 @@ static int race_run(const ride_options *o, bike **ride_bikes, int count)
            tick > 0 && riders > 0 ? (double)(contact_joints_made - contacts_before) / tick / riders : 0.0,
            cpu > 0 ? tick / cpu : 0.0, ride_motor_count_per_bike_tick(&motors, tick, riders));
     const char *folder = search_path_user_folder();
-    if (results_final)
+    if (results_final && results_file_saved == 0)
+        fprintf(stderr, "qv-ride: race over; the results could not be saved (see the log)\n");
+    else if (results_final)
         fprintf(stderr, "qv-ride: race over; results in %sresults.txt\n", folder ? folder : "");
+    else if (vorn_os_quit_signalled())
+        fprintf(stderr, "qv-ride: stopped by signal %d before the race was over (running order shown)\n",
+                vorn_os_quit_signalled());
     else
         fprintf(stderr, "qv-ride: stopped before the race was over (running order shown)\n");
     ride_robots_finish();

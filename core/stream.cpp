@@ -4,11 +4,14 @@
 #include "core/file_index.h"
 #include "core/search_path.h"
 #include "core/stream_gzip.h"
+#include "platform/vorn_os.h"
+#include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 // Paths this long are not made folders of or given a ".gz" twin.
 static const int OPEN_PATH_LIMIT = 1024;
@@ -25,6 +28,86 @@ static void stream_reset(stream *s, FILE *file, int base_offset, int length, int
     s->gzip = gzip;
 }
 
+// The path inside the user folder that a written path names ("@" paths, and full paths that
+// lie in it), or null for a path elsewhere.
+static const char *user_relative(const char *path)
+{
+    if (path[0] == '@')
+        return path + 1;
+    const char *folder = search_path_user_folder();
+    size_t n = folder ? strlen(folder) : 0;
+    return n && !strncmp(path, folder, n) ? path + n : nullptr;
+}
+
+// A written file as the player knows it: "rabbithill/lines_novice" for the user folder's, and
+// a writer's temporary copy by the file it is to become.
+static char *shown_name(const char *path)
+{
+    const char *rel = user_relative(path);
+    char *name = strdup(rel ? rel : path);
+    size_t n = name ? strlen(name) : 0;
+    if (n > 4 && !strcmp(name + n - 4, ".tmp"))
+        name[n - 4] = 0;
+    return name;
+}
+
+void stream_save_failed(const char *path, int error)
+{
+    char *name = shown_name(path);
+    console_printf("Can't save '%.900s': %s\n", name ? name : path, strerror(error ? error : EIO));
+    free(name);
+}
+
+// Where a written file goes: its folder, entered without following a link below the user
+// folder, and its own name there. 0 with errno set.
+struct save_place {
+    int folder;
+    std::string name;
+};
+
+static int save_place_find(const char *path, save_place *out)
+{
+    const char *rel = user_relative(path);
+    std::string root;
+    if (rel) {
+        if (!user_folder_create()) {
+            errno = errno ? errno : ENOENT;
+            return 0;
+        }
+        root = search_path_user_folder();
+    } else {
+        path_create_folders(path);  // a path the caller chose: its own folders, links and all
+        const char *slash = strrchr(path, '/');
+        root = slash ? std::string(path, slash - path + 1) : std::string("./");
+        rel = slash ? slash + 1 : path;
+    }
+    const char *slash = strrchr(rel, '/');
+    std::string folder = slash ? std::string(rel, slash - rel) : std::string();
+    out->name = slash ? slash + 1 : rel;
+    if (out->name.empty() || root.size() + strlen(rel) > (size_t)PATH_MAX_LENGTH) {
+        errno = out->name.empty() ? EISDIR : ENAMETOOLONG;
+        return 0;
+    }
+    out->folder = vorn_os_folder_below(root.c_str(), folder.c_str());
+    return out->folder >= 0;
+}
+
+// A new file of that name in the place; null with errno set.
+static FILE *create_in(const save_place *place, const char *name)
+{
+    int fd = vorn_os_create_new(place->folder, name);
+    if (fd < 0)
+        return nullptr;
+    FILE *f = fdopen(fd, "wb");
+    if (!f) {
+        int error = errno;
+        vorn_os_close(fd);
+        vorn_os_remove_in(place->folder, name);
+        errno = error;
+    }
+    return f;
+}
+
 static FILE *open_file(const char *path, const char *mode)
 {
     // The target platform cannot open a folder as a file; here fopen would succeed.
@@ -34,14 +117,31 @@ static FILE *open_file(const char *path, const char *mode)
     return fopen(path, mode);
 }
 
+// A write: a file in the user folder is made new in place (never through a link); anything
+// else is opened as the runtime opens it (a capture file may be a pipe).
+static FILE *open_written(const char *path, const char *mode)
+{
+    if (!user_relative(path) || strchr(mode, 'a') || strchr(mode, '+')) {
+        if (strlen(path) < (size_t)OPEN_PATH_LIMIT)
+            path_create_folders(path);  // so a writer's path may name folders still to be made
+        return open_file(path, mode);
+    }
+    save_place place;
+    if (!save_place_find(path, &place))
+        return nullptr;
+    FILE *f = create_in(&place, place.name.c_str());
+    int error = errno;
+    vorn_os_close(place.folder);
+    errno = error;
+    return f;
+}
+
 // One real path; in a read-only mode its ".gz" twin is tried when the path itself fails.
 static int stream_open_path(stream *s, const char *path, const char *mode)
 {
     size_t n = strlen(path);
     int writes = mode_writes(mode);
-    if (writes && n < (size_t)OPEN_PATH_LIMIT)
-        path_create_folders(path);  // so "@demos/x.qvdemo" makes the "demos" folder
-    FILE *f = open_file(path, mode);
+    FILE *f = writes ? open_written(path, mode) : open_file(path, mode);
     int gzip = 0;
     if (!f && !writes && n + 3 < (size_t)OPEN_PATH_LIMIT) {
         char twin[OPEN_PATH_LIMIT];
@@ -98,91 +198,124 @@ static const char *folder_path(int i, const char *rel, char full[PATH_MAX_LENGTH
 
 static int stream_open_into(stream *s, const char *path, const char *mode)
 {
-    if (path[0] != '@')
+    // Written "@" paths go to the user folder alone: the other folders are the game's own data.
+    if (path[0] != '@' || mode_writes(mode))
         return stream_open_path(s, path, mode);
     const char *rel = path + 1;
     char full[PATH_MAX_LENGTH + 1];
     for (int i = 0; const char *p = folder_path(i, rel, full); i++)
         if (*p && stream_open_path(s, p, mode))
             return 1;
-    if (mode_writes(mode))
-        return 0;
     return stream_open_member(s, rel);
+}
+
+static stream *stream_new(const char *path, int writes)
+{
+    stream *s = (stream *)calloc(1, sizeof(stream));
+    if (!s)
+        return nullptr;
+    s->replace_folder = -1;
+    s->writes = writes;
+    if (writes) {
+        s->shown_name = shown_name(path);
+        if (!s->shown_name) {
+            free(s);
+            return nullptr;
+        }
+    }
+    return s;
+}
+
+static void stream_free(stream *s)
+{
+    vorn_os_close(s->replace_folder);
+    free(s->shown_name);
+    free(s->replace_target);
+    free(s->replace_temporary);
+    free(s);
 }
 
 stream *stream_open(const char *path, const char *mode)
 {
     if (!path || !mode)
         return nullptr;
-    stream *s = (stream *)calloc(1, sizeof(stream));
+    int writes = mode_writes(mode);
+    stream *s = stream_new(path, writes);
     if (!s)
         return nullptr;
     file_index_build();
+    errno = 0;
     if (!stream_open_into(s, path, mode)) {
-        free(s);
+        if (writes)
+            stream_save_failed(path, errno);
+        stream_free(s);
         return nullptr;
     }
     return s;
+}
+
+static void note_write_error(stream *s)
+{
+    if (!s->write_error)
+        s->write_error = errno ? errno : EIO;
+}
+
+// Closes the file; 0 after the console line when any write to it failed.
+static int stream_close_file(stream *s)
+{
+    if (s->gzip)
+        stream_gzip_end(s);
+    if (s->writes && fflush(s->file) != 0)
+        note_write_error(s);
+    if (ferror(s->file))
+        note_write_error(s);
+    if (fclose(s->file) != 0)  // the last buffered bytes are written here
+        note_write_error(s);
+    s->file = nullptr;
+    if (s->write_error && s->writes)
+        console_printf("Can't save '%.900s': %s\n", s->shown_name, strerror(s->write_error));
+    return !s->write_error;
 }
 
 int stream_close(stream *s)
 {
     if (!s)
         return 0;
-    if (s->gzip)
-        stream_gzip_end(s);
-    int failed = ferror(s->file) != 0;
-    if (fclose(s->file) != 0)  // the last buffered bytes are written here
-        failed = 1;
+    int written = stream_close_file(s);
     if (s->replace_temporary)
-        remove(s->replace_temporary);  // not committed: the old file stays
-    free(s->replace_target);
-    free(s->replace_temporary);
-    free(s);
-    return !failed;
-}
-
-static int stream_open_replacing(stream *s, const char *target)
-{
-    size_t n = strlen(target);
-    if (n + 5 > (size_t)OPEN_PATH_LIMIT)
-        return 0;
-    char temporary[OPEN_PATH_LIMIT];
-    memcpy(temporary, target, n);
-    memcpy(temporary + n, ".tmp", 5);
-    if (!stream_open_path(s, temporary, "wb"))
-        return 0;
-    s->replace_target = strdup(target);
-    s->replace_temporary = strdup(temporary);
-    if (!s->replace_target || !s->replace_temporary) {
-        fclose(s->file);
-        remove(temporary);
-        free(s->replace_target);
-        free(s->replace_temporary);
-        s->replace_target = s->replace_temporary = nullptr;
-        return 0;
-    }
-    return 1;
+        vorn_os_remove_in(s->replace_folder, s->replace_temporary);  // not committed: the old file stays
+    stream_free(s);
+    return written;
 }
 
 stream *stream_open_replace(const char *path)
 {
     if (!path)
         return nullptr;
-    stream *s = (stream *)calloc(1, sizeof(stream));
+    stream *s = stream_new(path, 1);
     if (!s)
         return nullptr;
-    if (path[0] != '@') {
-        if (stream_open_replacing(s, path))
+    save_place place;
+    errno = 0;
+    if (save_place_find(path, &place)) {
+        s->replace_folder = place.folder;
+        std::string temporary = place.name + ".tmp";
+        FILE *f = create_in(&place, temporary.c_str());
+        s->replace_target = strdup(place.name.c_str());
+        s->replace_temporary = strdup(temporary.c_str());
+        if (f && s->replace_target && s->replace_temporary) {
+            stream_reset(s, f, 0, INT_MAX, 0);
             return s;
-        free(s);
-        return nullptr;
+        }
+        int error = errno;
+        if (f) {
+            fclose(f);
+            vorn_os_remove_in(place.folder, temporary.c_str());
+        }
+        errno = error;
     }
-    char full[PATH_MAX_LENGTH + 1];
-    for (int i = 0; const char *p = folder_path(i, path + 1, full); i++)
-        if (*p && stream_open_replacing(s, p))
-            return s;
-    free(s);
+    stream_save_failed(path, errno);
+    stream_free(s);
     return nullptr;
 }
 
@@ -194,7 +327,6 @@ int stream_copy_file(const char *from, const char *to)
     stream *out = stream_open_replace(to);
     if (!out) {
         stream_close(in);
-        console_printf("Can't open '%.900s'\n", to);
         return 0;
     }
     char block[4096];
@@ -212,18 +344,16 @@ int stream_commit(stream *s)
 {
     if (!s)
         return 0;
-    char *target = s->replace_target, *temporary = s->replace_temporary;
-    s->replace_target = s->replace_temporary = nullptr;
-    int written = stream_close(s);
-    if (!target)
-        return written;  // a plain stream: closing is all
-    int replaced = written && rename(temporary, target) == 0;
-    if (!replaced) {
-        console_printf("Can't write '%.900s'\n", target);
-        remove(temporary);
+    if (!s->replace_temporary)
+        return stream_close(s);  // a plain stream: closing is all
+    int replaced = stream_close_file(s);
+    if (replaced && !vorn_os_replace_in(s->replace_folder, s->replace_temporary, s->replace_target)) {
+        console_printf("Can't save '%.900s': %s\n", s->shown_name, strerror(errno));
+        replaced = 0;
     }
-    free(target);
-    free(temporary);
+    if (!replaced)
+        vorn_os_remove_in(s->replace_folder, s->replace_temporary);
+    stream_free(s);
     return replaced;
 }
 
@@ -286,16 +416,30 @@ int stream_putc(stream *s, int byte)
 {
     if (s->gzip)
         return 0;
-    return fputc(byte, s->file) != EOF;
+    if (fputc(byte, s->file) != EOF)
+        return 1;
+    note_write_error(s);
+    return 0;
 }
 
-int stream_puts(stream *s, const char *text) { return s->gzip ? EOF : fputs(text, s->file); }
+int stream_puts(stream *s, const char *text)
+{
+    if (s->gzip)
+        return EOF;
+    int n = fputs(text, s->file);
+    if (n == EOF)
+        note_write_error(s);
+    return n;
+}
 
 int stream_write(stream *s, const void *data, int n)
 {
     if (s->gzip || n <= 0)
         return 0;
-    return (int)fwrite(data, 1, n, s->file);
+    int written = (int)fwrite(data, 1, n, s->file);
+    if (written < n)
+        note_write_error(s);
+    return written;
 }
 
 int stream_printf(stream *s, const char *format, ...)
@@ -306,10 +450,16 @@ int stream_printf(stream *s, const char *format, ...)
     va_start(args, format);
     int n = vfprintf(s->file, format, args);
     va_end(args);
+    if (n < 0)
+        note_write_error(s);
     return n;
 }
 
-void stream_flush(stream *s) { fflush(s->file); }
+void stream_flush(stream *s)
+{
+    if (fflush(s->file) != 0 && s->writes)
+        note_write_error(s);
+}
 
 int stream_seek(stream *s, int position)
 {

@@ -22,21 +22,31 @@ struct stream {
     unsigned char window[STREAM_WINDOW_SIZE];
     unsigned char *window_read;
     unsigned char *window_end;  // end of the inflated bytes held in window
-    char *replace_target;       // stream_open_replace: the file the bytes are to replace
+    int writes;                 // opened to write: a failed write is said at the close
+    int write_error;            // errno of the first write that failed, 0 while none
+    char *shown_name;           // the written file as the player knows it ("results.txt")
+    int replace_folder;         // stream_open_replace: the folder of the file (a descriptor), else -1
+    char *replace_target;       // the file's name in it, which the bytes are to replace
     char *replace_temporary;    // and the temporary file they go to meanwhile
 };
 
-stream *stream_open(const char *path, const char *mode);  // "@" paths go through the search folders
+// "@" paths are read through the search folders and archives, and written only in the user
+// folder, never through a link there. A file that can't be opened to write, or a write that
+// fails, is one console line "Can't save 'file': reason".
+stream *stream_open(const char *path, const char *mode);
 int stream_close(stream *s);                             // 0 when a write to it failed
 // Replacing a file whole: the bytes go to "<file>.tmp" beside it, and stream_commit puts that
 // in the file's place only when every byte was written, so a crash or a full disk mid-write
-// never loses the old file. "@" paths name the user folder's file. Null when it can't open.
+// never loses the old file. "@" paths name the user folder's file. Null when it can't open
+// (after the console line). The temporary file is always made new.
 stream *stream_open_replace(const char *path);
 // Closes and renames; 1 when the file was replaced, else 0 after a console line, with the old
 // file kept and the temporary removed. stream_close instead abandons the new bytes.
 int stream_commit(stream *s);
 // Replaces "to" whole with the bytes of "from"; 0 when "from" can't be read whole or "to"
 // can't be written (after a console line), with "to" as it was.
+// The console line of a save that failed, for the writers that find out themselves.
+void stream_save_failed(const char *path, int error);
 int stream_copy_file(const char *from, const char *to);
 int stream_getc(stream *s);                              // -1 at the end
 char *stream_gets(stream *s, char *buffer, int size);

@@ -87,11 +87,13 @@ void edinfo_read(void)
 
 int edinfo_write_to(const char *path)
 {
-    stream *s = path && *path ? stream_open(path, "wb") : nullptr;
-    if (!s) {
+    if (!path || !*path) {
         console_print("Can't open 'edinfo'\n");
         return 0;
     }
+    stream *s = stream_open(path, "wb");  // says why on the console when it can't
+    if (!s)
+        return 0;
     for (int i = 0; i < editor_gradients.count; i++) {
         const gradient *g = gradient_at(i);
         stream_printf(s, "add_gradient %f %f %f %f\n", g->start_x, g->start_z, g->end_x, g->end_z);

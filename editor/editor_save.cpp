@@ -1,10 +1,12 @@
 // editor/editor_save.cpp: save all: every file the editor changes, into the user folder's
 // copy of the track, each written whole under a temporary name before it replaces the old.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include "core/console.h"
 #include "core/search_path.h"
+#include "core/stream.h"
 #include "editor/editor_files.h"
 #include "editor/editor_session.h"
 #include "terrain/terrain_files.h"
@@ -29,8 +31,8 @@ static int save_replacing(const char *file, int (*writer)(const char *path))
         return 0;
     }
     if (!file_replace(at_temporary.c_str(), at.c_str())) {
+        stream_save_failed(at.c_str(), errno);  // the writer's own failures it has said itself
         std::remove(temporary);
-        console_printf("Can't open '%s'\n", file);
         return 0;
     }
     return 1;

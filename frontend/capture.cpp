@@ -54,10 +54,8 @@ int screenshot_save(void)
     snprintf(path, sizeof path, "@screenshot%03d.png", n);
     int ok = png_write_rgb(path, pixels, screen_width, screen_height);
     free(pixels);
-    if (ok)
+    if (ok)  // a failed save has said why on the console
         console_printf("Saved \"screenshot%03d.png\"", n);
-    else
-        console_printf("Can't save \"screenshot%03d.png\"", n);
     return ok;
 }
 

@@ -449,23 +449,14 @@ static void write_entry(stream *s, const config_item *e)
 
 int config_write(void)
 {
-    const char *folder = search_path_user_folder();
-    if (!folder)
+    stream *s = stream_open_replace("@config");  // says itself on the console when it can't
+    if (!s)
         return 0;
-    char *target = path_join(folder, "config");
-    stream *s = stream_open_replace(target);
-    int written = 0;
-    if (s) {
-        for (const config_entry &e : entries)
-            for (int i = 0; i < row_count(e); i++) {
-                char key[KEY_SIZE];
-                config_item item = row_item(e, i, key);
-                write_entry(s, &item);
-            }
-        written = stream_commit(s);  // the old file goes only when the new one is complete
-    } else {
-        vorn_log("Can't write the configuration to '%.400s'\n", target);
-    }
-    free(target);
-    return written;
+    for (const config_entry &e : entries)
+        for (int i = 0; i < row_count(e); i++) {
+            char key[KEY_SIZE];
+            config_item item = row_item(e, i, key);
+            write_entry(s, &item);
+        }
+    return stream_commit(s);  // the old file goes only when the new one is complete
 }

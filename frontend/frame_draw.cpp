@@ -29,6 +29,7 @@
 #include "terrain/terrain_lod.h"
 #include "track/timing_gates.h"
 #include "track/track.h"
+#include "platform/vorn_os.h"
 
 void frame_loop_start(frame_loop_state *s)
 {
@@ -178,7 +179,8 @@ int frame_once(frame_loop_state *s)
 
 void frame_loop_run(frame_loop_state *s)
 {
-    while (!quit_requested && frame_once(s)) {
+    // A logout or a kill (SIGTERM, SIGINT, SIGHUP) ends the game as its Quit does.
+    while (!quit_requested && !vorn_os_quit_signalled() && frame_once(s)) {
     }
 }
 

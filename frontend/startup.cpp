@@ -37,6 +37,7 @@
 #include "platform/vorn_input.h"
 #include "platform/vorn_key_names.h"
 #include "platform/vorn_log.h"
+#include "platform/vorn_os.h"
 #include "platform/vorn_window.h"
 #include "race/race.h"
 #include "race/race.h"
@@ -322,6 +323,7 @@ int game_start(int argc, char **argv)
 
 int game_main(int argc, char **argv)
 {
+    vorn_os_catch_quit_signals();
     int code = game_start(argc, argv);
     if (code >= 0)
         return code;

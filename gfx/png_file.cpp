@@ -312,7 +312,8 @@ static int png_write(const char *path, png_bytep *rows, int width, int height, i
     job.rows = rows;
     job.width = width;
     job.height = height;
-    job.s = stream_open(path, "wb");
+    // Written whole beside the file first: a full disk leaves no half picture.
+    job.s = stream_open_replace(path);
     if (!job.s) {
         free(rows);
         return 0;
@@ -322,7 +323,11 @@ static int png_write(const char *path, png_bytep *rows, int width, int height, i
         job.info = png_create_info_struct(job.png);
     int ok = job.png && job.info && png_write_body(&job, bit_depth, colour_type, transforms);
     png_destroy_write_struct(job.png ? &job.png : nullptr, job.info ? &job.info : nullptr);
-    ok = stream_close(job.s) && ok;  // the last bytes are written at the close
+    if (ok) {
+        ok = stream_commit(job.s);  // the last bytes are written here
+    } else if (stream_close(job.s)) {  // a failed write says itself there
+        console_printf("Can't save '%.900s': the picture could not be encoded\n", path[0] == '@' ? path + 1 : path);
+    }
     free(rows);
     return ok;
 }

@@ -1,11 +1,14 @@
 // platform/vorn_log.cpp
 #include "platform/vorn_log.h"
 #include "platform/vorn_clock.h"
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
+#include <unistd.h>
 
 static FILE *log_file;
 
@@ -29,7 +32,20 @@ static void log_write(const char *text)
     fflush(log_file);
 }
 
-static void log_open(const char *path)
+// The game's own log in the user folder is made new there: a link planted in its place is
+// removed, never followed.
+static FILE *open_own_log(const char *path)
+{
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == ELOOP && unlink(path) == 0)
+        fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    FILE *f = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    if (!f && fd >= 0)
+        close(fd);
+    return f;
+}
+
+static void log_open(const char *path, int own)
 {
     const char *mode = "w";
     if (!strncmp(path, ">>", 2)) {
@@ -38,7 +54,7 @@ static void log_open(const char *path)
     } else if (path[0] == '>') {
         path += 1;
     }
-    log_file = fopen(path, mode);
+    log_file = own ? open_own_log(path) : fopen(path, mode);
     if (!log_file)
         return;
     std::string line = std::string("Logfile \"") + path + "\" opened\n";
@@ -61,7 +77,7 @@ void vorn_log(const char *format, ...)
         int naming = !strncmp(text, NAMING_PREFIX, sizeof NAMING_PREFIX - 1);
         const char *path = env ? env : naming ? text + sizeof NAMING_PREFIX - 1 : nullptr;
         if (path)
-            log_open(path);
+            log_open(path, !env);
         if (naming)
             return;
     }

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
+#include <initializer_list>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -83,3 +85,93 @@ int vorn_os_rename(const char *from, const char *to)
     unlink(to);
     return 0;
 }
+
+int vorn_os_folder_below(const char *root, const char *rel)
+{
+    int folder = open(root, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const char *part = rel; folder >= 0 && *part;) {
+        size_t n = strcspn(part, "/");
+        if (n > 0) {
+            char name[256];
+            if (n >= sizeof name || (n == 2 && part[0] == '.' && part[1] == '.')) {
+                close(folder);
+                errno = EINVAL;
+                return -1;
+            }
+            memcpy(name, part, n);
+            name[n] = 0;
+            if (mkdirat(folder, name, 0755) != 0 && errno != EEXIST) {
+                int error = errno;
+                close(folder);
+                errno = error;
+                return -1;
+            }
+            // O_NOFOLLOW: a planted link to a folder elsewhere fails here (ELOOP or ENOTDIR).
+            int inner = openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            int error = errno;
+            close(folder);
+            errno = error;
+            folder = inner;
+        }
+        part += n;
+        while (*part == '/')
+            part++;
+    }
+    return folder;
+}
+
+int vorn_os_create_new(int folder, const char *name)
+{
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = openat(folder, name, flags, 0644);
+    if (fd < 0 && errno == EEXIST) {
+        // A stale temporary file, or a link someone left there: the name itself goes.
+        struct stat st;
+        if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            return -1;
+        }
+        if (unlinkat(folder, name, 0) != 0)
+            return -1;
+        fd = openat(folder, name, flags, 0644);
+    }
+    return fd;
+}
+
+int vorn_os_replace_in(int folder, const char *from, const char *to)
+{
+    return renameat(folder, from, folder, to) == 0;
+}
+
+void vorn_os_remove_in(int folder, const char *name) { unlinkat(folder, name, 0); }
+
+void vorn_os_close(int descriptor)
+{
+    if (descriptor >= 0)
+        close(descriptor);
+}
+
+static volatile sig_atomic_t quit_signal;
+
+static void on_quit_signal(int number)
+{
+    if (quit_signal) {
+        signal(number, SIG_DFL);  // the shutdown itself hangs or takes too long: end now
+        raise(number);
+        return;
+    }
+    quit_signal = number;
+}
+
+void vorn_os_catch_quit_signals(void)
+{
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = on_quit_signal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (int number : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(number, &action, nullptr);
+}
+
+int vorn_os_quit_signalled(void) { return quit_signal; }

@@ -12,3 +12,19 @@ int vorn_os_make_folder(const char *path);
 int vorn_os_open_folder(const char *path);
 // Renames a file; fails (0) when the target already exists.
 int vorn_os_rename(const char *from, const char *to);
+
+// Saves. The folder rel (a "/"-separated path, "" for root itself) below root, each part made
+// when missing and none of them entered through a link: a descriptor, or -1 with errno set.
+int vorn_os_folder_below(const char *root, const char *rel);
+// A new file name in that folder, opened for writing; a file or link already of that name is
+// removed first (a link is never followed). A descriptor, or -1 with errno set.
+int vorn_os_create_new(int folder, const char *name);
+// Puts from in to's place within the folder in one step; 1, or 0 with errno set.
+int vorn_os_replace_in(int folder, const char *from, const char *to);
+void vorn_os_remove_in(int folder, const char *name);
+void vorn_os_close(int descriptor);
+
+// SIGTERM, SIGINT and SIGHUP ask the program to quit: the first only raises the flag, so the
+// program ends as it would by its own Quit; a second one ends it at once.
+void vorn_os_catch_quit_signals(void);
+int vorn_os_quit_signalled(void);  // the signal number asked with, 0 while none came

@@ -90,7 +90,8 @@ void demo_record_start(void)
 {
     demo_record_stop();
     std::string path = time_trial ? track_file("lastlap.qvdemo") : DEFAULT_DEMO;
-    demo_record_file = stream_open(path.c_str(), "wb");
+    // Recorded beside the old demo, which it replaces at the stop: a full disk keeps the old one.
+    demo_record_file = stream_open_replace(path.c_str());
     if (!demo_record_file)
         return;
     int online = race_online();
@@ -128,10 +129,8 @@ int demo_record_stop(void)
 {
     if (!demo_record_file)
         return 1;
-    int written = stream_close(demo_record_file);
+    int written = stream_commit(demo_record_file);  // a failed save says why on the console
     demo_record_file = nullptr;
-    if (!written)
-        console_print("The demo could not be written whole (is the disk full?)");
     if (!demo_save_name[0])
         return written;
     // Refused when the name is taken: the demo then stays the default one.

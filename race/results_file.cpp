@@ -70,13 +70,14 @@ static void write_crossings(stream *s, const bike *b)
     }
 }
 
+int results_file_saved = -1;
+
 int results_file_write(const standings_entry *entries, int count)
 {
-    stream *s = stream_open_replace("@results.txt");
-    if (!s) {
-        console_print("Can't open '@results.txt'\n");
+    results_file_saved = 0;
+    stream *s = stream_open_replace("@results.txt");  // says itself on the console when it can't
+    if (!s)
         return 0;
-    }
     stream_printf(s, "Time=%.2f|Laps=%d|Track=%s|Date=%ld\r\n",
                   (float)race_time_limit * tick_seconds, race_laps,
                   current_track ? current_track : "", (long)time(nullptr));
@@ -88,5 +89,6 @@ int results_file_write(const standings_entry *entries, int count)
     for (int i = 0; i < count; i++)
         if (entry_bike(&entries[i]))
             write_crossings(s, entry_bike(&entries[i]));
-    return stream_commit(s);
+    results_file_saved = stream_commit(s);
+    return results_file_saved;
 }

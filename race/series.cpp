@@ -179,11 +179,9 @@ void series_rank_rounds(series *s)
 
 int series_write_standings(const series *s)
 {
-    stream *f = stream_open_replace(s->standings_path);
-    if (!f) {
-        console_printf("Can't write '%.900s'\n", s->standings_path);
+    stream *f = stream_open_replace(s->standings_path);  // says itself on the console when it can't
+    if (!f)
         return 0;
-    }
     for (int k = 0; k < s->completed; k++) {
         for (int i = 0; i <= s->opponents; i++)
             stream_printf(f, "%d ", s->events[k].positions[i] + 1);

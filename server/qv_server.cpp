@@ -4,18 +4,27 @@
 #include "server/server_log.h"
 #include "server/server_options.h"
 #include "core/game_state.h"
+#include "platform/vorn_os.h"
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-
-static volatile sig_atomic_t stop_requested = 0;
-
-static void on_signal(int) { stop_requested = 1; }
 
 static double seconds_now(void)
 {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Who the stop leaves without a race, for whoever reads the log.
+static void log_connected_clients(void)
+{
+    int connected = 0;
+    for (const server_client &c : server_clients)
+        if (c.state != SERVER_CLIENT_FREE) {
+            server_log("Connected at shutdown: %s\n", c.name[0] ? c.name : "(no name yet)");
+            connected++;
+        }
+    server_log("%d client%s connected at shutdown\n", connected, connected == 1 ? " was" : "s were");
 }
 
 int main(int argc, char **argv)
@@ -28,22 +37,25 @@ int main(int argc, char **argv)
     debug_level = o.debug;
     if (!server_open(&o.settings))
         return 1;
-    signal(SIGINT, on_signal);
-    signal(SIGTERM, on_signal);
+    vorn_os_catch_quit_signals();  // a second signal while it stops ends it at once
     signal(SIGPIPE, SIG_IGN);
     const server_settings &s = o.settings;
     server_log("qv-server on UDP port %d: track '%s', %d laps, %d minutes, up to %d clients%s%s\n", server_port(),
                s.track, s.laps, s.time_limit / (60 * SERVER_TICK_RATE), s.max_clients,
                s.password ? ", with a password" : "", s.no_arcade ? ", no arcade physics" : "");
     double start = seconds_now();
-    while (!stop_requested) {
+    while (!vorn_os_quit_signalled()) {
         double now = seconds_now();
         if (o.seconds > 0 && now - start >= o.seconds)
             break;
         server_step(now);
         server_wait(server_wait_seconds(seconds_now()));
     }
-    server_log("Shutting down\n");
+    if (int number = vorn_os_quit_signalled())
+        server_log("Signal %d: shutting down\n", number);
+    else
+        server_log("Shutting down\n");
+    log_connected_clients();
     server_close();
     return 0;
 }

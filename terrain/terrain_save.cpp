@@ -1,4 +1,5 @@
 // terrain/terrain_save.cpp: writing the edited ground back to a track folder.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,13 +36,26 @@ static void remove_temporary(const char *folder, const char *file)
         std::remove(real.c_str());
 }
 
+static void remove_temporary_file(const char *folder, const char *file)
+{
+    remove_temporary(folder, (std::string(file) + ".tmp").c_str());
+}
+
+// A temporary copy whose write failed: the stream has said why on the console.
+static int write_failed(const char *folder, const char *file)
+{
+    remove_temporary_file(folder, file);
+    return 0;
+}
+
 // Replaces folder/file by the temporary copy; the old file stays when this fails.
 static int replace_file(const char *folder, const char *file)
 {
     std::string at = folder_file(folder, file);
     if (file_replace((at + ".tmp").c_str(), at.c_str()))
         return 1;
-    remove_temporary(folder, (std::string(file) + ".tmp").c_str());
+    stream_save_failed(at.c_str(), errno);
+    remove_temporary_file(folder, file);
     return 0;
 }
 
@@ -49,11 +63,9 @@ static int replace_file(const char *folder, const char *file)
 // when either fails (a failed close is a write that never reached the disk).
 static int close_and_replace(stream *s, const char *folder, const char *file)
 {
-    if (!stream_close(s)) {
-        remove_temporary(folder, (std::string(file) + ".tmp").c_str());
-        return 0;
-    }
-    return replace_file(folder, file) ? 1 : cant_open(file);
+    if (!stream_close(s))
+        return write_failed(folder, file);  // the stream has said why on the console
+    return replace_file(folder, file);      // and so has a failed rename
 }
 
 // The heights as 16-bit samples between min and max.
@@ -91,7 +103,7 @@ static int write_shading(const terrain *t, const char *folder, const char *file,
 {
     stream *s = stream_open((folder_file(folder, file) + ".tmp").c_str(), "wb");
     if (!s)
-        return cant_open(file);
+        return 0;
     stream_printf(s, "P6\n%d %d\n255\n", t->side, t->side);
     size_t bytes = (size_t)t->side * t->side * 3;
     if (doubled) {
@@ -110,7 +122,7 @@ static int write_tilemap(const terrain *t, const char *folder)
 {
     stream *s = stream_open(folder_file(folder, "tilemap.tmp").c_str(), "wb");
     if (!s)
-        return cant_open("tilemap");
+        return 0;
     int tiles = 1 << t->level_count;
     stream_write(s, t->tile_map, tiles * tiles);
     return close_and_replace(s, folder, "tilemap");
@@ -120,7 +132,7 @@ static int write_decals(const terrain *t, const char *folder)
 {
     stream *s = stream_open(folder_file(folder, "decals.tmp").c_str(), "wb");
     if (!s)
-        return cant_open("decals");
+        return 0;
     for (int i = 0; i < t->decals.count; i++) {
         const decal *d = (const decal *)growable_array_at(&t->decals, i);
         const char *name = texture_name(d->texture);
@@ -150,21 +162,19 @@ int terrain_save_to(terrain *t, const char *where)
     t->max_height = hi;
     // The header's range must never meet an older picture: both are written whole under
     // temporary names first, then the picture replaces the old one before the header does.
-    if (!write_height_png(t, folder)) {
-        remove_temporary(folder, "terrain.png.tmp");
-        return cant_open("terrain.png");
-    }
+    // Each failed write or rename has said why on the console.
+    if (!write_height_png(t, folder))
+        return write_failed(folder, "terrain.png");
     if (!write_header(t, folder)) {
         remove_temporary(folder, "terrain.png.tmp");
-        remove_temporary(folder, "terrain.hf.tmp");
-        return cant_open("terrain.hf");
+        return write_failed(folder, "terrain.hf");
     }
     if (!replace_file(folder, "terrain.png")) {
         remove_temporary(folder, "terrain.hf.tmp");
-        return cant_open("terrain.png");
+        return 0;
     }
     if (!replace_file(folder, "terrain.hf"))
-        return cant_open("terrain.hf");
+        return 0;
     if (!write_shading(t, folder, "shading.ppm", 1) || !write_shading(t, folder, "shadingx2.ppm", 0))
         return 0;
     if (!write_tilemap(t, folder))

@@ -30,10 +30,11 @@ void track_digest_file(ripemd160_state *digest, const char *path)
 
 stream *track_save_open(const char *path, const char *file)
 {
-    stream *s = path && *path ? stream_open(path, "wb") : nullptr;
-    if (!s)
+    if (!path || !*path) {
         console_printf("Can't open '%s'\n", file);
-    return s;
+        return nullptr;
+    }
+    return stream_open(path, "wb");  // says itself on the console when it can't
 }
 
 std::string track_file(const char *file)

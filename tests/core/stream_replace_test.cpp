@@ -76,7 +76,7 @@ TEST(stream_replace, a_full_disk_keeps_the_old_file_and_says_so)
     }
     EXPECT_EQ(test_read_file(user_file("results.txt")), old);
     EXPECT_FALSE(std::filesystem::exists(user_file("results.txt.tmp")));
-    EXPECT_EQ(console_mentions("Can't write '"), 1);
+    EXPECT_EQ(console_mentions("Can't save '"), 1);
     EXPECT_EQ(console_mentions("results.txt'"), 1);
 }
 

@@ -42,7 +42,7 @@ TEST(saved_files, a_disk_that_fills_mid_write_leaves_every_saved_file_as_it_was)
         EXPECT_EQ(test_read_file(path), old) << c.file;
         int said = 0;
         for (int i = 0; i < CONSOLE_LINES; i++)
-            said += strstr(console_lines[i], "Can't write") && strstr(console_lines[i], c.file);
+            said += strstr(console_lines[i], "Can't save") && strstr(console_lines[i], c.file);
         EXPECT_EQ(said, 1) << c.file;
         // With room again the file is written.
         c.write();

@@ -362,7 +362,7 @@ TEST_F(demo_play, a_recording_cut_short_by_a_full_disk_is_reported_at_its_end)
     EXPECT_EQ(written, 0);
     int said = 0;
     for (int i = 0; i < CONSOLE_LINES; i++)
-        said += strstr(console_lines[i], "The demo could not be written whole") != nullptr;
+        said += strstr(console_lines[i], "Can't save 'demos/default.qvdemo': File too large") != nullptr;
     EXPECT_EQ(said, 1);
     // With room again a recording ends well.
     ASSERT_NE(race_reset(lineup, 0, 1, 0, 3, 0), 0);

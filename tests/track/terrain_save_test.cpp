@@ -58,14 +58,14 @@ TEST(terrain_save, a_failed_save_leaves_the_old_files)
     std::filesystem::create_directories(saved + "/terrain.png.tmp");
     console_clear();
     EXPECT_EQ(terrain_save(t), 0);
-    EXPECT_TRUE(console_has("Can't open 'terrain.png'"));
+    EXPECT_TRUE(console_has("Can't save 'keep/terrain.png': Is a directory"));
     EXPECT_TRUE(test_read_file(saved + "/terrain.hf") == old_hf);
     EXPECT_TRUE(test_read_file(saved + "/terrain.png") == old_png);
     std::filesystem::remove(saved + "/terrain.png.tmp");
     // The header's temporary name failing also keeps the old picture.
     std::filesystem::create_directories(saved + "/terrain.hf.tmp");
     EXPECT_EQ(terrain_save(t), 0);
-    EXPECT_TRUE(console_has("Can't open 'terrain.hf'"));
+    EXPECT_TRUE(console_has("Can't save 'keep/terrain.hf': Is a directory"));
     EXPECT_TRUE(test_read_file(saved + "/terrain.png") == old_png);
     EXPECT_FALSE(std::filesystem::exists(saved + "/terrain.png.tmp"));
 }
