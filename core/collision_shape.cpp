@@ -7,6 +7,7 @@
 #include "core/growable_array.h"
 #include "core/mem.h"
 #include "core/stream.h"
+#include "core/string_table.h"
 
 // Far more spheres than any part or object needs; a larger count is damage.
 static const int SHAPE_MAX_SPHERES = 65536;
@@ -15,6 +16,28 @@ static const int SHAPE_SPHERE_MIN_BYTES = 7;
 
 static growable_array shape_cache;  // of const collision_shape *, in load order
 static int shape_cache_ready = 0;
+// Names of the damaged files, interned: one track's hundred hay bales share one file, and
+// one console line says it.
+static growable_array damaged_names;
+
+int collision_shape_damaged(const char *name)
+{
+    for (int i = 0; i < damaged_names.count; i++)
+        if (!strcmp(((const char **)damaged_names.data)[i], name))
+            return 1;
+    return 0;
+}
+
+static void say_damaged(const char *name)
+{
+    if (collision_shape_damaged(name))
+        return;
+    console_printf("Shape '%.900s' is damaged\n", name);
+    if (!damaged_names.elem_size)
+        growable_array_create(&damaged_names, sizeof(const char *));
+    const char *kept = string_intern(name);
+    growable_array_append(&damaged_names, &kept);
+}
 
 // Header, spheres and name in one block, so one free releases a shape.
 static collision_shape *shape_block(int count, const char *name)
@@ -40,7 +63,7 @@ static collision_shape *shape_read(const char *name)
     int count = 0;
     if (stream_scanf(s, "%d", &count) != 1 || count < 0 || count > SHAPE_MAX_SPHERES ||
         count > stream_bytes_left_max(s) / SHAPE_SPHERE_MIN_BYTES) {
-        console_printf("Shape '%.900s' is damaged\n", name);
+        say_damaged(name);
         stream_close(s);
         return nullptr;
     }
@@ -51,7 +74,7 @@ static collision_shape *shape_read(const char *name)
         if (stream_scanf(s, "%f", &p->x) != 1 || stream_scanf(s, "%f", &p->y) != 1 ||
             stream_scanf(s, "%f", &p->z) != 1 ||
             stream_scanf(s, "%f %f %f %f", &p->radius, &p->friction, &p->spring, &p->damper) != 4) {
-            console_printf("Shape '%.900s' is damaged\n", name);
+            say_damaged(name);
             free(shape);
             stream_close(s);
             return nullptr;

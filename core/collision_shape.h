@@ -24,6 +24,8 @@ const collision_shape *collision_shape_load(const char *name);
 // A private copy in one block that the caller frees with free(); null when the load fails.
 collision_shape *collision_shape_instance(const char *name);
 const char *collision_shape_name(const collision_shape *shape);
+// 1 when the file was found and is damaged (said once on the console, at its first read).
+int collision_shape_damaged(const char *name);
 float collision_shape_radius(const collision_shape *shape);
 
 // Only the tests call these:

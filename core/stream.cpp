@@ -295,8 +295,17 @@ stream *stream_open_replace(const char *path)
     stream *s = stream_new(path, 1);
     if (!s)
         return nullptr;
-    save_place place;
     errno = 0;
+    // A device or a pipe named by the caller is written into, never replaced by a file.
+    std::error_code ec;
+    if (!user_relative(path) && std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+        if (stream_open_path(s, path, "wb"))
+            return s;
+        stream_save_failed(path, errno);
+        stream_free(s);
+        return nullptr;
+    }
+    save_place place;
     if (save_place_find(path, &place)) {
         s->replace_folder = place.folder;
         std::string temporary = place.name + ".tmp";

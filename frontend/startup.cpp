@@ -193,7 +193,10 @@ static void first_race(const char *demo)
         if (track) {
             current_track = track;
         } else {
-            console_printf("Can't open '%.900s'\n", demo);
+            stream *s = stream_open(demo, "rb");  // a damaged one has said so itself
+            if (!s)
+                console_printf("Can't open '%.900s'\n", demo);
+            stream_close(s);
             demo = nullptr;  // the start goes on as without one
         }
     }

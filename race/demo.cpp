@@ -184,7 +184,7 @@ const char *const *demo_list(void)
 
 static int refuse(const char *path, const char *why)
 {
-    console_printf("Demo \"%s\" refused: %s\n", path, why);
+    console_printf("Demo \"%s\" is damaged: %s\n", path, why);
     demo_track = nullptr;
     for (auto &info : demo_slot_info)
         info = {};

@@ -63,6 +63,17 @@ static void seat(statue *s)
     terrain_orientation_at(s->orientation, s->x, s->z, s->heading);
 }
 
+// The track's statues that share a missing shape file are warned about once.
+static int shape_missed_before(const char *shape_file)
+{
+    for (int i = 0; i < statues.count; i++) {
+        const statue *o = statue_at(i);
+        if (!o->shape && o->shape_file == shape_file)  // both interned
+            return 1;
+    }
+    return 0;
+}
+
 int statue_add(float x, float y_offset, float z, float heading, const char *model_name, const char *texture_name,
                const char *shape_file)
 {
@@ -84,7 +95,7 @@ int statue_add(float x, float y_offset, float z, float heading, const char *mode
     if (shape_file) {
         s.shape_file = string_intern(shape_file);
         s.shape = collision_shape_instance(shape_file);
-        if (!s.shape)
+        if (!s.shape && !collision_shape_damaged(shape_file) && !shape_missed_before(s.shape_file))
             console_printf("Warning: missing shape file %.900s", shape_file);
     }
     seat(&s);

@@ -377,16 +377,27 @@ TEST(startup, a_demo_that_cannot_be_read_is_named_on_the_console_and_the_game_go
 {
     test_use_game_data();
     test_write_file(test_path("damaged.qvdemo"), "QV05 x\n");
-    for (std::string demo : {test_path("missing.qvdemo"), test_path("damaged.qvdemo")}) {
+    std::string missing = test_path("missing.qvdemo"), damaged = test_path("damaged.qvdemo");
+    struct {
+        std::string demo, said, not_said;
+    } cases[] = {
+        {missing, "Can't open '" + missing + "'", "is damaged"},
+        {damaged, "Demo \"" + damaged + "\" is damaged: not a demo header", "Can't open"},
+    };
+    for (auto &c : cases) {
+        const std::string &demo = c.demo;
         console_clear();
         std::vector<const char *> args = {"qorvane", "--nosound", "--width", "160", "--height", "120",
                                           "--track", "testfield", demo.c_str()};
         ASSERT_EQ(game_start((int)args.size(), const_cast<char **>(args.data())), -1) << demo;
-        int said = 0;
-        for (int i = 0; i < CONSOLE_LINES; i++)
-            said += strstr(console_lines[i], ("Can't open '" + demo + "'").c_str()) != nullptr;
+        int said = 0, wrong = 0;
+        for (int i = 0; i < CONSOLE_LINES; i++) {
+            said += strstr(console_lines[i], c.said.c_str()) != nullptr;
+            wrong += strstr(console_lines[i], c.not_said.c_str()) != nullptr;
+        }
         EXPECT_EQ(said, 1) << demo;
-        EXPECT_NE(test_read_file(test_dir() + "/log.txt").find("Can't open '" + demo + "'"), std::string::npos);
+        EXPECT_EQ(wrong, 0) << demo;
+        EXPECT_NE(test_read_file(test_dir() + "/log.txt").find(c.said), std::string::npos);
         EXPECT_STREQ(current_track, "testfield");  // the race of a start without a demo
         EXPECT_EQ(slot_control[0], CONTROL_ROBOT);
         game_stop();

@@ -140,7 +140,7 @@ TEST(timing_gates, saved_as_read_and_hashed_as_stored)
     console_mark mark;
     EXPECT_EQ(timing_gates_save_to((out + "/timing_gates").c_str()), 0);
     ASSERT_EQ(mark.lines().size(), 1u);
-    EXPECT_EQ(mark.lines()[0], "Can't open 'timing_gates'\n");
+    EXPECT_EQ(mark.lines()[0], "Can't save '" + out + "/timing_gates': Not a directory\n");
 }
 
 TEST(flaggers, start_finish_and_course_flaggers)

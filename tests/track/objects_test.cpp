@@ -63,7 +63,7 @@ TEST(billboards, read_and_written_back_unchanged)
     console_mark mark;
     EXPECT_EQ(billboards_save_to((out + "/billboards").c_str()), 0);  // under a file
     ASSERT_EQ(mark.lines().size(), 1u);
-    EXPECT_EQ(mark.lines()[0], "Can't open 'billboards'\n");
+    EXPECT_EQ(mark.lines()[0], "Can't save '" + out + "/billboards': Not a directory\n");
 }
 
 TEST(statues, heading_codes_and_the_ground)
@@ -101,6 +101,25 @@ TEST(statues, normal_and_specular_map_candidates)
     EXPECT_EQ(statue_texture_variant("@o/bale.ppm", ".png", "_norm.png"), 0u);
 }
 
+TEST(statues, a_shape_file_many_statues_share_is_reported_once)
+{
+    fixture_open_gl();
+    test_write_file(home("h/bale.shp"), "2 0 0 0 1 1 1 1 0 0");  // the second sphere cut short
+    test_write_file(home("h/bale.ppm"), fixture_ppm());
+    std::string text;
+    for (int i = 0; i < 125; i++)
+        text += "[" + std::to_string(i) + " 0 0] 4 @h/bale.wq @h/bale.ppm @h/bale.shp\n"
+                "[" + std::to_string(i) + " 0 9] 4 @h/bale.wq @h/bale.ppm @h/gone.shp\n";
+    test_write_file(home("h/statues"), text);
+    console_mark mark;
+    statues_read("@h", nullptr);
+    ASSERT_EQ(statues.count, 250);
+    std::vector<std::string> said = mark.lines();
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[0], "Shape '@h/bale.shp' is damaged\n");
+    EXPECT_EQ(said[1], "Warning: missing shape file @h/gone.shp");
+}
+
 TEST(statues, read_and_written_back_unchanged)
 {
     fixture_open_gl();
@@ -128,7 +147,7 @@ TEST(statues, read_and_written_back_unchanged)
     ASSERT_EQ(statues_save_to(out.c_str()), 1);
     EXPECT_EQ(test_read_file(out), text);
     EXPECT_EQ(statues_save_to((out + "/statues").c_str()), 0);
-    EXPECT_EQ(mark.lines().back(), "Can't open 'statues'\n");
+    EXPECT_EQ(mark.lines().back(), "Can't save '" + out + "/statues': Not a directory\n");
 }
 
 TEST(object_grid, cells_over_the_inner_three_quarters)
