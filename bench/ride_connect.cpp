@@ -216,8 +216,12 @@ int ride_connect_run(const ride_options *o, float pace, float seconds)
     }
     fflush(stdout);
     int code = phase == PHASE_DONE && finished_race ? 0 : 1;
-    if (code)
+    if (code && vorn_os_quit_signalled()) {
+        fprintf(stderr, "qv-ride: stopped by signal %d\n", vorn_os_quit_signalled());
+        code = 0;  // asked to stop, as a logout does: not a failure
+    } else if (code) {
         fprintf(stderr, "qv-ride: the online race did not come to an end\n");
+    }
     net_disconnect();
     return code;
 }

@@ -1,6 +1,7 @@
 // tests/server/server_race_test.cpp: qv-server and two qv-ride clients on loopback race to the
 // finish: each sees the other move, crossings and chat reach the other, both classify the race
 // alike, and a restart request starts a new race. The same holds over a lossy, slow line.
+#include "tests/server/programs.h"
 #include "tests/test_env.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -17,50 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
-extern char **environ;
-
 namespace {
-
-pid_t run(const std::vector<std::string> &args, const std::string &out, const std::string &home)
-{
-    std::vector<std::string> env_text;
-    for (char **e = environ; *e; e++)
-        if (strncmp(*e, "XDG_DATA_HOME=", 14) && strncmp(*e, "VORN_LOGFILE=", 13))
-            env_text.push_back(*e);
-    env_text.push_back("XDG_DATA_HOME=" + home);
-    env_text.push_back("VORN_LOGFILE=" + home + "/log.txt");
-    std::vector<char *> argv, envp;
-    for (const std::string &a : args)
-        argv.push_back((char *)a.c_str());
-    argv.push_back(nullptr);
-    for (std::string &e : env_text)
-        envp.push_back((char *)e.c_str());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&files, 2, (out + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    test_write_file(home + "/.keep", "");
-    if (posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data()) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&files);
-    return pid;
-}
-
-// The exit code, or -1 after killing it when it takes longer than the seconds.
-int finish(pid_t pid, double seconds)
-{
-    for (int i = 0; i < (int)(seconds * 10); i++) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
 
 std::string block_after(const std::string &text, const std::string &head)
 {

@@ -1,0 +1,58 @@
+// tests/server/programs.h: the project's programs run as children with a user folder and a
+// log of their own, their output in files.
+#pragma once
+#include "tests/test_env.h"
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+inline pid_t run(const std::vector<std::string> &args, const std::string &out, const std::string &home)
+{
+    std::vector<std::string> env_text;
+    for (char **e = environ; *e; e++)
+        if (strncmp(*e, "XDG_DATA_HOME=", 14) && strncmp(*e, "VORN_LOGFILE=", 13))
+            env_text.push_back(*e);
+    env_text.push_back("XDG_DATA_HOME=" + home);
+    env_text.push_back("VORN_LOGFILE=" + home + "/log.txt");
+    std::vector<char *> argv, envp;
+    for (const std::string &a : args)
+        argv.push_back((char *)a.c_str());
+    argv.push_back(nullptr);
+    for (std::string &e : env_text)
+        envp.push_back((char *)e.c_str());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&files, 2, (out + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    test_write_file(home + "/.keep", "");
+    if (posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data()) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&files);
+    return pid;
+}
+
+// The exit code, or -1 after killing it (also when a signal ended it) when it takes longer than the seconds.
+inline int finish(pid_t pid, double seconds)
+{
+    for (int i = 0; i < (int)(seconds * 10); i++) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
