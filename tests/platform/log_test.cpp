@@ -2,6 +2,7 @@
 #include "platform/vorn_log.h"
 #include "tests/test_env.h"
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 TEST(vorn_log, naming_message_opens_the_file_and_is_not_written)
@@ -93,4 +94,17 @@ TEST(vorn_log, error_is_logged_and_remembered)
     vorn_log_error("disk on fire");
     EXPECT_STREQ(vorn_log_last_error(), "disk on fire");
     EXPECT_NE(test_read_file(path).find("] Error: disk on fire\n"), std::string::npos);
+}
+
+TEST(vorn_log, a_link_planted_as_the_named_log_is_replaced_not_followed)
+{
+    unsetenv("VORN_LOGFILE");
+    std::string outside = test_path("outside.txt"), path = test_path("lastlog.txt");
+    test_write_file(outside, "mine\n");
+    std::filesystem::create_symlink(outside, path);
+    vorn_log("%s", ("VORN_LOGFILE=" + path).c_str());
+    vorn_log("hello\n");
+    EXPECT_EQ(test_read_file(outside), "mine\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_NE(test_read_file(path).find("hello"), std::string::npos);
 }
