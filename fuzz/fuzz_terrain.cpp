@@ -2,6 +2,7 @@
 #include "fuzz/fuzz_track_env.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_files.h"
+#include <string>
 
 static const char *const FILES[] = {"terrain.hf", "terrain.png", "tilemap", "tileinfo", "texturelist",
                                     "shadingx2.ppm", "shading.ppm", "shadows.pgm", "decals"};
@@ -17,9 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz_part parts[FILE_COUNT];
     fuzz_split(data, size, parts, FILE_COUNT);
-    fuzz_put_parts("fz", FILES, parts, FILE_COUNT);
-    terrain_load(track_terrain, "@fz");
+    const char *folder = fuzz_load_begin();
+    fuzz_put_parts(folder, FILES, parts, FILE_COUNT);
+    terrain_load(track_terrain, (std::string("@") + folder).c_str());
     terrain_free(track_terrain);
-    fuzz_purge_caches();
+    fuzz_load_end();
     return 0;
 }

@@ -4,12 +4,16 @@
 #include "core/stream.h"
 #include "gfx/model.h"
 #include "gfx/texture.h"
+#include "terrain/terrain.h"
 #include "track/object_grid.h"
 #include <string>
 
 void fuzz_track_setup(void)
 {
     fuzz_setup(FUZZ_GAME_DATA | FUZZ_GL);
+    // The smallest ground textures the settings offer: the checker tiles every load paints
+    // cost the reader nothing to find and most of the time of a load.
+    ground_texture_size = 32;
     physics_world_open();
     object_grid_create();
 }
@@ -38,10 +42,18 @@ void fuzz_put_parts(const char *folder, const char *const *names, const fuzz_par
     }
 }
 
-void fuzz_purge_caches(void)
+const char *const FUZZ_FOLDERS[2] = {"fz", "fy"};
+
+const char *fuzz_load_begin(void)
 {
+    static int turn;
     texture_generation++;
-    texture_purge();
     model_generation++;
+    return FUZZ_FOLDERS[turn++ & 1];
+}
+
+void fuzz_load_end(void)
+{
+    texture_purge();
     model_purge();
 }

@@ -9,5 +9,10 @@ void fuzz_track_setup(void);
 void fuzz_copy_data(const char *from, const char *name);
 // Each present part is written as folder/names[i], each absent one removed.
 void fuzz_put_parts(const char *folder, const char *const *names, const fuzz_part *parts, int count);
-// Frees the textures and models that the last load made.
-void fuzz_purge_caches(void);
+// The track folder of the next input and its load, as from one track load to the next: the
+// data's textures and models stay cached while used, the rest is freed after the load. Two
+// folder names take turns, so a file of the input cached by its name (a map picture) is
+// never the one of the input before.
+const char *fuzz_load_begin(void);
+void fuzz_load_end(void);
+extern const char *const FUZZ_FOLDERS[2];

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include "core/console.h"
 #include "core/mem.h"
 #include "core/ripemd160.h"
@@ -114,10 +115,8 @@ static int load_failed(terrain *t, stream *s)
     return 0;
 }
 
-static void set_height(terrain *t, int index, unsigned v, ripemd160_state *digest)
+static void put_height(terrain *t, int index, unsigned v)
 {
-    uint8_t bytes[2] = {(uint8_t)(v & 0xff), (uint8_t)(v >> 8)};
-    ripemd160_update(digest, bytes, 2);
     t->heights[index] = (float)(t->min_height + v * ((double)t->max_height - t->min_height) * INV_65535);
 }
 
@@ -133,8 +132,9 @@ static int read_binary_heights(terrain *t, stream *s, ripemd160_state *digest)
             want = (int)sizeof buffer;
         if (stream_read(s, buffer, want) != want)
             return 0;
+        ripemd160_update(digest, buffer, want);  // the samples as stored: little-endian pairs
         for (int k = 0; k < want; k += 2)
-            set_height(t, index++, buffer[k] | (buffer[k + 1] << 8), digest);
+            put_height(t, index++, buffer[k] | (buffer[k + 1] << 8));
     }
     return 1;
 }
@@ -147,15 +147,20 @@ static void read_png_heights(terrain *t, const char *folder, ripemd160_state *di
     int w = 0, h = 0;
     int ok = png_read_grey16(path.c_str(), &read, &w, &h) && w > 0 && h > 0;
     const unsigned char *samples = (const unsigned char *)read;
-    for (int z = 0; z < t->side; z++)
+    std::vector<uint8_t> row((size_t)t->side * 2);  // hashed a row at a time, as stored
+    for (int z = 0; z < t->side; z++) {
         for (int x = 0; x < t->side; x++) {
             unsigned v = 0;
             if (ok) {
                 const unsigned char *p = samples + ((size_t)(z < h ? z : h - 1) * w + (x < w ? x : w - 1)) * 2;
                 v = p[0] | (p[1] << 8);
             }
-            set_height(t, z * t->side + x, v, digest);
+            row[2 * x] = (uint8_t)(v & 0xff);
+            row[2 * x + 1] = (uint8_t)(v >> 8);
+            put_height(t, z * t->side + x, v);
         }
+        ripemd160_update(digest, row.data(), (int)row.size());
+    }
     free(read);
 }
 
