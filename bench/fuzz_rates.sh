@@ -34,9 +34,9 @@ for name in "${names[@]}"; do
         local runs secs
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
         secs=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -1)
-        awk -v r="${runs:-0}" -v s="${secs:-0}" 'BEGIN { printf "%.1f", s > 0 ? r / s : 0 }'
+        awk -v r="${runs:-0}" -v s="${secs:-0}" 'BEGIN { printf "%.1f", (s > 0 ? r / s : 0) }'
     }
     a=$(rate this)
     b=$(rate reference)
-    printf '%-10s %14s %14s %8s\n' "$name" "$a" "$b" "$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.1f", b > 0 ? a / b : 0 }')"
+    printf '%-10s %14s %14s %8s\n' "$name" "$a" "$b" "$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }')"
 done
