@@ -6,6 +6,7 @@
 #include "core/heap_sort.h"
 #include "core/mem.h"
 #include "core/search_path.h"
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +20,11 @@ namespace fs = std::filesystem;
 
 growable_array file_index;
 int file_index_ready;
+// The entries in the order of their names without regard to letter case, then in index
+// order: track loads ask for hundreds of names (and for texture variants that do not exist),
+// and a scan of thousands of entries each was most of a load's time.
+static int *by_letters;
+
 static const char **file_index_names;
 
 static const int ARCHIVE_LINE_MAX = 1023;  // bytes of a header line with its "\n"
@@ -222,6 +228,8 @@ void file_index_free(void)
             free((void *)e->container);  // an archive's members share the archive's own path
     }
     growable_array_free(&file_index);
+    free(by_letters);
+    by_letters = nullptr;
     free((void *)file_index_names);
     file_index_names = nullptr;
     file_index_ready = 0;
@@ -234,35 +242,56 @@ const char *const *file_index_list(void)
     return file_index_names ? file_index_names : none;
 }
 
-static int same_letters(const char *a, const char *b, size_t n)
+
+static int compare_letters(const char *a, const char *b)
 {
-    for (size_t i = 0; i < n; i++) {
-        unsigned char x = (unsigned char)a[i], y = (unsigned char)b[i];
+    for (;; a++, b++) {
+        unsigned char x = (unsigned char)*a, y = (unsigned char)*b;
         if (x >= 'A' && x <= 'Z')
             x += 'a' - 'A';
         if (y >= 'A' && y <= 'Z')
             y += 'a' - 'A';
-        if (x != y)
-            return 0;
+        if (x != y || !x)
+            return (int)x - (int)y;
     }
-    return 1;
+}
+
+static const char *entry_name(int i) { return ((const file_index_entry *)growable_array_at(&file_index, i))->name; }
+
+// The first entry in index order named key (any letter case), or -1.
+static int first_named(const char *key)
+{
+    int lo = 0, hi = file_index.count;
+    while (lo < hi) {
+        int mid = lo + (hi - lo) / 2;
+        if (compare_letters(entry_name(by_letters[mid]), key) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo < file_index.count && compare_letters(entry_name(by_letters[lo]), key) == 0 ? by_letters[lo] : -1;
 }
 
 const file_index_entry *file_index_find(const char *name, int *gzip)
 {
     file_index_build();
-    size_t n = strlen(name);
-    for (int i = 0; i < file_index.count; i++) {
-        const file_index_entry *e = (const file_index_entry *)growable_array_at(&file_index, i);
-        size_t m = strlen(e->name);
-        if (m == n && same_letters(e->name, name, n)) {
-            *gzip = 0;
-            return e;
-        }
-        if (m == n + 3 && same_letters(e->name, name, n) && same_letters(e->name + n, ".gz", 3)) {
-            *gzip = 1;
-            return e;
-        }
+    if (!by_letters && file_index.count > 0) {
+        by_letters = (int *)mem_alloc(sizeof(int) * file_index.count);
+        for (int i = 0; i < file_index.count; i++)
+            by_letters[i] = i;
+        std::sort(by_letters, by_letters + file_index.count, [](int a, int b) {
+            int c = compare_letters(entry_name(a), entry_name(b));
+            return c != 0 ? c < 0 : a < b;
+        });
     }
-    return nullptr;
+    if (!by_letters)
+        return nullptr;
+    std::string twin = std::string(name) + ".gz";
+    int plain = first_named(name), packed = first_named(twin.c_str());
+    // The first of either in index order, as a scan of the index would meet them.
+    int pick = plain >= 0 && (packed < 0 || plain < packed) ? plain : packed;
+    if (pick < 0)
+        return nullptr;
+    *gzip = pick == packed;
+    return (const file_index_entry *)growable_array_at(&file_index, pick);
 }

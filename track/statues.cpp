@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include "core/collision_shape.h"
 #include "core/console.h"
@@ -44,7 +45,25 @@ static unsigned int variant_after(const char *name, size_t cut, const char *repe
     return 0;
 }
 
+// The maps found for a texture, model and tag during one track's statues: a track has
+// hundreds of statues of a few kinds, and each search tries a dozen files that mostly do not
+// exist. Forgotten with the statues, whose textures go with the track.
+static std::map<std::string, unsigned int> maps_found;
+
+static unsigned int texture_map_search(const char *texture, const char *model_name, const char *tag);
+
 static unsigned int texture_map(const char *texture, const char *model_name, const char *tag)
+{
+    std::string key = std::string(texture) + '\n' + (model_name ? model_name : "") + '\n' + tag;
+    auto found = maps_found.find(key);
+    if (found != maps_found.end())
+        return found->second;
+    unsigned int id = texture_map_search(texture, model_name, tag);
+    maps_found[key] = id;
+    return id;
+}
+
+static unsigned int texture_map_search(const char *texture, const char *model_name, const char *tag)
 {
     std::string name = texture;
     unsigned int id = 0;
@@ -160,4 +179,5 @@ void statues_free(void)
     for (int i = 0; i < statues.count; i++)
         free(statue_at(i)->shape);
     growable_array_free(&statues);
+    maps_found.clear();
 }
