@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # bench/fuzz_rates.sh REFERENCE_BUILD [SECONDS] [HARNESS...]: the inputs per second of fuzz
 # harnesses of this tree's build-fuzz/ and of another tree's (a build-fuzz/ folder made by
-# fuzz/run.sh there, for example of main), run side by side for SECONDS (default 300) from
-# the same seeds and empty corpora, each on an X server of its own; prints both rates and
-# their ratio. Default harnesses: track and terrain. Parallelism: twice the harnesses.
+# fuzz/run.sh there, for example of main), run side by side for SECONDS (default 300), each
+# from the seeds of its own tree's fuzz/seeds.py (as its fuzz/run.sh seeds it) and an empty
+# corpus, each on an X server of its own; prints both rates and their ratio. Default
+# harnesses: track and terrain. Parallelism: twice the harnesses.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 reference="${1:?usage: bench/fuzz_rates.sh REFERENCE_BUILD [SECONDS] [HARNESS...]}"
@@ -15,7 +16,8 @@ cd "$here"
 . tests/sanitizer_env.sh
 work=$(mktemp -d /tmp/qvfuzzrates.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-python3 fuzz/seeds.py build-fuzz/bin/zzzz.qva "$work/seeds" >/dev/null
+python3 fuzz/seeds.py build-fuzz/bin/zzzz.qva "$work/this-seeds" >/dev/null
+python3 "$reference/../fuzz/seeds.py" "$reference/bin/zzzz.qva" "$work/reference-seeds" >/dev/null
 for name in "${names[@]}"; do
     for side in this reference; do
         build="$here/build-fuzz"
@@ -23,7 +25,7 @@ for name in "${names[@]}"; do
         mkdir -p "$work/$side-$name"
         nice tests/with_display.sh "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=30 \
             -rss_limit_mb=3072 -print_final_stats=1 -artifact_prefix="$work/" "$work/$side-$name" \
-            "$work/seeds/$name" >"$work/$side-$name.log" 2>&1 &
+            "$work/$side-seeds/$name" >"$work/$side-$name.log" 2>&1 &
     done
 done
 wait

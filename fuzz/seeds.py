@@ -102,10 +102,17 @@ def main():
 
     for track in ('testfield', 'rabbithill'):
         put(out, 'lines', track, plain(files, track + '/lines_novice'))
-        put(out, 'terrain', track, parts(*[plain(files, '%s/%s' % (track, f)) for f in
-                                            ('terrain.hf', 'terrain.png', 'tilemap', 'tileinfo',
-                                             'texturelist', 'shadingx2.ppm', 'shading.ppm',
-                                             'shadows.pgm', 'decals')]))
+        terrain = [plain(files, '%s/%s' % (track, f)) for f in
+                   ('terrain.hf', 'terrain.png', 'tilemap', 'tileinfo', 'texturelist', 'shadingx2.ppm',
+                    'shading.ppm', 'shadows.pgm', 'decals')]
+        if track != 'testfield':
+            # At the smallest size (testfield's), flat, with its own tiles and decals: a
+            # field of the full size costs the fuzzer sixteen times the inputs.
+            terrain[0] = terrain[0].split(b'\n', 1)[0].split(b' ', 1)[1]
+            terrain[0] = b'7 ' + terrain[0] + b'\n'
+            terrain[1] = terrain[5] = terrain[6] = terrain[7] = None
+            terrain[2] = terrain[2][:128 * 128] if terrain[2] else None
+        put(out, 'terrain', track, parts(*terrain))
         put(out, 'track', track, parts(*[plain(files, '%s/%s' % (track, f)) for f in
                                           ('statues', 'billboards', 'timing_gates', 'flaggers',
                                            'lighting', 'map.png')]))
