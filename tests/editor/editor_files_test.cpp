@@ -1,6 +1,8 @@
 // tests/editor/editor_files_test.cpp: "edinfo" read and written, the scene identifiers and
 // "track.pov", and save all into the user folder.
+#include <csignal>
 #include <filesystem>
+#include <sys/resource.h>
 #include <map>
 #include <gtest/gtest.h>
 #include "core/search_path.h"
@@ -186,10 +188,22 @@ TEST(track_pov, declares_each_model_once_and_places_every_statue)
 // Every writer of save all fails, each way a write can: the file's place taken by a folder
 // (the temporary cannot replace it), or a temporary whose bytes never reach the disk (its
 // close fails, as on a full disk). The status names them all and the old files stay.
+// Files may grow to no more than this many bytes while it lives, as on a nearly full disk
+// (a link to /dev/full in a temporary's place is no fixture: a link there is not followed).
+struct disk_room {
+    rlimit saved;
+    explicit disk_room(rlim_t bytes)
+    {
+        signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit small = {bytes, saved.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~disk_room() { setrlimit(RLIMIT_FSIZE, &saved); }
+};
+
 TEST(editor_save, every_writer_failing_is_named_and_keeps_its_old_file)
 {
-    if (!std::filesystem::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
     fixture_open_gl();
     terrain *t = editor_fixture();
     current_track = "edtrack";
@@ -209,12 +223,13 @@ TEST(editor_save, every_writer_failing_is_named_and_keeps_its_old_file)
             if (way == 0) {
                 std::filesystem::remove(at);
                 std::filesystem::create_directories(at + "/x");
-            } else {
-                std::filesystem::create_symlink("/dev/full", at + ".tmp");
             }
         }
         editor_height_brush(t, EDITOR_MODE_RAISE, 32, 32, 0.25f);
-        EXPECT_EQ(editor_save_all(), 0);
+        {
+            disk_room room(way == 1 ? 4 : RLIM_INFINITY);
+            EXPECT_EQ(editor_save_all(), 0);
+        }
         EXPECT_STREQ(editor_status, "Not saved: billboards, timing_gates, terrain, statues, edinfo") << way;
         for (const std::string &name : files_in(user_track())) {
             EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
@@ -223,18 +238,17 @@ TEST(editor_save, every_writer_failing_is_named_and_keeps_its_old_file)
             }
         }
         for (const char *file : kept)
-            std::filesystem::remove_all(user_track() + "/" + file);
+            if (way == 0)
+                std::filesystem::remove_all(user_track() + "/" + file);
     }
     editor_end();
     start_gate_count = 0;
 }
 
-// The ground's own files, one at a time: a close that fails stops the terrain's save there
-// and keeps that file as it was.
-TEST(editor_save, a_ground_file_whose_close_fails_is_not_put_in_place)
+// The ground's own files, one at a time: a file whose temporary copy cannot be made (a folder
+// holds its name) stops the terrain's save there and keeps that file as it was.
+TEST(editor_save, a_ground_file_that_cannot_be_written_is_not_put_in_place)
 {
-    if (!std::filesystem::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
     terrain *t = editor_fixture();
     current_track = "edtrack";
     editor_begin(nullptr, t);
@@ -242,12 +256,14 @@ TEST(editor_save, a_ground_file_whose_close_fails_is_not_put_in_place)
     for (const char *file : {"terrain.png", "terrain.hf", "shading.ppm", "shadingx2.ppm", "tilemap"}) {
         std::string at = user_track() + "/" + file;
         test_write_file(at, "old");
-        std::filesystem::create_symlink("/dev/full", at + ".tmp");
+        std::filesystem::create_directories(at + ".tmp/x");
         editor_height_brush(t, EDITOR_MODE_RAISE, 32, 32, 0.25f);
         EXPECT_EQ(editor_save_all(), 0) << file;
         EXPECT_STREQ(editor_status, "Not saved: terrain") << file;
         EXPECT_EQ(test_read_file(at), "old") << file;
-        EXPECT_FALSE(std::filesystem::exists(at + ".tmp")) << file;
+        std::filesystem::remove_all(at + ".tmp");
+        for (const std::string &name : files_in(user_track()))
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << file << ": " << name;
         editor_checkpoint();
     }
     editor_end();
