@@ -13,19 +13,6 @@
 
 static std::string user_file(const std::string &name) { return test_path("xdg/Qorvane/") + name; }
 
-// Files may grow to no more than this many bytes, as on a nearly full disk.
-struct disk_room {
-    rlimit saved;
-    explicit disk_room(rlim_t bytes)
-    {
-        signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
-        getrlimit(RLIMIT_FSIZE, &saved);
-        rlimit small = {bytes, saved.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~disk_room() { setrlimit(RLIMIT_FSIZE, &saved); }
-};
-
 static int console_mentions(const char *text)
 {
     int n = 0;
@@ -67,7 +54,7 @@ TEST(stream_replace, a_full_disk_keeps_the_old_file_and_says_so)
     test_write_file(user_file("results.txt"), old);
     console_clear();
     {
-        disk_room room(4096);
+        test_disk_room room(4096);
         stream *s = stream_open_replace("@results.txt");
         ASSERT_NE(s, nullptr);
         std::string big(20000, 'n');

@@ -1,8 +1,6 @@
 // tests/editor/editor_files_test.cpp: "edinfo" read and written, the scene identifiers and
 // "track.pov", and save all into the user folder.
-#include <csignal>
 #include <filesystem>
-#include <sys/resource.h>
 #include <map>
 #include <gtest/gtest.h>
 #include "core/search_path.h"
@@ -187,21 +185,7 @@ TEST(track_pov, declares_each_model_once_and_places_every_statue)
 
 // Every writer of save all fails, each way a write can: the file's place taken by a folder
 // (the temporary cannot replace it), or a temporary whose bytes never reach the disk (its
-// close fails, as on a full disk). The status names them all and the old files stay.
-// Files may grow to no more than this many bytes while it lives, as on a nearly full disk
-// (a link to /dev/full in a temporary's place is no fixture: a link there is not followed).
-struct disk_room {
-    rlimit saved;
-    explicit disk_room(rlim_t bytes)
-    {
-        signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
-        getrlimit(RLIMIT_FSIZE, &saved);
-        rlimit small = {bytes, saved.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~disk_room() { setrlimit(RLIMIT_FSIZE, &saved); }
-};
-
+// writes fail, as on a full disk). The status names them all and the old files stay.
 TEST(editor_save, every_writer_failing_is_named_and_keeps_its_old_file)
 {
     fixture_open_gl();
@@ -227,7 +211,7 @@ TEST(editor_save, every_writer_failing_is_named_and_keeps_its_old_file)
         }
         editor_height_brush(t, EDITOR_MODE_RAISE, 32, 32, 0.25f);
         {
-            disk_room room(way == 1 ? 4 : RLIM_INFINITY);
+            test_disk_room room(way == 1 ? 4 : RLIM_INFINITY);
             EXPECT_EQ(editor_save_all(), 0);
         }
         EXPECT_STREQ(editor_status, "Not saved: billboards, timing_gates, terrain, statues, edinfo") << way;
