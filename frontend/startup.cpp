@@ -123,9 +123,7 @@ static int window_open(void)
 static void audio_open(void)
 {
     if (run.record_audio_path) {
-        audio_capture_file = stream_open(run.record_audio_path, "wb");
-        if (!audio_capture_file)
-            console_printf("Can't open '%.900s'\n", run.record_audio_path);
+        audio_capture_file = stream_open(run.record_audio_path, "wb");  // says why when it can't
         game_audio = vorn_audio_open_readback(game_window, CAPTURE_RATE, samples_per_tick);
     } else if (!run.no_sound) {
         game_audio = vorn_audio_open(game_window);
