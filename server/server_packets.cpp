@@ -94,9 +94,13 @@ static server_client *slot_for_hello(void)
 static void hello(const uint8_t *b, const udp_address *from, uint32_t local, double now)
 {
     if (server_client *c = client_at(from)) {
+        // The first WELCOME was lost, or the client heard nothing after its CLIENT_INFO (the
+        // TRACKs were lost) and starts over: the same slot and challenge again.
         if (c->state == SERVER_CLIENT_WELCOMED) {
             c->welcomed = now;
-            send_welcome(c);  // the first was lost
+            send_welcome(c);
+        } else if (c->state == SERVER_CLIENT_JOINING) {
+            send_welcome(c);
         }
         return;
     }
