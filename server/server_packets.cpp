@@ -259,6 +259,10 @@ static void restart_ack(server_client *c, uint32_t race, double now)
 
 static void reliable(server_client *c, const uint8_t *b, int length, double now)
 {
+    // Before the proof nothing of the client's is believed: unacknowledged, its messages come
+    // again once it has joined.
+    if (c->state == SERVER_CLIENT_WELCOMED)
+        return;
     uint32_t sequence = net_get_u32(b + 9);
     int arrival = net_channel_arrive(&c->channel, sequence, b, length);
     if (arrival == NET_ARRIVAL_REFUSED)
