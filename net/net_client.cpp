@@ -572,9 +572,8 @@ void net_tick(void)
         silence_reported = 1;
         console_print("Server not answering - the race goes on here\n");
     }
-    if (net_state == NET_STATE_CLIENT_INFO && now - state_since >= CLIENT_INFO_PATIENCE) {
+    if (net_state == NET_STATE_CLIENT_INFO && now - state_since >= CLIENT_INFO_PATIENCE)
         enter(NET_STATE_HELLO);  // slot and challenge kept: the server may give the same again
-    }
     if (net_state != NET_STATE_RACING) {
         if (!send_due && now - net_resend_time < 1.0)
             return;
