@@ -22,6 +22,20 @@ void net_channel_clear(net_channel *ch)
     memset(ch, 0, sizeof *ch);
 }
 
+void net_channel_restart(net_channel *ch, int sequence_offset)
+{
+    free_list(ch->receive_list);
+    ch->receive_list = nullptr;
+    ch->receive_sequence = 0;
+    ch->send_sequence = 0;
+    for (net_message *m = ch->send_queue; m; m = m->next) {
+        m->sequence = ch->send_sequence++;
+        m->resend_time = 0.0;
+        if (sequence_offset >= 0 && sequence_offset + 4 <= m->length)
+            net_put_u32(m->packet + sequence_offset, m->sequence);
+    }
+}
+
 static net_message *message_new(uint32_t sequence, const uint8_t *packet, int length)
 {
     net_message *m = (net_message *)mem_alloc(sizeof(net_message));

@@ -28,6 +28,9 @@ enum net_arrival {
 };
 
 void net_channel_clear(net_channel *ch);  // frees both lists, sequences 0
+// For a new connection: the receive list freed and its sequence 0; what waits to be sent is
+// kept, numbered again from 0 (written as a u32 at sequence_offset) and due at once.
+void net_channel_restart(net_channel *ch, int sequence_offset);
 // Appends a message; its sequence (send_sequence, then incremented) is written as a u32 at
 // sequence_offset of the packet. The packet is cut to NET_DATAGRAM_MAX.
 net_message *net_channel_queue(net_channel *ch, const uint8_t *packet, int length,

@@ -47,6 +47,10 @@ static const double SERVER_SILENT_SECONDS = 5.0;
 // A flood of datagrams must not hold the frame loop: the rest wait for the next tick.
 static const int DATAGRAMS_PER_TICK = 1024;
 static double last_heard = 0.0;
+// A server that has not answered the client information this long may have freed the slot
+// (qv-server keeps one only 2 s after its WELCOME): the handshake starts over from HELLO.
+static const double CLIENT_INFO_PATIENCE = 3.0;
+static double state_since = 0.0;  // when the state was entered
 static int send_due = 0;  // the state was entered: its packet goes out at the next tick
 static int silence_reported = 0;
 
@@ -66,6 +70,7 @@ static void enter(int state)
 {
     net_state = state;
     send_due = 1;
+    state_since = net_clock();
 }
 
 void net_enter(int state) { enter(state); }
@@ -231,14 +236,18 @@ void net_shutdown(void) { udp_cleanup(); }
 
 static void take_welcome(const uint8_t *d)
 {
-    uint32_t slot = net_get_u32(d + 1), protocol = net_get_u32(d + 9);
-    net_challenge = net_get_u32(d + 5);
+    uint32_t slot = net_get_u32(d + 1), challenge = net_get_u32(d + 5), protocol = net_get_u32(d + 9);
     if (slot >= (uint32_t)MAX_RIDERS) {
         console_print("Server sent an invalid slot\n");
         net_drop();
         return;
     }
+    // Another slot or challenge after a handshake that started over: the server's side of
+    // the old one is gone, and so are its reliable sequences.
+    if (has_slot() && ((int)slot != net_slot || challenge != net_challenge))
+        net_channel_restart(&net_reliable, 9);
     net_slot = (int)slot;
+    net_challenge = challenge;
     if (protocol != (uint32_t)NET_PROTOCOL) {
         console_print("Server version does not match client version\n");
         enter(NET_STATE_DISCONNECT);
@@ -563,6 +572,8 @@ void net_tick(void)
         silence_reported = 1;
         console_print("Server not answering - the race goes on here\n");
     }
+    if (net_state == NET_STATE_CLIENT_INFO && now - state_since >= CLIENT_INFO_PATIENCE)
+        enter(NET_STATE_HELLO);  // slot and challenge kept: the server may give the same again
     if (net_state != NET_STATE_RACING) {
         if (!send_due && now - net_resend_time < 1.0)
             return;

@@ -124,9 +124,16 @@ void net_queue_reliable(int kind, const void *payload, int length)
 
 void net_reliable_resend(void)
 {
+    // Nothing the server could take before a WELCOME; and a message queued before it, or
+    // before a handshake that started over, goes with the slot and challenge of now.
+    if (!race_slot_valid(net_slot))
+        return;
     net_message *m = net_channel_due(&net_reliable, net_clock());
-    if (m)
-        net_send(m->packet, m->length);
+    if (!m)
+        return;
+    net_put_u32(m->packet + 1, (uint32_t)net_slot);
+    net_put_u32(m->packet + 5, net_challenge);
+    net_send(m->packet, m->length);
 }
 
 void net_handle_ack(const uint8_t *packet, int length)

@@ -94,9 +94,13 @@ static server_client *slot_for_hello(void)
 static void hello(const uint8_t *b, const udp_address *from, uint32_t local, double now)
 {
     if (server_client *c = client_at(from)) {
+        // The first WELCOME was lost, or the client heard nothing after its CLIENT_INFO (the
+        // TRACKs were lost) and starts over: the same slot and challenge again.
         if (c->state == SERVER_CLIENT_WELCOMED) {
             c->welcomed = now;
-            send_welcome(c);  // the first was lost
+            send_welcome(c);
+        } else if (c->state == SERVER_CLIENT_JOINING) {
+            send_welcome(c);
         }
         return;
     }
@@ -255,6 +259,10 @@ static void restart_ack(server_client *c, uint32_t race, double now)
 
 static void reliable(server_client *c, const uint8_t *b, int length, double now)
 {
+    // Before the proof nothing of the client's is believed: unacknowledged, its messages come
+    // again once it has joined.
+    if (c->state == SERVER_CLIENT_WELCOMED)
+        return;
     uint32_t sequence = net_get_u32(b + 9);
     int arrival = net_channel_arrive(&c->channel, sequence, b, length);
     if (arrival == NET_ARRIVAL_REFUSED)

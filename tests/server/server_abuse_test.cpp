@@ -304,3 +304,30 @@ TEST_F(abuse_test, states_out_of_the_field_or_faster_than_a_bike_are_not_relayed
     EXPECT_EQ(seen, want);
     EXPECT_EQ(count_lines(log, "): a state"), 1) << log;
 }
+
+TEST_F(abuse_test, a_welcomed_client_without_the_password_proof_has_no_chat_relayed_until_it_joins)
+{
+    settings.password = "sesame";
+    start();
+    test_client &a = add_client(), &intruder = add_client();
+    ASSERT_EQ(hello(a, 1), 1);
+    a.send(client_info(a, "Ann", net_password_proof("sesame", a.challenge)));
+    step();
+    ASSERT_EQ(a.take(PKT_TRACK).size(), 1u);
+    ASSERT_EQ(hello(intruder, 1), 1);
+    wire chat = packet(PKT_RELIABLE, {intruder.slot, intruder.challenge, 0});
+    chat.push_back(NET_MSG_CHAT);
+    chat.insert(chat.end(), {'b', 'u', 'y'});
+    intruder.send(chat);
+    step(SERVER_CHAT_INTERVAL + 0.5);
+    EXPECT_EQ(intruder.take(PKT_ACK).size(), 0u);  // not taken: it is sent again after the proof
+    EXPECT_EQ(a.take(PKT_RELIABLE).size(), 0u);
+    intruder.send(client_info(intruder, "Cy", net_password_proof("sesame", intruder.challenge)));
+    step();
+    intruder.send(chat);
+    step();
+    EXPECT_EQ(intruder.take(PKT_ACK).size(), 1u);
+    std::vector<wire> relayed = a.take(PKT_RELIABLE);
+    ASSERT_EQ(relayed.size(), 1u);
+    EXPECT_EQ(std::string(relayed[0].begin() + 6, relayed[0].end()), "Cy: buy");
+}

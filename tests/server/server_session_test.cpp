@@ -394,3 +394,38 @@ TEST_F(server_test, a_start_delay_shorter_than_the_join_margin_is_kept_for_joine
     step(1.0);
     EXPECT_EQ(track_drop(b, "Ben"), server_race.tick + 2 * 128);
 }
+
+TEST_F(server_test, a_client_that_heard_nothing_after_its_client_info_and_says_hello_again_joins)
+{
+    start();
+    struct lost {
+        const char *what;
+        int client_info_arrived;  // the server took it and sent a TRACK that was lost
+        int same_slot;            // the WELCOME that answers the second HELLO
+    } cases[] = {
+        {"the TRACKs were lost", 1, 1},
+        {"the CLIENT_INFOs were lost until the slot was freed", 0, 0},
+    };
+    for (const lost &l : cases) {
+        test_client &c = add_client();
+        ASSERT_EQ(hello(c), 1) << l.what;
+        uint32_t slot = c.slot, challenge = c.challenge;
+        if (l.client_info_arrived) {
+            c.send(client_info(c, "Ann"));
+            step();
+        }
+        step(SERVER_PENDING_SECONDS + 1.0);
+        c.clear();
+        ASSERT_EQ(hello(c), 1) << l.what;
+        EXPECT_EQ(c.slot == slot && c.challenge == challenge, l.same_slot) << l.what;
+        c.send(client_info(c, "Ann"));
+        step();
+        std::vector<wire> t = c.take(PKT_TRACK);
+        ASSERT_EQ(t.size(), 1u) << l.what;
+        c.race = field(t[0], 1);
+        std::vector<uint32_t> riders;
+        handshake(c, riders);
+        EXPECT_EQ(server_clients[c.slot].state, SERVER_CLIENT_RACING) << l.what;
+    }
+    EXPECT_EQ(server_client_count(), 2);
+}
