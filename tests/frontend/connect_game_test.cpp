@@ -103,8 +103,7 @@ static int console_count(const std::string &line)
 
 TEST(connect_game, a_silent_server_is_named_once_after_5_s_while_the_page_stays_and_hellos_go_out_every_second)
 {
-    if (!getenv("DISPLAY"))
-        GTEST_SKIP() << "needs a display";
+    SKIP_WITHOUT_DISPLAY();
     test_use_game_data();
     cfg_video_mode.current = 1;
     const char *args[] = {"qorvane", "--track", "testfield", "--nosound", "--width", "320", "--height", "240"};
@@ -150,8 +149,7 @@ TEST(connect_game, a_silent_server_is_named_once_after_5_s_while_the_page_stays_
 
 TEST(connect_game, the_connect_option_puts_its_server_into_the_page_and_says_hello_every_second)
 {
-    if (!getenv("DISPLAY"))
-        GTEST_SKIP() << "needs a display";
+    SKIP_WITHOUT_DISPLAY();
     test_use_game_data();
     cfg_video_mode.current = 1;
     int silent = udp_open_bound(0);

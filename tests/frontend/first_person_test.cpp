@@ -9,6 +9,7 @@
 #include "race/race.h"
 #include "race/race_reset.h"
 #include "tests/frontend/game_view_read.h"
+#include "tests/display_fixture.h"
 #include "tests/test_env.h"
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -28,8 +29,7 @@ static std::vector<unsigned char> first_person_frame(int slot, int *w, int *h)
 // them there as recorded: the eye of one lies inside the other.
 TEST(first_person, a_rider_standing_where_the_eye_is_does_not_cover_the_view)
 {
-    if (!getenv("DISPLAY"))
-        GTEST_SKIP() << "needs a display";
+    SKIP_WITHOUT_DISPLAY();
     test_use_game_data();
     cfg_video_mode.current = 1;
     const char *args[] = {"qorvane", "--track", "testfield", "--nosound", "--width", "160", "--height", "120"};

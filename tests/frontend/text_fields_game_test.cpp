@@ -6,14 +6,14 @@
 #include "frontend/settings.h"
 #include "frontend/startup.h"
 #include "tests/frontend/game_keys.h"
+#include "tests/display_fixture.h"
 #include "tests/test_env.h"
 #include <cstdlib>
 #include <gtest/gtest.h>
 
 TEST(text_fields_game, the_number_typed_over_another_is_the_number_typed)
 {
-    if (!getenv("DISPLAY"))
-        GTEST_SKIP() << "needs a display";
+    SKIP_WITHOUT_DISPLAY();
     test_use_game_data();
     cfg_video_mode.current = 1;
     const char *args[] = {"qorvane", "--nosound", "--width", "320", "--height", "240"};

@@ -1,5 +1,6 @@
 // tests/server/quit_signal_test.cpp: SIGTERM, SIGINT and SIGHUP end the game, qv-server and
 // qv-ride as their own stop does: the files of the run written, exit status 0.
+#include "tests/display_fixture.h"
 #include "tests/server/programs.h"
 #include <gtest/gtest.h>
 #include <regex>
@@ -29,8 +30,7 @@ int port_in(const std::string &text)
 
 TEST(quit_signal, the_game_quits_as_its_quit_does_and_writes_the_configuration)
 {
-    if (!getenv("DISPLAY"))
-        GTEST_SKIP() << "needs a display";
+    SKIP_WITHOUT_DISPLAY();
     test_use_game_data();
     for (int number : {SIGTERM, SIGINT, SIGHUP}) {
         std::string home = test_path(("game" + std::to_string(number)).c_str());

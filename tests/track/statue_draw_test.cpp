@@ -14,12 +14,11 @@
 #include "track/statue_draw.h"
 #include "track/statues.h"
 
-#define NEED_GL()                                          \
-    do {                                                   \
-        if (!getenv("DISPLAY"))                            \
-            GTEST_SKIP() << "no display (run under xvfb)"; \
-        fixture_open_gl();                                 \
-        no_statues();                                      \
+#define NEED_GL()               \
+    do {                        \
+        SKIP_WITHOUT_DISPLAY(); \
+        fixture_open_gl();      \
+        no_statues();           \
     } while (0)
 
 // Tests share one process when the program runs by itself.
