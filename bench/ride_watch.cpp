@@ -4,6 +4,7 @@
 #include "bike/bike.h"
 #include "bike/physics_world.h"
 #include "bike/body_query.h"
+#include "bike/dynamics.h"
 #include "core/vec3.h"
 #include "race/race.h"
 #include "race/race_progress.h"
@@ -90,9 +91,9 @@ static void trace_tick(void)
         if (!b)
             continue;
         vec3 at = body_position(b->bodies[BODY_FRAME]);
-        fprintf(trace, "%d %d %.1f %.1f %.1f %d %d %d %d\n", race_tick - race_start_tick, p, at.x, at.z,
-                length(body_velocity(b->bodies[BODY_FRAME])), b->gate_count, b->crash_timer, b->ai_mode,
-                race_rescue_count());
+        fprintf(trace, "%d %d %.1f %.1f %.1f %d %d %d %d %.2f\n", race_tick - race_start_tick, p, at.x,
+                at.z, length(body_velocity(b->bodies[BODY_FRAME])), b->gate_count, b->crash_timer,
+                b->ai_mode, race_rescue_count(), body_lean_angle(b->bodies[BODY_FRAME]));
     }
 }
 

@@ -8,5 +8,5 @@ void ride_watch_tick(void);   // after each race step
 // drop of the gates; G gates skipped in all), then "skipped_at" and "gate:count" per gate skipped.
 void ride_watch_print(void);
 // --trace FILE: every quarter second one line per rider, "tick slot x z speed crossings
-// crash_timer ai_mode put_back", for a look at where a race went wrong. 0 when it can't open.
+// crash_timer ai_mode put_back lean", for a look at where a race went wrong. 0 when it can't open.
 int ride_watch_trace(const char *path);

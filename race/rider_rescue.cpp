@@ -267,7 +267,11 @@ void race_rescue_check(bike *b)
         w->tick = w->spot_tick = race_tick;
     }
     vec3 at = body_position(b->bodies[BODY_FRAME]);
-    if (std::hypot(at.x - w->x, at.z - w->z) >= RESCUE_STALL_FEET || race_tick <= race_start_tick) {
+    // A thrown rider lies until it may ride on (its clock runs only while it rests, longer
+    // while others push it): the stand counts from then. Counted from the throw, riders thrown
+    // in rabbithill's whoops were put back while they stood their bikes up.
+    if (std::hypot(at.x - w->x, at.z - w->z) >= RESCUE_STALL_FEET || race_tick <= race_start_tick ||
+        b->crash_timer > 0) {
         w->x = at.x;
         w->z = at.z;
         w->spot_tick = race_tick;

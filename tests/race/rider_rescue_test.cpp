@@ -143,12 +143,14 @@ TEST_F(rider_rescue, a_standing_or_crawling_rider_is_put_back_and_a_slow_one_is_
         float feet_per_second;  // how fast it moves on
         float speed;            // its speed when judged
         int put_back;
+        int lies = 0;           // it lies thrown there until this tick
     } cases[] = {
         {"standing", SLOT_ROBOT, 0.0f, 0.0f, 1},
         {"crawling", SLOT_ROBOT, 1.2f, 1.2f, 1},
         {"slow through a turn", SLOT_ROBOT, 3.0f, 3.0f, 0},
         {"getting going again", SLOT_ROBOT, 0.0f, 8.0f, 0},
         {"a human standing", SLOT_HUMAN, 0.0f, 0.0f, 0},
+        {"standing after lying thrown", SLOT_ROBOT, 0.0f, 0.0f, 1, 8 * 128},
     };
     for (auto &c : cases) {
         ASSERT_NE(race_reset(lineup_of({c.kind}), 0, 0, 0, 3, 0), 0);
@@ -162,13 +164,16 @@ TEST_F(rider_rescue, a_standing_or_crawling_rider_is_put_back_and_a_slow_one_is_
         for (race_tick = race_start_tick; race_tick < race_start_tick + 25 * 128 && when < 0; race_tick += 32) {
             if (c.feet_per_second > 0)
                 bike_translate(b, -c.feet_per_second * 0.25f, 0.0f, 0.0f);
+            b->crash_timer = c.lies > 0 && race_tick - race_start_tick <= c.lies ? CRASH_TICKS : 0;
             race_rescue_check(b);
             if (race_rescue_count() != before)
                 when = race_tick - race_start_tick;
         }
         if (c.put_back) {
-            EXPECT_GT(when, RESCUE_STALL_TICKS) << c.what;
-            EXPECT_LE(when, c.feet_per_second > 0 ? 2 * RESCUE_STALL_TICKS : RESCUE_STALL_TICKS + 32) << c.what;
+            // The stand counts from when a thrown rider may ride on.
+            EXPECT_GT(when, c.lies + RESCUE_STALL_TICKS) << c.what;
+            EXPECT_LE(when, c.lies + (c.feet_per_second > 0 ? 2 * RESCUE_STALL_TICKS : RESCUE_STALL_TICKS + 32))
+                << c.what;
             const timing_gate *last = lap_gate_of_crossing(0);
             EXPECT_LT(ground_distance(b, last->position), last->radius) << c.what;
         } else {
