@@ -1,8 +1,8 @@
-// frontend/particle_layer.cpp: the dust's quarter-resolution layer. The layer starts as the
+// frontend/particle_layer.cpp: the dust's half-resolution layer. The layer starts as the
 // scene's depth (a blit, nearest sample) and a colour of (0, 0, 0, 1); each particle, farthest
 // first, adds its premultiplied colour and multiplies the alpha by the light it lets through,
 // so that laying the layer over the scene (one, source alpha) gives what blending every
-// particle into the scene itself gives, at a sixteenth of the pixels.
+// particle into the scene itself gives, at a quarter of the pixels.
 #include "frontend/particle_layer.h"
 #include "gfx/gl_ext.h"
 #include "gfx/texture.h"
@@ -104,8 +104,7 @@ int particle_layer_ready(int width, int height)
         refused = 1;
         return 0;
     }
-    const int D = PARTICLE_LAYER_DIVISOR;
-    int w = (width + D - 1) / D, h = (height + D - 1) / D;
+    int w = (width + 1) / 2, h = (height + 1) / 2;
     if ((w != layer_width || h != layer_height) && !layer_make(w, h)) {
         refused = 1;
         return 0;
@@ -132,8 +131,7 @@ int particle_layer_begin(const int bounds[4])
         return 0;
     while (glGetError() != GL_NO_ERROR) {
     }
-    const int D = PARTICLE_LAYER_DIVISOR;
-    int x0 = inner[0] / D - 2, y0 = inner[1] / D - 2, x1 = (inner[2] + D - 1) / D + 2, y1 = (inner[3] + D - 1) / D + 2;
+    int x0 = inner[0] / 2 - 2, y0 = inner[1] / 2 - 2, x1 = (inner[2] + 1) / 2 + 2, y1 = (inner[3] + 1) / 2 + 2;
     x0 = x0 < 0 ? 0 : x0;
     y0 = y0 < 0 ? 0 : y0;
     x1 = x1 > w ? w : x1;

@@ -1,10 +1,6 @@
-// frontend/particle_layer.h: the blended particles drawn at a quarter of the screen's
-// resolution, into a layer of their own that is then laid over the scene: a sixteenth of the
-// pixels to blend. The dust's soft clumps lose little; the pixels were most of the frame.
+// frontend/particle_layer.h: the blended particles drawn at half the screen's resolution, into
+// a layer of their own that is then laid over the scene: a quarter of the pixels to blend.
 #pragma once
-
-// Screen pixels per layer pixel, across and up.
-static const int PARTICLE_LAYER_DIVISOR = 4;
 
 // 1 when the layer can be used for a screen of this size (made or remade here); 0 without
 // frame buffer objects or when the driver refuses it: draw the particles as before.

@@ -207,7 +207,7 @@ void scene_draw_billboards(const float position[3], const float orientation[9])
     if (cfg_billboard_optimize_lookahead > 1)
         group_by_texture(kept, n, cfg_billboard_optimize_lookahead, position, r);
     billboard_draw_count = n;
-    // The roost particles go into the lower-resolution layer, after the other billboards,
+    // The roost particles go into the half-resolution layer, after the other billboards,
     // which keep their full resolution and their order among themselves.
     int others = 0;
     for (int i = 0; i < n; i++)

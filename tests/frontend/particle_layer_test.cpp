@@ -1,4 +1,4 @@
-// tests/frontend/particle_layer_test.cpp: blended quads through the lower-resolution layer
+// tests/frontend/particle_layer_test.cpp: blended quads through the half-resolution layer
 // give the picture that blending them into the scene gives, hidden where the scene's depth
 // hides them; without frame buffer objects the layer is not used.
 #include "frontend/particle_layer.h"
@@ -83,8 +83,8 @@ TEST(particle_layer, blends_like_the_scene_and_hides_behind_its_depth)
     int worst = 0;
     for (int y = 0; y < SIDE; y++)
         for (int x = 0; x < SIDE; x++) {
-            if (abs(x - SIDE / 2) < PARTICLE_LAYER_DIVISOR + 1)
-                continue;  // the wall's edge is where the layer's coarser pixels show
+            if (x >= SIDE / 2 - 2 && x < SIDE / 2 + 2)
+                continue;  // the wall's edge is where the half resolution shows
             for (int k = 0; k < 3; k++) {
                 int d = abs((int)direct[(y * SIDE + x) * 3 + k] - (int)layered[(y * SIDE + x) * 3 + k]);
                 worst = d > worst ? d : worst;
