@@ -44,7 +44,7 @@ case "${1:-}" in
     test)
         install_packages
         build
-        # Every #include stands on a lower floor (README, Layout).
+        # Every #include stands on a lower floor (docs/architecture.md, Layout).
         tools/check_floors.sh
         cd build
         # Every test runs on a virtual X server of its own with Mesa (tests/with_display.sh);

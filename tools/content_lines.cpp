@@ -1,6 +1,6 @@
 // tools/content_lines.cpp: the racing lines that computer riders start from on a fresh
 // install. They were learned by the game itself from gate drivers riding each track at three
-// paces in qv-ride (see the README), and are kept gzip-compressed in tools/lines/.
+// paces in qv-ride (see docs/computer-riders.md), and are kept gzip-compressed in tools/lines/.
 #include "tools/content.h"
 #include <cstdio>
 #include <string>
