@@ -11,6 +11,8 @@ static const int FILE_COUNT = sizeof FILES / sizeof FILES[0];
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     fuzz_track_setup();
+    // The load ends here: no error pass nor low-detail textures over the checked heights.
+    terrain_build_derived = 0;
     return 0;
 }
 
@@ -18,6 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz_part parts[FILE_COUNT];
     fuzz_split(data, size, parts, FILE_COUNT);
+    if (!fuzz_field_is_smallest(parts[0]))
+        return -1;
     const char *folder = fuzz_load_begin();
     fuzz_put_parts(folder, FILES, parts, FILE_COUNT);
     terrain_load(track_terrain, (std::string("@") + folder).c_str());

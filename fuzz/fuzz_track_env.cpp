@@ -6,6 +6,7 @@
 #include "gfx/texture.h"
 #include "terrain/terrain.h"
 #include "track/object_grid.h"
+#include <cctype>
 #include <string>
 
 void fuzz_track_setup(void)
@@ -56,4 +57,18 @@ void fuzz_load_end(void)
 {
     texture_purge();
     model_purge();
+}
+
+int fuzz_field_is_smallest(const fuzz_part &heights)
+{
+    size_t k = 0;
+    while (k < heights.size && std::isspace(heights.data[k]))
+        k++;
+    if (k < heights.size && heights.data[k] == '+')
+        k++;
+    long levels = 0;
+    int digits = 0;
+    for (; k < heights.size && std::isdigit(heights.data[k]) && levels <= TERRAIN_MAX_LEVELS; k++, digits++)
+        levels = levels * 10 + (heights.data[k] - '0');
+    return !heights.present || !digits || levels <= TERRAIN_MIN_LEVELS || levels > TERRAIN_MAX_LEVELS;
 }

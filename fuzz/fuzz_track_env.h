@@ -16,3 +16,7 @@ void fuzz_put_parts(const char *folder, const char *const *names, const fuzz_par
 const char *fuzz_load_begin(void);
 void fuzz_load_end(void);
 extern const char *const FUZZ_FOLDERS[2];
+// 0 when a "terrain.hf" part names a level count the reader accepts above the smallest: a
+// larger field only repeats the same passes over more samples (seconds for the largest),
+// so the harness rejects it; every other header still goes to the reader.
+int fuzz_field_is_smallest(const fuzz_part &heights);

@@ -10,6 +10,7 @@ terrain *track_terrain = &the_terrain;
 float terrain_detail = 0.125f / 50.0f;
 int ground_texture_skip = 1;
 int ground_texture_size = 128;
+int terrain_build_derived = 1;
 
 // Grid coordinates are clamped as floats before they become indices, so NaN or a huge
 // value never indexes outside the field. Clamping to one vertex beyond each edge changes

@@ -114,6 +114,9 @@ extern terrain *track_terrain;  // the one record, for the whole run
 extern float terrain_detail;        // 0.125 / "ground_detail"
 extern int ground_texture_skip;     // clipmap rings below this are never rendered
 extern int ground_texture_size;     // pixels per side of a ground texture
+// 0: a load reads and checks every file but builds neither the level-of-detail errors nor
+// the low-detail textures from what it read (the fuzz harnesses, done with a load at its end).
+extern int terrain_build_derived;
 
 float terrain_height_at(const terrain *t, float x, float z);
 void terrain_normal_at(const terrain *t, float x, float z, float out[3]);  // not normalised; y = cell^2

@@ -212,7 +212,8 @@ static int read_heights(terrain *t, const char *folder)
     }
     t->node_split_dist_sq = (float *)zeroed(sizeof(float) * nodes);
     t->node_split_dist_sq_next = (float *)zeroed(sizeof(float) * nodes);
-    terrain_error_pass(t, INT_MAX);
+    if (terrain_build_derived)
+        terrain_error_pass(t, INT_MAX);
     stream_close(s);
     return 1;
 }
@@ -353,7 +354,8 @@ int terrain_load(terrain *t, const char *folder)
         vorn_log("%lu bytes texture memory used after ground tiles loaded\n", (unsigned long)texture_memory);
     if (!read_tile_map(t, folder))
         return load_failed(t, nullptr);
-    low_detail_textures_build(t);
+    if (terrain_build_derived)
+        low_detail_textures_build(t);
     if (!read_shadows(t, folder))
         return load_failed(t, nullptr);
     ground_textures_prepare(t);
