@@ -6,7 +6,8 @@
 # per-vertex sums they took before, over the same vertices. CPU milliseconds, the fastest of
 # five applications; the old sums once. Then the relighting of the whole field, as the brushes
 # do it and vertex by vertex as before (the fastest of five each), and the frames of ground
-# texture upkeep a Raise of each brush leaves behind.
+# texture upkeep a Raise of each brush leaves behind, the slowest of them, with every dirty
+# coarse tile rendered in one frame (before) and a few a frame as the editor view does.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 tool="$here/build/bin/qv-editor-brush"
@@ -19,8 +20,7 @@ relight="" upkeep=""
 for radius in 682 64; do
     while read -r _ mode a b c d e f g h i j; do
         if [ "$mode" = upkeep ]; then
-            upkeep="$upkeep$(printf '\nAfter a Raise of the %s ft brush, %s frames of upkeep: the slowest low-detail texture %s ms, the slowest ground clipmap update %s ms (wall time, GL finished).' \
-                "$radius" "$b" "$d" "$f")"
+            upkeep="$upkeep$(printf '\n| %s | %s | %s | %s | %s | %.1f |' "$radius" "$f" "$h" "$b" "$d" "$(echo "$h / $d" | bc -l)")"
             continue
         fi
         if [ "$mode" = relight ]; then
@@ -35,4 +35,10 @@ for radius in 682 64; do
 done
 echo
 echo "$relight"
+echo
+echo "The frames after a Raise until every ground picture is rendered again (wall time, GL finished):"
+echo "all dirty coarse tiles in one frame as before, and $(grep -o 'COARSE_TILES_PER_FRAME = [0-9]*' "$here/editor/editor_view.h" | grep -o '[0-9]*$') a frame as the editor view does now."
+echo
+printf '| radius ft | frames before | slowest frame before ms | frames now | slowest frame now ms | before / now |\n'
+printf '|---|---|---|---|---|---|'
 echo "$upkeep"

@@ -145,7 +145,7 @@ void editor_draw(void)
     t->view_direction[0] = t->view_direction[1] = t->view_direction[2] = 0.0f;
     int updates = editor_mode == EDITOR_MODE_DECALS ? 4 : 1;
     for (int i = 0; i < updates; i++)
-        ground_clipmap_update(t);
+        ground_clipmap_update_within(t, EDITOR_COARSE_TILES_PER_FRAME);
 
     view_transform();
     int skip = ground_texture_skip;

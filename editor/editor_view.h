@@ -2,6 +2,10 @@
 // and world points that every tool uses, and the flat markers drawn over the ground.
 #pragma once
 
+// Coarse ground pictures re-rendered per frame of the view: a brush over the whole field dirties
+// all of them, and rendering them at once would stall the frame after every application.
+constexpr int EDITOR_COARSE_TILES_PER_FRAME = 1;
+
 // World (x, z) of a window pixel (y down) at the current Zoom around the view centre.
 void editor_screen_to_world(int px, int py, float out[2]);
 void editor_cursor_world(float out[2]);  // of cursor_x, cursor_y

@@ -287,7 +287,38 @@ static void render_slot(terrain *t, int g, int slot)
     ground_tile_render(t, t->clipmap_tiles[g][slot], (wx + l) << g, (wz + k) << g, 1 << g);
 }
 
-void ground_clipmap_update(terrain *t)
+static void coarse_tile_render(terrain *t, int k)
+{
+    int m = terrain_coarse_count(t->level_count);
+    ground_tile_render(t, t->coarse_tiles[k], 64 * (k % m), 64 * (k / m), 64);
+    t->coarse_tile_dirty[k >> 3] &= (uint8_t) ~(1 << (k & 7));
+}
+
+// The dirty coarse tile nearest the viewer (by cells from the viewer's cell to the tile's
+// square, the lower index on a tie), or -1.
+static int nearest_dirty_coarse_tile(const terrain *t)
+{
+    int m = terrain_coarse_count(t->level_count), best = -1;
+    double vx = std::floor(t->viewer_position[0] / t->cell_size), vz = std::floor(t->viewer_position[2] / t->cell_size);
+    double best_distance = 0;
+    for (int k = 0; k < m * m; k++) {
+        if (!(t->coarse_tile_dirty[k >> 3] & (1 << (k & 7))))
+            continue;
+        double x0 = 128.0 * (k % m), z0 = 128.0 * (k / m);
+        double dx = vx < x0 ? x0 - vx : (vx > x0 + 128 ? vx - x0 - 128 : 0);
+        double dz = vz < z0 ? z0 - vz : (vz > z0 + 128 ? vz - z0 - 128 : 0);
+        double distance = dx * dx + dz * dz;
+        if (best < 0 || distance < best_distance) {
+            best = k;
+            best_distance = distance;
+        }
+    }
+    return best;
+}
+
+void ground_clipmap_update(terrain *t) { ground_clipmap_update_within(t, 0); }
+
+void ground_clipmap_update_within(terrain *t, int coarse_budget)
 {
     if (!t->heights || !t->coarse_tiles)
         return;
@@ -297,11 +328,14 @@ void ground_clipmap_update(terrain *t)
     for (int g = 0; g < CLIPMAP_RINGS; g++)
         clipmap_window(t, g, t->viewer_cell_x, t->viewer_cell_z, &old_x[g], &old_z[g]);
     int m = terrain_coarse_count(t->level_count);
-    for (int k = 0; k < m * m; k++)
-        if (t->coarse_tile_dirty[k >> 3] & (1 << (k & 7))) {
-            ground_tile_render(t, t->coarse_tiles[k], 64 * (k % m), 64 * (k / m), 64);
-            t->coarse_tile_dirty[k >> 3] &= (uint8_t) ~(1 << (k & 7));
-        }
+    if (coarse_budget <= 0) {
+        for (int k = 0; k < m * m; k++)
+            if (t->coarse_tile_dirty[k >> 3] & (1 << (k & 7)))
+                coarse_tile_render(t, k);
+    } else {
+        for (int n = 0, k; n < coarse_budget && (k = nearest_dirty_coarse_tile(t)) >= 0; n++)
+            coarse_tile_render(t, k);
+    }
     t->decal_draw_count = 0;
     float cells = (float)(2 << t->level_count);
     float cx = std::floor(t->viewer_position[0] / t->cell_size);

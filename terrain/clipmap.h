@@ -17,6 +17,9 @@ void ground_textures_mark_cells(terrain *t, int x0, int z0, int x1, int z1);
 // and at most one clipmap tile. Changes the viewport, the matrices and, without frame buffer
 // objects, the back buffer.
 void ground_clipmap_update(terrain *t);
+// The same with at most coarse_budget coarse tiles (0: all), the nearest the viewer first,
+// so that a change over the whole field costs its pictures over several frames.
+void ground_clipmap_update_within(terrain *t, int coarse_budget);
 
 // Only the tests call these:
 // Renders count x count tiles from tile (x, z), their decals and shading into texture.

@@ -13,6 +13,7 @@
 #include "editor/editor_controls.h"
 #include "editor/editor_session.h"
 #include "editor/editor_terrain_tools.h"
+#include "editor/editor_view.h"
 #include "gfx/gl_ext.h"
 #include "platform/vorn_window.h"
 #include "terrain/clipmap.h"
@@ -92,10 +93,11 @@ static void relight_seconds(terrain *t, int runs, double *now, double *before)
 }
 
 // The frames after a Raise of the brush: the low-detail textures it left dirty are rebuilt
-// one a frame, each followed by the ground clipmap's update over the centre, which renders
-// the ground tiles over them again. How many such frames, and the slowest of each part in
-// wall time with GL finished (the renderer may work on other threads).
-static void upkeep_after_brush(terrain *t, float k, int *frames, double *slowest_low_detail, double *slowest_clipmap)
+// one a frame, each frame followed by the ground clipmap's update over the centre with at
+// most coarse_budget coarse tiles (0: all), until no ground picture waits. How many such
+// frames, and the slowest of them in wall time with GL finished (the renderer may work on
+// other threads).
+static void upkeep_after_brush(terrain *t, float k, int coarse_budget, int *frames, double *slowest)
 {
     t->viewer_position[0] = t->viewer_position[2] = t->field_size / 2;
     t->viewer_position[1] = 0;
@@ -103,24 +105,25 @@ static void upkeep_after_brush(terrain *t, float k, int *frames, double *slowest
     for (int n = 0; n < 8; n++)  // settle the clipmap first
         ground_clipmap_update(t);
     low_detail_update(t, 0);
+    ground_clipmap_update(t);
     glFinish();
     editor_height_brush(t, EDITOR_MODE_RAISE, t->field_size / 2, t->field_size / 2, k);
     *frames = 0;
-    *slowest_low_detail = *slowest_clipmap = 0;
-    for (int n = 0; n < 64; n++) {
-        int dirty = 0;
+    *slowest = 0;
+    int m = terrain_coarse_count(t->level_count);
+    for (int n = 0; n < 256; n++) {
+        int waiting = 0;
         for (int c = 0; c < t->low_detail_count * t->low_detail_count; c++)
-            dirty |= (t->low_detail_dirty[c >> 3] >> (c & 7)) & 1;
-        if (!dirty)
+            waiting |= (t->low_detail_dirty[c >> 3] >> (c & 7)) & 1;
+        for (int c = 0; c < m * m; c++)
+            waiting |= (t->coarse_tile_dirty[c >> 3] >> (c & 7)) & 1;
+        if (!waiting)
             break;
         double start = wall_seconds();
         low_detail_update(t, 1);
+        ground_clipmap_update_within(t, coarse_budget);
         glFinish();
-        double mid = wall_seconds();
-        ground_clipmap_update(t);
-        glFinish();
-        *slowest_low_detail = std::max(*slowest_low_detail, mid - start);
-        *slowest_clipmap = std::max(*slowest_clipmap, wall_seconds() - mid);
+        *slowest = std::max(*slowest, wall_seconds() - start);
         ++*frames;
     }
     editor_undo();
@@ -162,11 +165,12 @@ int main(int argc, char **argv)
             fflush(stdout);
         }
     }
-    int frames;
-    double low_detail, clipmap;
-    upkeep_after_brush(t, k, &frames, &low_detail, &clipmap);
-    printf("%s upkeep frames %d low_detail_ms %.2f clipmap_ms %.2f\n", track, frames, low_detail * 1e3,
-           clipmap * 1e3);
+    int frames_before, frames_now;
+    double slowest_before, slowest_now;
+    upkeep_after_brush(t, k, 0, &frames_before, &slowest_before);
+    upkeep_after_brush(t, k, EDITOR_COARSE_TILES_PER_FRAME, &frames_now, &slowest_now);
+    printf("%s upkeep frames %d slowest_ms %.2f before_frames %d before_slowest_ms %.2f\n", track, frames_now,
+           slowest_now * 1e3, frames_before, slowest_before * 1e3);
     double relight_now, relight_before;
     relight_seconds(t, 5, &relight_now, &relight_before);
     printf("%s relight vertices %d now_ms %.2f before_ms %.2f\n", track, t->side * t->side, relight_now * 1e3,

@@ -6,6 +6,7 @@
 #include "tests/frontend/game_view_read.h"
 #include "gfx/font.h"
 #include "gfx/png_file.h"
+#include "terrain/clipmap.h"
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -162,4 +163,31 @@ TEST_F(editor_game, a_long_status_wraps_inside_the_panel_and_shows_every_word)
     EXPECT_GT(n, 0);
     EXPECT_LE(text_width(wide.substr(0, (size_t)n).c_str()), 20.0f);
     EXPECT_GT(text_width(wide.substr(0, (size_t)n + 1).c_str()), 20.0f);
+}
+
+static int dirty_coarse_count(const terrain *t)
+{
+    int m = terrain_coarse_count(t->level_count), n = 0;
+    for (int k = 0; k < m * m; k++)
+        n += (t->coarse_tile_dirty[k >> 3] >> (k & 7)) & 1;
+    return n;
+}
+
+// A brush over the whole field dirties every coarse ground picture; the view renders them over
+// several frames instead of stalling one.
+TEST_F(editor_game, the_view_renders_few_coarse_ground_pictures_a_frame)
+{
+    start("rabbithill");
+    enter_editor();
+    terrain *t = editor_terrain;
+    for (int n = 0; n < 64 && dirty_coarse_count(t) > 0; n++)
+        frames(1);
+    int m = terrain_coarse_count(t->level_count);
+    ASSERT_GT(m * m, EDITOR_COARSE_TILES_PER_FRAME + 1);
+    ground_textures_mark_cells(t, 0, 0, t->side - 1, t->side - 1);
+    ASSERT_EQ(dirty_coarse_count(t), m * m);
+    frames(1);
+    EXPECT_EQ(dirty_coarse_count(t), m * m - EDITOR_COARSE_TILES_PER_FRAME);
+    frames((m * m + EDITOR_COARSE_TILES_PER_FRAME - 1) / EDITOR_COARSE_TILES_PER_FRAME);
+    EXPECT_EQ(dirty_coarse_count(t), 0);
 }

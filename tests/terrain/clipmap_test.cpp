@@ -1,4 +1,6 @@
 // tests/terrain/clipmap_test.cpp
+#include <algorithm>
+#include <vector>
 #include <gtest/gtest.h>
 #include "terrain/clipmap.h"
 #include "terrain/decal.h"
@@ -143,6 +145,38 @@ TEST(clipmap, rings_fill_outermost_first_and_follow_the_viewer)
     for (int g = 0; g < 5; g++)
         EXPECT_EQ(ready_count(t, g), 0);
     ground_texture_skip = 1;
+}
+
+static std::vector<int> dirty_coarse_tiles(const terrain *t)
+{
+    std::vector<int> dirty;
+    int m = terrain_coarse_count(t->level_count);
+    for (int k = 0; k < m * m; k++)
+        if (t->coarse_tile_dirty[k >> 3] & (1 << (k & 7)))
+            dirty.push_back(k);
+    return dirty;
+}
+
+TEST(clipmap, a_coarse_budget_renders_the_tiles_nearest_the_viewer_first)
+{
+    NEED_GL_WINDOW();
+    terrain *t = ground_field(8);  // 4 x 4 coarse tiles of 128 cells
+    t->viewer_position[0] = 300.0f;  // in coarse tile (2, 0)
+    t->viewer_position[2] = 40.0f;
+    ground_clipmap_update(t);
+    ground_textures_mark_cells(t, 0, 0, 512, 512);
+    ASSERT_EQ(dirty_coarse_tiles(t).size(), 16u);
+    ground_clipmap_update_within(t, 1);
+    std::vector<int> left = dirty_coarse_tiles(t);
+    EXPECT_EQ(left.size(), 15u);
+    EXPECT_EQ(std::count(left.begin(), left.end(), 2), 0) << "the tile under the viewer first";
+    ground_clipmap_update_within(t, 1);
+    left = dirty_coarse_tiles(t);
+    EXPECT_EQ(std::count(left.begin(), left.end(), 1), 0) << "then the nearest one, 44 cells off";
+    ground_clipmap_update_within(t, 3);
+    EXPECT_EQ(dirty_coarse_tiles(t).size(), 11u);
+    ground_clipmap_update(t);
+    EXPECT_TRUE(dirty_coarse_tiles(t).empty()) << "no budget: every one at once";
 }
 
 TEST(clipmap, skipped_rings_are_never_rendered_and_the_drawing_uses_the_next)
