@@ -13,6 +13,15 @@ inline double clampd(double v, double lo, double hi) { return v < lo ? lo : v > 
 // A grid index kept within 0 .. side - 1.
 inline int clamp_index(int i, int side) { return clamp_int(i, 0, side - 1); }
 
+// On a hot loop over plain arrays: a second copy built for AVX2, picked at start-up where the
+// CPU has it. Both do the same IEEE operations in the same order (AVX2 brings no fused
+// multiply-add), so the results are the same bits.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define WIDE_VECTORS
+#endif
+
 // 1 when text ends with tail.
 inline int ends_with(const char *text, const char *tail)
 {

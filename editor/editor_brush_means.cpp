@@ -88,7 +88,7 @@ static const double *band_row(const disc_band *b, int y) { return b->rows + (siz
 
 // Adds sign x (the sum of row y over columns i - q .. i + q) for every output column: to acc,
 // or to the linear part lin[0] + lin[1] x i when both ends lie beyond the field for them all.
-static void add_row(const disc_band *b, int y, int q, double sign, double *acc, double lin[2])
+WIDE_VECTORS static void add_row(const disc_band *b, int y, int q, double sign, double *acc, double lin[2])
 {
     const double *E = band_row(b, y);
     int last = b->t->side - 1, xa = b->xa;
@@ -237,7 +237,7 @@ struct sample_cell {
 // the cell) to acc. Columns whose cell lies off the field's sides get left or right instead,
 // one value for a whole range, through the difference array steps (steps[c] adds to every
 // column from i0 + c on).
-static void add_cells(int last, int i0, int i1, int shift, int z0, int z1, const float w[2][4], double left,
+WIDE_VECTORS static void add_cells(int last, int i0, int i1, int shift, int z0, int z1, const float w[2][4], double left,
                       double right, double *acc, double *steps)
 {
     int inner0 = clamp_int(-shift, i0, i1 + 1), inner1 = clamp_int(last - 1 - shift, inner0 - 1, i1);

@@ -64,7 +64,7 @@ struct shade_run {
 };
 
 // Adds the unit normal of the face between the edges to neighbours a and b (dx, dz each -1..1).
-static void shade_add_face(shade_run *s, int count, int adx, int adz, float az, int bdx, int bdz, float bz)
+WIDE_VECTORS static void shade_add_face(shade_run *s, int count, int adx, int adz, float az, int bdx, int bdz, float bz)
 {
     const float *ax = s->x_step[adx + 1], *bx = s->x_step[bdx + 1];
     const float *ha = s->rows[adz + 1] + 1 + adx, *hb = s->rows[bdz + 1] + 1 + bdx, *h = s->rows[1] + 1;
@@ -80,7 +80,7 @@ static void shade_add_face(shade_run *s, int count, int adx, int adz, float az, 
     }
 }
 
-static void shade_row_run(terrain *t, shade_run *s, int z, int x0, int count)
+WIDE_VECTORS static void shade_row_run(terrain *t, shade_run *s, int z, int x0, int count)
 {
     static const int AROUND[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
     float c = t->cell_size;
