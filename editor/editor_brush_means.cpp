@@ -12,6 +12,7 @@
 #include "core/helpers.h"
 #include "core/mem.h"
 #include "editor/editor_session.h"
+#include "editor/editor_workers.h"
 #include "terrain/terrain.h"
 
 static const int MAX_DISC_RADIUS = 1024;
@@ -21,12 +22,22 @@ static const size_t TABLE_BUDGET = (size_t)64 << 20;
 static const int MIN_BAND = 64;
 static const int ROWS_AT_ONCE = 8;
 
-static double *table, *sums, *carried_top, *carried_bottom, *carried_steps;
+// Whole-window buffers, and each worker's own, kept from one application to the next.
 struct sample_cell;
+static double *table;
 static float *offsets, *means;
 static sample_cell *groups_of_samples;
-static size_t groups_size;
-static size_t table_size, sums_size, top_size, bottom_size, carried_steps_size, offsets_size, means_size;
+static size_t table_size, offsets_size, means_size, groups_size;
+struct worker_buffers {
+    double *sums, *top, *bottom, *steps;
+    float *heights;
+    size_t sums_size, top_size, bottom_size, steps_size, heights_size;
+};
+static worker_buffers workers[EDITOR_MAX_WORKERS];
+
+static const int PIECE_ROWS = EDITOR_PIECE_ROWS;
+
+static int pieces_of(int rows) { return (rows + PIECE_ROWS - 1) / PIECE_ROWS; }
 
 // At least count elements in *buffer, kept for the next application.
 template <typename T> static T *at_least(T **buffer, size_t *size, size_t count)
@@ -42,18 +53,21 @@ template <typename T> static T *at_least(T **buffer, size_t *size, size_t count)
 void editor_brush_means_free(void)
 {
     free(table);
-    free(sums);
-    free(carried_top);
-    free(carried_bottom);
-    free(carried_steps);
     free(offsets);
     free(means);
     free(groups_of_samples);
-    groups_of_samples = nullptr;
-    groups_size = 0;
-    table = sums = carried_top = carried_bottom = carried_steps = nullptr;
+    table = nullptr;
     offsets = means = nullptr;
-    table_size = sums_size = top_size = bottom_size = carried_steps_size = offsets_size = means_size = 0;
+    groups_of_samples = nullptr;
+    table_size = offsets_size = means_size = groups_size = 0;
+    for (worker_buffers &w : workers) {
+        free(w.sums);
+        free(w.top);
+        free(w.bottom);
+        free(w.steps);
+        free(w.heights);
+        w = {};
+    }
 }
 
 // The saved heights of row y from column x0 on, n of them, with indices clamped to the field.
@@ -110,35 +124,52 @@ struct disc {
     double samples;
 };
 
-// The means of output columns bi0..bi1 and rows bj0..bj1 into out (a window of out_width
-// columns starting at i0, j0).
-static void disc_band_means(const terrain *t, const disc *d, int bi0, int bj0, int bi1, int bj1, float *out,
-                            int i0, int j0, int out_width)
+// Where a band's means go: out is a window of out_width columns starting at i0, j0.
+struct disc_pass {
+    const disc *d;
+    disc_band b;
+    int bj0, bj1;
+    float *out;
+    int i0, j0, out_width;
+};
+
+// Table rows ya + PIECE_ROWS x p on: each row's prefix sums from column xa.
+static void table_piece(int p, int worker, void *context)
 {
-    int r = d->r, last = t->side - 1, width = bi1 - bi0 + 1;
-    disc_band b = {t, bi0, bi1, bi0 - r - 1, 0, std::max(0, bj0 - r + 1), nullptr};
-    b.columns = bi1 + r - b.xa + 1;
-    int yb = std::min(last, bj1 + r - 1), rows = yb - b.ya + 1;
-    double *E = at_least(&table, &table_size, (size_t)rows * b.columns + b.columns);
-    float *heights = (float *)(E + (size_t)rows * b.columns);  // one row of saved heights
-    for (int y = b.ya; y <= yb; y++) {
-        double *row = E + (size_t)(y - b.ya) * b.columns, sum = 0;
-        saved_row(t, y, b.xa, b.columns, heights);
-        for (int c = 0; c < b.columns; c++)
+    const disc_pass *pass = (const disc_pass *)context;
+    const disc_band *b = &pass->b;
+    int last = b->t->side - 1, y0 = b->ya + PIECE_ROWS * p, y1 = std::min(std::min(last, pass->bj1 + pass->d->r - 1), y0 + PIECE_ROWS - 1);
+    worker_buffers *w = &workers[worker];
+    float *heights = at_least(&w->heights, &w->heights_size, (size_t)b->columns);
+    for (int y = y0; y <= y1; y++) {
+        double *row = (double *)band_row(b, y), sum = 0;
+        saved_row(b->t, y, b->xa, b->columns, heights);
+        for (int c = 0; c < b->columns; c++)
             row[c] = sum += heights[c];
     }
-    b.rows = E;
-    double *acc = at_least(&sums, &sums_size, (size_t)width * ROWS_AT_ONCE);
-    double *top = at_least(&carried_top, &top_size, (size_t)width);
-    double *bottom = at_least(&carried_bottom, &bottom_size, (size_t)width);
+}
+
+// Output rows bj0 + PIECE_ROWS x p on: the rows above and below the field are summed afresh
+// for the piece's first row, then carried from row to row.
+static void means_piece(int p, int worker, void *context)
+{
+    const disc_pass *pass = (const disc_pass *)context;
+    const disc_band *b = &pass->b;
+    const disc *d = pass->d;
+    int r = d->r, last = b->t->side - 1, width = b->bi1 - b->bi0 + 1;
+    int bj0 = pass->bj0 + PIECE_ROWS * p, bj1 = std::min(pass->bj1, bj0 + PIECE_ROWS - 1);
+    worker_buffers *w = &workers[worker];
+    double *acc = at_least(&w->sums, &w->sums_size, (size_t)width * ROWS_AT_ONCE);
+    double *top = at_least(&w->top, &w->top_size, (size_t)width);
+    double *bottom = at_least(&w->bottom, &w->bottom_size, (size_t)width);
     std::fill(top, top + width, 0.0);
     std::fill(bottom, bottom + width, 0.0);
     double top_lin[2] = {0, 0}, bottom_lin[2] = {0, 0}, lin[ROWS_AT_ONCE][2];
     // The rows j + k at or above row 0 are all row 0; at or below the last row, the last row.
     for (int k = -r + 1; k <= std::min(-bj0, r - 1); k++)
-        add_row(&b, 0, d->half_width[std::abs(k)], 1.0, top, top_lin);
+        add_row(b, 0, d->half_width[std::abs(k)], 1.0, top, top_lin);
     for (int k = std::max(last - bj0, -r + 1); k <= r - 1; k++)
-        add_row(&b, last, d->half_width[std::abs(k)], 1.0, bottom, bottom_lin);
+        add_row(b, last, d->half_width[std::abs(k)], 1.0, bottom, bottom_lin);
     // A few output rows at once, so each table row is read from the cache for all of them;
     // every row still adds its disc rows in the same order.
     for (int ja = bj0; ja <= bj1; ja += ROWS_AT_ONCE) {
@@ -154,29 +185,44 @@ static void disc_band_means(const terrain *t, const disc *d, int bi0, int bj0, i
             if (j == bj1)
                 break;
             if (j <= r - 1)
-                add_row(&b, 0, d->half_width[j], -1.0, top, top_lin);
+                add_row(b, 0, d->half_width[j], -1.0, top, top_lin);
             int k = last - 1 - j;
             if (k >= -r + 1 && k <= r - 1)
-                add_row(&b, last, d->half_width[std::abs(k)], 1.0, bottom, bottom_lin);
+                add_row(b, last, d->half_width[std::abs(k)], 1.0, bottom, bottom_lin);
         }
         int ja_end = ja + rows_now - 1;
         for (int y = std::max(1, ja - r + 1); y <= std::min(last - 1, ja_end + r - 1); y++)
             for (int n = std::max(0, y - r + 1 - ja); n <= std::min(rows_now - 1, y + r - 1 - ja); n++)
-                add_row(&b, y, d->half_width[std::abs(y - ja - n)], 1.0, acc + (size_t)n * width, lin[n]);
+                add_row(b, y, d->half_width[std::abs(y - ja - n)], 1.0, acc + (size_t)n * width, lin[n]);
         for (int n = 0; n < rows_now; n++) {
-            float *o = out + (size_t)(ja + n - j0) * out_width - i0;
+            float *o = pass->out + (size_t)(ja + n - pass->j0) * pass->out_width - pass->i0;
             const double *a = acc + (size_t)n * width;
-            for (int i = bi0; i <= bi1; i++)
-                o[i] = (float)((a[i - bi0] + lin[n][0] + lin[n][1] * (double)i) / d->samples);
+            for (int i = b->bi0; i <= b->bi1; i++)
+                o[i] = (float)((a[i - b->bi0] + lin[n][0] + lin[n][1] * (double)i) / d->samples);
         }
     }
+}
+
+// The means of output columns bi0..bi1 and rows bj0..bj1 into out (a window of out_width
+// columns starting at i0, j0).
+static void disc_band_means(const terrain *t, const disc *d, int bi0, int bj0, int bi1, int bj1, float *out,
+                            int i0, int j0, int out_width)
+{
+    int r = d->r, last = t->side - 1;
+    disc_pass pass = {d, {t, bi0, bi1, bi0 - r - 1, 0, std::max(0, bj0 - r + 1), nullptr}, bj0, bj1, out, i0, j0, out_width};
+    disc_band *b = &pass.b;
+    b->columns = bi1 + r - b->xa + 1;
+    int rows = std::min(last, bj1 + r - 1) - b->ya + 1;
+    b->rows = at_least(&table, &table_size, (size_t)rows * b->columns);
+    editor_workers_run(pieces_of(rows), table_piece, &pass);
+    editor_workers_run(pieces_of(bj1 - bj0 + 1), means_piece, &pass);
 }
 
 // Table bytes of a band of n x n output vertices.
 static size_t band_bytes(int n, int r, int side)
 {
     size_t rows = (size_t)std::min(side, n + 2 * r - 2), columns = (size_t)n + 2 * r + 2;
-    return (rows + 1) * columns * sizeof(double);
+    return rows * columns * sizeof(double);
 }
 
 const float *editor_disc_means(const terrain *t, int i0, int j0, int i1, int j1, int r)
@@ -307,11 +353,70 @@ static int group_samples(const float *d, int n, sample_cell *cells)
     return groups;
 }
 
+// What the pieces of Smudge's window share.
+struct line_pass {
+    const float *d;  // the samples' offsets in cells
+    const sample_cell *cells;
+    int groups, samples, last;
+    int i0, j0, i1, j1, down;
+    float *out;
+};
+
+// The rows PIECE_ROWS x p on in the order of the walk (toward the edge the line leaves by). A
+// sample past the top or the bottom row stands on that row whichever row its vertex is in:
+// walking on, the groups off the field are a growing tail of the line, each summed once, when
+// it falls off, and carried to every row after.
+static void line_piece(int p, int worker, void *context)
+{
+    const line_pass *pass = (const line_pass *)context;
+    const float *d = pass->d;
+    int last = pass->last, i0 = pass->i0, i1 = pass->i1, width = i1 - i0 + 1;
+    worker_buffers *w = &workers[worker];
+    double *acc = at_least(&w->sums, &w->sums_size, (size_t)width * 2);
+    double *off = acc + width;
+    double *steps = at_least(&w->steps, &w->steps_size, (size_t)(width + 1) * 2);
+    double *off_steps = steps + width + 1;
+    std::fill(off, off + width, 0.0);
+    std::fill(off_steps, off_steps + width + 1, 0.0);
+    int on_field = pass->groups, rows = pass->j1 - pass->j0 + 1;
+    for (int row = PIECE_ROWS * p; row < std::min(rows, PIECE_ROWS * (p + 1)); row++) {
+        int j = pass->down ? pass->j0 + row : pass->j1 - row;
+        while (on_field > 0) {
+            const sample_cell *c = &pass->cells[on_field - 1];
+            int z0 = j + c->shift_z;
+            if (pass->down ? z0 <= last - 1 : z0 >= 0)
+                break;
+            for (int m = c->first; m < c->first + c->count; m++)
+                add_sample(last, i0, i1, d[2 * m], (float)j + d[2 * m + 1], off, off_steps);
+            on_field--;
+        }
+        std::copy(off, off + width, acc);
+        std::copy(off_steps, off_steps + width + 1, steps);
+        for (int g = 0; g < on_field; g++) {
+            const sample_cell *c = &pass->cells[g];
+            int z0 = j + c->shift_z;
+            if (z0 < 0 || z0 > last - 1) {  // the last row itself, walking up: each sample on its own
+                for (int m = c->first; m < c->first + c->count; m++)
+                    add_sample(last, i0, i1, d[2 * m], (float)j + d[2 * m + 1], acc, steps);
+                continue;
+            }
+            double left0 = editor_saved_at(0, z0), left1 = editor_saved_at(0, z0 + 1);
+            double right0 = editor_saved_at(last, z0), right1 = editor_saved_at(last, z0 + 1);
+            add_cells(last, i0, i1, c->shift_x, z0, z0 + 1, c->weights, c->count * left0 + c->v_sum * (left1 - left0),
+                      c->count * right0 + c->v_sum * (right1 - right0), acc, steps);
+        }
+        float *o = pass->out + (size_t)(j - pass->j0) * width;
+        double step = 0;
+        for (int c = 0; c < width; c++)
+            o[c] = (float)((acc[c] + (step += steps[c])) / pass->samples);
+    }
+}
+
 const float *editor_line_means(const terrain *t, int i0, int j0, int i1, int j1, float ux, float uz,
                                float strength)
 {
     float cell = t->cell_size;
-    int n = 0, last = t->side - 1;
+    int n = 0;
     for (float e = 0; e < strength * cell; e += cell / 2)
         n++;
     if (n == 0)
@@ -324,49 +429,7 @@ const float *editor_line_means(const terrain *t, int i0, int j0, int i1, int j1,
         d[2 * n + 1] = uz * e / cell;
     }
     sample_cell *cells = at_least(&groups_of_samples, &groups_size, (size_t)n);
-    int groups = group_samples(d, n, cells);
-    int width = i1 - i0 + 1;
-    double *acc = at_least(&sums, &sums_size, (size_t)width);
-    double *steps = at_least(&carried_top, &top_size, (size_t)width + 1);
-    // A sample past the top or the bottom row stands on that row whichever row its vertex is
-    // in. Walking the rows toward the edge the line leaves by, the groups off the field are a
-    // growing tail of the line: each is summed once, when it falls off, and carried to every
-    // row after.
-    double *off = at_least(&carried_bottom, &bottom_size, (size_t)width);
-    double *off_steps = at_least(&carried_steps, &carried_steps_size, (size_t)width + 1);
-    std::fill(off, off + width, 0.0);
-    std::fill(off_steps, off_steps + width + 1, 0.0);
-    int down = !(uz < 0), on_field = groups;
-    for (int row = 0; row <= j1 - j0; row++) {
-        int j = down ? j0 + row : j1 - row;
-        while (on_field > 0) {
-            const sample_cell *c = &cells[on_field - 1];
-            int z0 = j + c->shift_z;
-            if (down ? z0 <= last - 1 : z0 >= 0)
-                break;
-            for (int m = c->first; m < c->first + c->count; m++)
-                add_sample(last, i0, i1, d[2 * m], (float)j + d[2 * m + 1], off, off_steps);
-            on_field--;
-        }
-        std::copy(off, off + width, acc);
-        std::copy(off_steps, off_steps + width + 1, steps);
-        for (int g = 0; g < on_field; g++) {
-            const sample_cell *c = &cells[g];
-            int z0 = j + c->shift_z;
-            if (z0 < 0 || z0 > last - 1) {  // the last row itself, walking up: each sample on its own
-                for (int m = c->first; m < c->first + c->count; m++)
-                    add_sample(last, i0, i1, d[2 * m], (float)j + d[2 * m + 1], acc, steps);
-                continue;
-            }
-            double left0 = editor_saved_at(0, z0), left1 = editor_saved_at(0, z0 + 1);
-            double right0 = editor_saved_at(last, z0), right1 = editor_saved_at(last, z0 + 1);
-            add_cells(last, i0, i1, c->shift_x, z0, z0 + 1, c->weights, c->count * left0 + c->v_sum * (left1 - left0),
-                      c->count * right0 + c->v_sum * (right1 - right0), acc, steps);
-        }
-        float *o = out + (size_t)(j - j0) * width;
-        double step = 0;
-        for (int c = 0; c < width; c++)
-            o[c] = (float)((acc[c] + (step += steps[c])) / n);
-    }
+    line_pass pass = {d, cells, group_samples(d, n, cells), n, t->side - 1, i0, j0, i1, j1, !(uz < 0), out};
+    editor_workers_run(pieces_of(j1 - j0 + 1), line_piece, &pass);
     return out;
 }

@@ -9,6 +9,8 @@
 #include "editor/editor_controls.h"
 #include "editor/editor_gradient.h"
 #include "editor/editor_session.h"
+#include "editor/editor_workers.h"
+#include "terrain/low_detail.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_shade.h"
 
@@ -65,11 +67,34 @@ static void write_height(terrain *t, int i, int j, float v)
     t->min_height = std::min(t->min_height, v);
 }
 
+struct relight_pass {
+    terrain *t;
+    int i0, j0, i1, j1;
+};
+
+static void relight_piece(int p, int, void *context)
+{
+    const relight_pass *r = (const relight_pass *)context;
+    int j0 = r->j0 + EDITOR_PIECE_ROWS * p;
+    terrain_shade_rows(r->t, r->i0, j0, r->i1, std::min(r->j1, j0 + EDITOR_PIECE_ROWS - 1));
+}
+
+// terrain_shade_rect over the window, its rows shared among the workers.
+static void relight(terrain *t, int i0, int j0, int i1, int j1)
+{
+    if (!t->heights || !t->shading)
+        return;
+    relight_pass r = {t, clamp_index(std::min(i0, i1), t->side), clamp_index(std::min(j0, j1), t->side),
+                      clamp_index(std::max(i0, i1), t->side), clamp_index(std::max(j0, j1), t->side)};
+    editor_workers_run((r.j1 - r.j0 + EDITOR_PIECE_ROWS) / EDITOR_PIECE_ROWS, relight_piece, &r);
+    low_detail_mark_dirty(t, r.i0, r.j0, r.i1, r.j1);
+}
+
 static void edited(terrain *t, int i0, int j0, int i1, int j1)
 {
     editor_dirty = 1;
     editor_status = "Update needed!";
-    terrain_shade_rect(t, i0, j0, i1, j1);
+    relight(t, i0, j0, i1, j1);
     t->change_counter++;
 }
 
@@ -78,9 +103,69 @@ static int is_gradient_mode(int mode)
     return mode >= EDITOR_MODE_GRADIENT_LINEAR_PAINT && mode <= EDITOR_MODE_GRADIENT_RADIAL_ADD;
 }
 
+// One application of a height brush, shared by the pieces of its window.
+struct brush_pass {
+    terrain *t;
+    int mode, submode, i0, j0, i1, j1;
+    float x, z, s, p, R, Ri;
+    const float *means;  // Smooth and Smudge: the targets of the window
+    // Per worker: the range of the heights written (lo > hi when none).
+    float lo[EDITOR_MAX_WORKERS], hi[EDITOR_MAX_WORKERS];
+};
+
+static void brush_piece(int piece, int worker, void *context)
+{
+    brush_pass *b = (brush_pass *)context;
+    terrain *t = b->t;
+    float cell = t->cell_size, s = b->s;
+    int width = b->i1 - b->i0 + 1, j_first = b->j0 + EDITOR_PIECE_ROWS * piece;
+    for (int j = j_first; j <= std::min(b->j1, j_first + EDITOR_PIECE_ROWS - 1); j++)
+        for (int i = b->i0; i <= b->i1; i++) {
+            float vx = (float)i * cell, vz = (float)j * cell;
+            float d = std::hypot(vx - b->x, vz - b->z);
+            if (!(d < b->R))
+                continue;
+            float f = 1;
+            if (d >= b->Ri) {
+                float u = (d - b->Ri) / (b->R - b->Ri);
+                f = 1 - 3 * u * u + 2 * u * u * u;
+            }
+            float h0 = editor_saved_at(i, j), target = h0;
+            switch (b->mode) {
+            case EDITOR_MODE_RAISE: target = h0 + s; break;
+            case EDITOR_MODE_LOWER: target = h0 - s; break;
+            case EDITOR_MODE_SMOOTH:
+            case EDITOR_MODE_SMUDGE: target = b->means ? b->means[(j - b->j0) * width + i - b->i0] : h0; break;
+            case EDITOR_MODE_GRADIENT_LINEAR_PAINT: target = gradient_linear_at(vx, vz); break;
+            case EDITOR_MODE_GRADIENT_LINEAR_ADD: target = gradient_linear_at(vx, vz) + h0; break;
+            case EDITOR_MODE_GRADIENT_RADIAL_PAINT: target = gradient_radial_at(vx, vz); break;
+            case EDITOR_MODE_GRADIENT_RADIAL_ADD: target = gradient_radial_at(vx, vz) + h0; break;
+            default: return;
+            }
+            float v = (target - h0) * f + h0, hc = t->heights[j * t->side + i];
+            if (!(std::fabs(hc - h0) < std::fabs(v - h0)))
+                continue;
+            if (is_gradient_mode(b->mode)) {
+                float step = b->p * (v - h0);
+                v = step >= 0 ? std::min(v, hc + step) : std::max(v, hc + step);
+            }
+            if (b->submode == EDITOR_SUBMODE_RAISE_ONLY)
+                v = std::max(v, h0);
+            else if (b->submode == EDITOR_SUBMODE_LOWER_ONLY)
+                v = std::min(v, h0);
+            if (t->locked)
+                continue;
+            t->heights[j * t->side + i] = v;
+            b->lo[worker] = std::min(b->lo[worker], v);
+            b->hi[worker] = std::max(b->hi[worker], v);
+        }
+}
+
 void editor_height_brush(terrain *t, int mode, float x, float z, float k)
 {
     if (!t || !t->heights || t != editor_terrain)
+        return;
+    if (mode < EDITOR_MODE_RAISE || mode > EDITOR_MODE_GRADIENT_RADIAL_ADD || mode == EDITOR_MODE_SNAP)
         return;
     float s = (float)editor_strength.value, cell = t->cell_size;
     float R = (float)editor_radius.value * k, Ri = (float)(editor_radius.value * editor_focus.value) * k;
@@ -103,44 +188,18 @@ void editor_height_brush(terrain *t, int mode, float x, float z, float k)
         means = editor_disc_means(t, i0, j0, i1, j1, clamp_int((int)s, 1, SMOOTH_MAX_RADIUS));
     else if (mode == EDITOR_MODE_SMUDGE)
         means = editor_line_means(t, i0, j0, i1, j1, ux, uz, s);
-    int width = i1 - i0 + 1;
-    float p = std::clamp(s, 0.0f, 1.0f);
-    int submode = editor_submode.current;
-    for (int j = j0; j <= j1; j++)
-        for (int i = i0; i <= i1; i++) {
-            float vx = (float)i * cell, vz = (float)j * cell;
-            float d = std::hypot(vx - x, vz - z);
-            if (!(d < R))
-                continue;
-            float f = 1;
-            if (d >= Ri) {
-                float u = (d - Ri) / (R - Ri);
-                f = 1 - 3 * u * u + 2 * u * u * u;
-            }
-            float h0 = editor_saved_at(i, j), target = h0;
-            switch (mode) {
-            case EDITOR_MODE_RAISE: target = h0 + s; break;
-            case EDITOR_MODE_LOWER: target = h0 - s; break;
-            case EDITOR_MODE_SMOOTH:
-            case EDITOR_MODE_SMUDGE: target = means ? means[(j - j0) * width + i - i0] : h0; break;
-            case EDITOR_MODE_GRADIENT_LINEAR_PAINT: target = gradient_linear_at(vx, vz); break;
-            case EDITOR_MODE_GRADIENT_LINEAR_ADD: target = gradient_linear_at(vx, vz) + h0; break;
-            case EDITOR_MODE_GRADIENT_RADIAL_PAINT: target = gradient_radial_at(vx, vz); break;
-            case EDITOR_MODE_GRADIENT_RADIAL_ADD: target = gradient_radial_at(vx, vz) + h0; break;
-            default: return;
-            }
-            float v = (target - h0) * f + h0, hc = t->heights[j * t->side + i];
-            if (!(std::fabs(hc - h0) < std::fabs(v - h0)))
-                continue;
-            if (is_gradient_mode(mode)) {
-                float step = p * (v - h0);
-                v = step >= 0 ? std::min(v, hc + step) : std::max(v, hc + step);
-            }
-            if (submode == EDITOR_SUBMODE_RAISE_ONLY)
-                v = std::max(v, h0);
-            else if (submode == EDITOR_SUBMODE_LOWER_ONLY)
-                v = std::min(v, h0);
-            write_height(t, i, j, v);
+    static brush_pass b;
+    b = {t, mode, editor_submode.current, i0, j0, i1, j1, x, z, s, std::clamp(s, 0.0f, 1.0f), R, Ri, means, {}, {}};
+    for (int w = 0; w < EDITOR_MAX_WORKERS; w++) {
+        b.lo[w] = INFINITY;
+        b.hi[w] = -INFINITY;
+    }
+    editor_workers_run((j1 - j0 + EDITOR_PIECE_ROWS) / EDITOR_PIECE_ROWS, brush_piece, &b);
+    for (int w = 0; w < EDITOR_MAX_WORKERS; w++)
+        if (b.lo[w] <= b.hi[w]) {
+            t->changed = 1;
+            t->min_height = std::min(t->min_height, b.lo[w]);
+            t->max_height = std::max(t->max_height, b.hi[w]);
         }
     edited(t, i0, j0, i1, j1);
 }

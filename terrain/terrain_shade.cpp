@@ -122,22 +122,37 @@ WIDE_VECTORS static void shade_row_run(terrain *t, shade_run *s, int z, int x0, 
         }
 }
 
-void terrain_shade_rect(terrain *t, int x0, int z0, int x1, int z1)
+// The rectangle in order and within the field; 0 when there is nothing to light.
+static int shade_bounds(const terrain *t, int *x0, int *z0, int *x1, int *z1)
 {
     if (!t->heights || !t->shading)
+        return 0;
+    if (*x0 > *x1)
+        std::swap(*x0, *x1);
+    if (*z0 > *z1)
+        std::swap(*z0, *z1);
+    *x0 = clamp_index(*x0, t->side);
+    *x1 = clamp_index(*x1, t->side);
+    *z0 = clamp_index(*z0, t->side);
+    *z1 = clamp_index(*z1, t->side);
+    return 1;
+}
+
+void terrain_shade_rows(terrain *t, int x0, int z0, int x1, int z1)
+{
+    if (!shade_bounds(t, &x0, &z0, &x1, &z1))
         return;
-    if (x0 > x1)
-        std::swap(x0, x1);
-    if (z0 > z1)
-        std::swap(z0, z1);
-    x0 = clamp_index(x0, t->side);
-    x1 = clamp_index(x1, t->side);
-    z0 = clamp_index(z0, t->side);
-    z1 = clamp_index(z1, t->side);
-    static shade_run run;
+    static thread_local shade_run run;
     for (int z = z0; z <= z1; z++)
         for (int x = x0; x <= x1; x += SHADE_RUN)
             shade_row_run(t, &run, z, x, std::min(SHADE_RUN, x1 - x + 1));
+}
+
+void terrain_shade_rect(terrain *t, int x0, int z0, int x1, int z1)
+{
+    if (!shade_bounds(t, &x0, &z0, &x1, &z1))
+        return;
+    terrain_shade_rows(t, x0, z0, x1, z1);
     low_detail_mark_dirty(t, x0, z0, x1, z1);
 }
 

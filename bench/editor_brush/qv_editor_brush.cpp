@@ -37,16 +37,21 @@ static double wall_seconds(void)
     return (double)ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
-// The fastest of runs applications of mode at (x, z).
-static double application_seconds(terrain *t, int mode, float x, float z, float k, int runs)
+// The fastest of runs applications of mode at (x, z): in wall time (what the frame waits
+// for), and the CPU time of all threads of the same run.
+static double application_seconds(terrain *t, int mode, float x, float z, float k, int runs, double *cpu)
 {
     double best = 1e30;
     for (int n = 0; n < runs; n++) {
         editor_smudge_anchor[0] = x + 8.0f;  // the stroke came from the lower right
         editor_smudge_anchor[1] = z + 6.0f;
-        double start = cpu_seconds();
+        double start = wall_seconds(), cpu_start = cpu_seconds();
         editor_height_brush(t, mode, x, z, k);
-        best = std::min(best, cpu_seconds() - start);
+        double wall = wall_seconds() - start, used = cpu_seconds() - cpu_start;
+        if (wall < best) {
+            best = wall;
+            *cpu = used;
+        }
         editor_undo();
     }
     return best;
@@ -61,6 +66,8 @@ static double reference_seconds(const terrain *t, int mode, float x, float z, fl
     int i1 = std::clamp((int)std::ceil((x + radius) / cell), 0, t->side - 1);
     int j0 = std::clamp((int)std::floor((z - radius) / cell), 0, t->side - 1);
     int j1 = std::clamp((int)std::ceil((z + radius) / cell), 0, t->side - 1);
+    if (getenv("NOREF"))
+        return 0;
     static reference_disc disc;
     reference_disc_begin(&disc, std::clamp((int)strength, 1, 1024));
     volatile float sink = 0;
@@ -156,12 +163,13 @@ int main(int argc, char **argv)
     float x = t->field_size / 2, z = t->field_size / 2, k = radius / (float)editor_radius.value;
     for (float s : strengths) {
         editor_strength.value = s;
-        double raise = application_seconds(t, EDITOR_MODE_RAISE, x, z, k, 5);
+        double cpu, raise = application_seconds(t, EDITOR_MODE_RAISE, x, z, k, 5, &cpu);
         for (int mode : {EDITOR_MODE_SMOOTH, EDITOR_MODE_SMUDGE}) {
-            double now = application_seconds(t, mode, x, z, k, 5);
+            double now = application_seconds(t, mode, x, z, k, 5, &cpu);
             double before = reference_seconds(t, mode, x, z, radius, s);
-            printf("%s %s radius %.0f strength %.0f raise_ms %.2f now_ms %.2f before_ms %.1f\n", track,
-                   mode == EDITOR_MODE_SMOOTH ? "smooth" : "smudge", radius, s, raise * 1e3, now * 1e3, before * 1e3);
+            printf("%s %s radius %.0f strength %.0f raise_ms %.2f now_ms %.2f before_ms %.1f cpu_ms %.2f\n", track,
+                   mode == EDITOR_MODE_SMOOTH ? "smooth" : "smudge", radius, s, raise * 1e3, now * 1e3, before * 1e3,
+                   cpu * 1e3);
             fflush(stdout);
         }
     }

@@ -3,9 +3,11 @@
 // undo blocks with part of its reference heights kept away from the live ones.
 #include <cfloat>
 #include <cmath>
+#include <vector>
 #include <gtest/gtest.h>
 #include "editor/editor_brush_means.h"
 #include "editor/editor_terrain_tools.h"
+#include "editor/editor_workers.h"
 #include "tests/editor/editor_brush_reference.h"
 #include "tests/editor/editor_logic_fixture.h"
 
@@ -84,5 +86,27 @@ TEST(editor_brush_means, line_means_match_the_per_vertex_samples)
     }
     RecordProperty("worst_ulps", std::to_string(worst));
     EXPECT_EQ(editor_line_means(t, 0, 0, 3, 3, 1, 0, 0), nullptr);  // Strength 0: no samples
+    editor_end();
+}
+
+// The window is cut into the same pieces for any number of workers: the same bits from one
+// thread as from several.
+TEST(editor_brush_means, the_means_do_not_depend_on_the_number_of_workers)
+{
+    terrain *t = field_with_kept_blocks();
+    int last = t->side - 1;
+    auto means_with = [&](int workers, int smooth, int r, float ux, float uz) {
+        editor_worker_count = workers;
+        const float *m = smooth ? editor_disc_means(t, 0, 3, last, last, r) : editor_line_means(t, 0, 3, last, last, ux, uz, (float)r);
+        return std::vector<float>(m, m + (size_t)(last + 1) * (last - 2));
+    };
+    struct { int smooth, r; float ux, uz; } cases[] = {{1, 5, 0, 0}, {1, 90, 0, 0}, {1, 1024, 0, 0},
+                                                       {0, 7, 0.6f, 0.8f}, {0, 300, -0.8f, -0.6f}};
+    for (auto &c : cases) {
+        std::vector<float> one = means_with(1, c.smooth, c.r, c.ux, c.uz);
+        EXPECT_EQ(means_with(EDITOR_MAX_WORKERS, c.smooth, c.r, c.ux, c.uz), one) << (c.smooth ? "smooth " : "smudge ") << c.r;
+        EXPECT_EQ(means_with(3, c.smooth, c.r, c.ux, c.uz), one) << (c.smooth ? "smooth " : "smudge ") << c.r;
+    }
+    editor_worker_count = 0;
     editor_end();
 }
