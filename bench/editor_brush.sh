@@ -3,8 +3,9 @@
 # (default rabbithill) with a 682 ft brush (the whole field) and a 64 ft one, at Strength 1024
 # (the most the keys give on a 1024 ft field), 256, 16 and 1, side by side in one process with
 # a Raise of the same brush (the relighting and the undo blocks every brush pays) and with the
-# per-vertex sums they took before, over the same vertices. CPU milliseconds, the fastest of
-# five applications; the old sums once. Then the relighting of the whole field, as the brushes
+# per-vertex sums they took before, over the same vertices. Wall milliseconds of the fastest of
+# five applications (they share their rows among up to four threads) and the CPU time of all
+# threads in that application; the old sums once, in CPU time. Then the relighting of the whole field, as the brushes
 # do it and vertex by vertex as before (the fastest of five each), and the frames of ground
 # texture upkeep a Raise of each brush leaves behind, the slowest of them, with every dirty
 # coarse tile rendered in one frame (before) and a few a frame as the editor view does.
@@ -14,11 +15,11 @@ tool="$here/build/bin/qv-editor-brush"
 track="${1:-rabbithill}"
 [ -x "$tool" ] || { echo "editor_brush: build first" >&2; exit 2; }
 if [ -z "${DISPLAY:-}" ]; then exec xvfb-run -a "$0" "$@"; fi
-printf '| brush | radius ft | strength | Raise ms | now ms | now / Raise | before ms | before / now |\n'
-printf '|---|---|---|---|---|---|---|---|\n'
+printf '| brush | radius ft | strength | Raise ms | now ms | now / Raise | now CPU ms | before ms | before / now |\n'
+printf '|---|---|---|---|---|---|---|---|---|\n'
 relight="" upkeep=""
 for radius in 682 64; do
-    while read -r _ mode a b c d e f g h i j; do
+    while read -r _ mode a b c d e f g h i j k l; do
         if [ "$mode" = upkeep ]; then
             upkeep="$upkeep$(printf '\n| %s | %s | %s | %s | %s | %.1f |' "$radius" "$f" "$h" "$b" "$d" "$(echo "$h / $d" | bc -l)")"
             continue
@@ -28,9 +29,9 @@ for radius in 682 64; do
                 "$b" "$d" "$f" "$(echo "$f / $d" | bc -l)")"
             continue
         fi
-        r="$b" s="$d" raise="$f" now="$h" before="$j"
-        printf '| %s | %s | %s | %s | %s | %.2f | %s | %.0f |\n' "$mode" "$r" "$s" "$raise" "$now" \
-            "$(echo "$now / $raise" | bc -l)" "$before" "$(echo "$before / $now" | bc -l)"
+        r="$b" s="$d" raise="$f" now="$h" before="$j" cpu="$l"
+        printf '| %s | %s | %s | %s | %s | %.2f | %s | %s | %.0f |\n' "$mode" "$r" "$s" "$raise" "$now" \
+            "$(echo "$now / $raise" | bc -l)" "$cpu" "$before" "$(echo "$before / $now" | bc -l)"
     done < <(nice "$tool" "$track" "$radius" 1024 256 16 1)
 done
 echo

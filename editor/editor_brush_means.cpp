@@ -293,29 +293,40 @@ WIDE_VECTORS static void add_cells(int last, int i0, int i1, int shift, int z0, 
     }
     if (inner1 < i1)
         steps[inner1 + 1 - i0] += right;
+    // A column whose right corners lie in the next run of the saved rows waits for that run.
+    int waiting = -1;
+    float wait_a = 0, wait_b = 0;
     for (int i = inner0; i <= inner1;) {
         int x0 = i + shift, run0, run1;
         const float *a = editor_saved_run(x0, z0, &run0), *b = editor_saved_run(x0, z1, &run1);
-        // x0 + 1 must lie in the same run; at a block's last column take the four one by one.
-        int n = std::min({run0, run1, inner1 - i + 2}) - 1;
-        if (n <= 0) {
-            const float *c = w[(x0 + z0) & 1];
-            acc[i - i0] += c[0] * editor_saved_at(x0, z0) + c[1] * editor_saved_at(x0 + 1, z0) +
-                           c[2] * editor_saved_at(x0, z1) + c[3] * editor_saved_at(x0 + 1, z1);
-            i++;
-            continue;
+        if (waiting >= 0) {
+            const float *c = w[(waiting + shift + z0) & 1];
+            acc[waiting - i0] += c[0] * wait_a + c[1] * a[0] + c[2] * wait_b + c[3] * b[0];
+            waiting = -1;
         }
+        int run = std::min(run0, run1), n = std::min(run, inner1 - i + 1), whole = n < run ? n : n - 1;
         // The chessboard's colours alternate along the row: two weight sets in turn.
         const float *c = w[(x0 + z0) & 1], *d = w[(x0 + z0 + 1) & 1];
         double *o = acc + (i - i0);
         int k = 0;
-        for (; k + 1 < n; k += 2) {
+        for (; k + 1 < whole; k += 2) {
             o[k] += c[0] * a[k] + c[1] * a[k + 1] + c[2] * b[k] + c[3] * b[k + 1];
             o[k + 1] += d[0] * a[k + 1] + d[1] * a[k + 2] + d[2] * b[k + 1] + d[3] * b[k + 2];
         }
-        if (k < n)
+        if (k < whole)
             o[k] += c[0] * a[k] + c[1] * a[k + 1] + c[2] * b[k] + c[3] * b[k + 1];
+        if (whole < n) {
+            waiting = i + whole;
+            wait_a = a[whole];
+            wait_b = b[whole];
+        }
         i += n;
+    }
+    if (waiting >= 0) {  // the window's last column ends a run
+        int x0 = waiting + shift;
+        const float *c = w[(x0 + z0) & 1];
+        acc[waiting - i0] += c[0] * wait_a + c[1] * editor_saved_at(x0 + 1, z0) + c[2] * wait_b +
+                             c[3] * editor_saved_at(x0 + 1, z1);
     }
 }
 

@@ -1,8 +1,9 @@
 // bench/editor_brush/qv_editor_brush.cpp: one application of Raise, Smooth and Smudge at the
 // centre of a track, and the per-vertex sums Smooth and Smudge took before for the same window,
 // side by side in one process; then the relighting of the whole field, by rows and vertex by
-// vertex. CPU time, so a busy machine that takes the core away does not
-// count.
+// vertex, and the frames of ground upkeep after a brush. The brushes in wall time (what the
+// frame waits for; they use several threads) with their CPU time; the rest in CPU time, so a
+// busy machine that takes the core away does not count.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -66,8 +67,6 @@ static double reference_seconds(const terrain *t, int mode, float x, float z, fl
     int i1 = std::clamp((int)std::ceil((x + radius) / cell), 0, t->side - 1);
     int j0 = std::clamp((int)std::floor((z - radius) / cell), 0, t->side - 1);
     int j1 = std::clamp((int)std::ceil((z + radius) / cell), 0, t->side - 1);
-    if (getenv("NOREF"))
-        return 0;
     static reference_disc disc;
     reference_disc_begin(&disc, std::clamp((int)strength, 1, 1024));
     volatile float sink = 0;
