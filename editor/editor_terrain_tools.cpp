@@ -119,6 +119,7 @@ static void brush_piece(int piece, int worker, void *context)
     terrain *t = b->t;
     float cell = t->cell_size, s = b->s;
     int width = b->i1 - b->i0 + 1, j_first = b->j0 + EDITOR_PIECE_ROWS * piece;
+    float lo = b->lo[worker], hi = b->hi[worker];  // here, not in the shared pass, while the rows run
     for (int j = j_first; j <= std::min(b->j1, j_first + EDITOR_PIECE_ROWS - 1); j++)
         for (int i = b->i0; i <= b->i1; i++) {
             float vx = (float)i * cell, vz = (float)j * cell;
@@ -140,7 +141,7 @@ static void brush_piece(int piece, int worker, void *context)
             case EDITOR_MODE_GRADIENT_LINEAR_ADD: target = gradient_linear_at(vx, vz) + h0; break;
             case EDITOR_MODE_GRADIENT_RADIAL_PAINT: target = gradient_radial_at(vx, vz); break;
             case EDITOR_MODE_GRADIENT_RADIAL_ADD: target = gradient_radial_at(vx, vz) + h0; break;
-            default: return;
+            default: break;
             }
             float v = (target - h0) * f + h0, hc = t->heights[j * t->side + i];
             if (!(std::fabs(hc - h0) < std::fabs(v - h0)))
@@ -156,9 +157,11 @@ static void brush_piece(int piece, int worker, void *context)
             if (t->locked)
                 continue;
             t->heights[j * t->side + i] = v;
-            b->lo[worker] = std::min(b->lo[worker], v);
-            b->hi[worker] = std::max(b->hi[worker], v);
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
         }
+    b->lo[worker] = lo;
+    b->hi[worker] = hi;
 }
 
 void editor_height_brush(terrain *t, int mode, float x, float z, float k)
