@@ -114,8 +114,14 @@ WIDE_VECTORS static void add_row(const disc_band *b, int y, int q, double sign, 
         lin[1] += sign * (h_right - h_left);
         return;
     }
-    for (int i = b->bi0; i <= b->bi1; i++)
-        acc[i - b->bi0] += sign * (E[i + q - xa] - E[i - q - 1 - xa]);
+    double *o = acc - b->bi0;
+    const double *right = E + q - xa, *left = E - q - 1 - xa;
+    if (sign > 0)
+        for (int i = b->bi0; i <= b->bi1; i++)
+            o[i] += right[i] - left[i];
+    else
+        for (int i = b->bi0; i <= b->bi1; i++)
+            o[i] -= right[i] - left[i];
 }
 
 struct disc {
