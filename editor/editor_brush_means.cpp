@@ -4,7 +4,8 @@
 // per vertex, and the rows above and below the field (the edge rows again, as the clamped
 // indices have it) are carried from one output row to the next. Smudge walks each sample point
 // across a whole row of the window with the weights of its triangle, which are the same for
-// every vertex of one chessboard colour.
+// every vertex of one chessboard colour. Both cut the window into pieces of rows that start
+// afresh, so the workers that take them do not change the sums.
 #include "editor/editor_brush_means.h"
 #include <algorithm>
 #include <cmath>
