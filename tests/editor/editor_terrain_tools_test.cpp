@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include "editor/editor_gradient.h"
 #include "editor/editor_terrain_tools.h"
+#include "editor/editor_workers.h"
 #include "tests/editor/editor_logic_fixture.h"
 
 // k = 0.25 ft a pixel: Radius 64 is a brush of 16 ft, Focus 0.5 an inner disc of 8 ft.
@@ -61,6 +62,36 @@ TEST(editor_brush, smooth_is_the_mean_over_the_disc_with_edges_clamped)
             EXPECT_NEAR(height_at_vertex(t, i, j), mean, 1e-4f) << i << "," << j << " from " << h0;
         }
     editor_end();
+}
+
+// The brush's rows are shared among workers: one worker or several give the same heights and
+// the same shading, and the shading is what one relighting of the window gives.
+TEST(editor_brush, a_brush_is_the_same_from_one_worker_as_from_several)
+{
+    struct { int mode; float strength; } cases[] = {{EDITOR_MODE_RAISE, 8}, {EDITOR_MODE_SMOOTH, 20}, {EDITOR_MODE_SMUDGE, 30}};
+    for (auto &c : cases) {
+        std::vector<float> heights[2];
+        std::vector<uint8_t> shading[2];
+        for (int run = 0; run < 2; run++) {
+            editor_worker_count = run ? EDITOR_MAX_WORKERS : 1;
+            terrain *t = editor_fixture(7, 2.0f, [](int i, int j) { return 20.0f + 6.0f * std::sin(i * 0.13f) * std::cos(j * 0.09f); });
+            editor_begin(nullptr, t);
+            editor_strength.value = c.strength;
+            editor_radius.value = 128;
+            editor_smudge_anchor[0] = 140;
+            editor_smudge_anchor[1] = 120;
+            editor_height_brush(t, c.mode, 128, 130, 1.5f);  // 192 ft: rows of several pieces
+            heights[run] = heights_of(t);
+            shading[run] = shading_of(t);
+            terrain_shade_rect(t, 0, 0, t->side - 1, t->side - 1);
+            EXPECT_EQ(shading_of(t), shading[run]) << "mode " << c.mode << " workers " << editor_worker_count;
+            EXPECT_GT(t->max_height, 20.0f);
+            editor_end();
+        }
+        EXPECT_EQ(heights[0], heights[1]) << "mode " << c.mode;
+        EXPECT_EQ(shading[0], shading[1]) << "mode " << c.mode;
+    }
+    editor_worker_count = 0;
 }
 
 TEST(editor_brush, snap_flattens_the_block_to_its_coarse_triangles)
