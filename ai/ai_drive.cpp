@@ -30,6 +30,8 @@ static const int LANDING_POINTS = 12;       // path points (3 s) from a take-off
 static const float LANDING_REACH = 10.0f;   // ft from them a rider blocks the landing ...
 static const float LANDING_STILL_SPEED = 8.0f;  // ... when down or slower than this, ft/s
 static const float ROLL_OVER_SPEED = 12.0f;     // ft/s over a jump with its landing blocked
+static const int LANDING_BEHIND = 6;        // path points (1.5 s) after a jump in which it lands
+static const float LANDING_BEFORE_JUMP = 1.0f;  // s to the next take-off: no landing, its approach
 
 static vec3 point_position(const line_point *p) { return {p->x, p->y, p->z}; }
 
@@ -236,6 +238,16 @@ static int landing_blocked(const bike *b, int J)
     return 0;
 }
 
+// Whether the rider is landing from a jump that its path left within the last 1.5 s: one of
+// its wheels is still off the ground.
+static int landing_from_jump(const bike *b, int k)
+{
+    if (b->front_wheel.contact_depth > 0.0f && b->rear_wheel.contact_depth > 0.0f)
+        return 0;
+    int from = k - LANDING_BEHIND > 0 ? k - LANDING_BEHIND : 0;
+    return airborne_ahead(b, from, k - from, 2) >= 0;
+}
+
 void ai_drive(bike *b)
 {
     if ((float)(race_tick - b->ai_progress_tick) * tick_seconds > 3.0f) {
@@ -366,7 +378,17 @@ void ai_drive(bike *b)
     }
 
     float stand_up_rate = L;  // the roll rate standing the bike up, before the limits below
-    if (T < 3.0f) {
+    if (T >= LANDING_BEFORE_JUMP && landing_from_jump(b, k)) {
+        // Touching down on the front wheel alone, the roll steering turned it to full lock
+        // towards the lean of the turn beyond, and the bike bounced off rolling and landed on
+        // its side: until both wheels are down the rider holds its lean, as before a take-off.
+        // Down on the rear wheel alone it shuts the throttle: driven, the rear wheel held the
+        // front up, and the bike rolled over on one wheel down the landing. A take-off close
+        // ahead (a row of jumps) keeps its approach: shut there, the rider cased the next.
+        target = lambda;
+        if (b->rear_wheel.contact_depth > 0.0f)
+            F = 0.0f;
+    } else if (T < 3.0f) {
         float q = clampf((3.0f - T) * 0.5f, 0.0f, 1.0f);
         F += (1.0f - F) * q;
         float take_off = line_point_speed(ai_path_point(b, k)) + 2.0f;

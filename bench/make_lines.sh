@@ -37,8 +37,6 @@ learn() {
         race=$((race + 1))
     done
     echo "$track $skill: $race races" >&2
-    mkdir -p "$root/tools/lines/$track"
-    gzip -9 -n -c "$home/Qorvane/$track/lines_$skill" >"$root/tools/lines/$track/lines_$skill.gz"
 }
 
 # track, seconds per race, gate step (the four drivers stand that many gates apart), and the
@@ -52,4 +50,18 @@ for row in "testfield 200 10 6 2" "rabbithill 800 10 6 1"; do
     done
 done
 wait
+
+# Rabbithill's double (table segments 4 and 14, from gate 13 on): at the amateur pace the
+# gate drivers leave its face at 28 to 31 ft/s and land on the far hump's face, where riders
+# on those lines are thrown; at the novice pace they drop into the gap and ride up the far
+# face, at the expert pace they clear it. The amateur lines there are those of the novice pace.
+python3 "$root/bench/line_splice.py" "$work/rabbithill-amateur/Qorvane/rabbithill/lines_amateur" \
+    "$work/rabbithill-novice/Qorvane/rabbithill/lines_novice" 4,14
+
+for track in testfield rabbithill; do
+    mkdir -p "$root/tools/lines/$track"
+    for skill in novice amateur expert; do
+        gzip -9 -n -c "$work/$track-$skill/Qorvane/$track/lines_$skill" >"$root/tools/lines/$track/lines_$skill.gz"
+    done
+done
 rm -rf "$work"

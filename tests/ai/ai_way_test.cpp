@@ -384,6 +384,55 @@ TEST_F(ai_way, just_before_a_take_off_the_rider_holds_its_lean_instead_of_rollin
     race_tick = 0;
 }
 
+TEST_F(ai_way, landing_from_a_jump_on_one_wheel_the_rider_holds_its_lean)
+{
+    race_start_tick = 0;
+    race_tick = 20 * 128;
+    // Upright at 30 ft/s half a second past a jump (two samples in the air), the path turning
+    // off to the right, the throttle open. Touching down on the front wheel alone, the rider
+    // holds the bike as it is (steered to full lock into the turn there, it bounced off rolling
+    // and landed on its side); with both wheels down, or after a bump that is no jump, it
+    // leans into the turn. Down on the rear wheel alone it shuts the throttle, so that the
+    // front comes down (the front wheel off the ground leaves the steering to the lining-up;
+    // the rear one off leaves the throttle to the pitch control of the air).
+    // A row of jumps keeps the approach of the next take-off, half a second on.
+    struct { const char *what; int jump, next; float front, rear; int holds, shuts; } cases[] = {
+        {"front wheel down after a jump", 1, 0, 0.1f, 0.0f, 1, -1},
+        {"both wheels down after a jump", 1, 0, 0.1f, 0.1f, 0, 0},
+        {"front wheel down after a bump", 0, 0, 0.1f, 0.0f, 0, -1},
+        {"rear wheel down after a jump", 1, 0, 0.0f, 0.1f, -1, 1},
+        {"rear wheel down after a bump", 0, 0, 0.0f, 0.1f, -1, 0},
+        {"rear wheel down between two jumps", 1, 1, 0.0f, 0.1f, -1, 0},
+    };
+    for (auto &c : cases) {
+        bike *b = add_bike(0.0f, 0.0f);
+        set_velocity(b, 0.0f, -20.0f);
+        ready_to_drive(b);
+        b->front_wheel.contact_depth = c.front;
+        b->rear_wheel.contact_depth = c.rear;
+        b->ai_smoothed_throttle = 1.0f;
+        line_point *p = (line_point *)b->followed_path.data;
+        for (int i = 11; i < b->followed_path.count; i++)
+            p[i].x = 0.5f * (float)(i - 11) * (float)(i - 11);
+        p[8].speed = -30.0f;
+        if (c.jump)
+            p[7].speed = -30.0f;
+        if (c.next)
+            p[12].speed = p[13].speed = -30.0f;
+        ai_drive(b);
+        if (c.holds == 1) {
+            EXPECT_LT(std::fabs(b->steer), 0.05f) << c.what;
+        } else if (c.holds == 0) {
+            EXPECT_GT(std::fabs(b->steer), 0.5f) << c.what;
+        }
+        if (c.shuts >= 0) {
+            EXPECT_EQ(b->throttle < 1.0f, c.shuts) << c.what;  // it falls 1/32 a tick
+        }
+        dBodySetPosition(b->bodies[BODY_FRAME], 1000.0, 1.0, 1000.0);  // out of the next case
+    }
+    race_tick = 0;
+}
+
 TEST_F(ai_way, a_rider_down_on_the_landing_of_a_jump_ahead_is_not_jumped_onto)
 {
     race_start_tick = 0;
