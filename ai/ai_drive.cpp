@@ -30,6 +30,7 @@ static const int LANDING_POINTS = 12;       // path points (3 s) from a take-off
 static const float LANDING_REACH = 10.0f;   // ft from them a rider blocks the landing ...
 static const float LANDING_STILL_SPEED = 8.0f;  // ... when down or slower than this, ft/s
 static const float ROLL_OVER_SPEED = 12.0f;     // ft/s over a jump with its landing blocked
+static const float ROLL_OVER_BRAKING = 24.0f;   // ft/s^2 a rider counts on to slow to it
 static const int LANDING_BEHIND = 6;        // path points (1.5 s) after a jump in which it lands
 static const float LANDING_BEFORE_JUMP = 1.0f;  // s to the next take-off: no landing, its approach
 
@@ -238,6 +239,16 @@ static int landing_blocked(const bike *b, int J)
     return 0;
 }
 
+// Whether the rider can slow to the speed of rolling over the jump at J before its take-off.
+// One that cannot left the face at 20 to 30 ft/s, too slow to clear the jump and too fast to
+// roll into it, and landed on the far face: it takes the jump as its line does.
+static int can_roll_over(const bike *b, int J, float v, vec3 pos)
+{
+    vec3 d = point_position(ai_path_point(b, J)) - pos;
+    float room = std::sqrt(d.x * d.x + d.z * d.z);
+    return v * v - ROLL_OVER_SPEED * ROLL_OVER_SPEED <= 2.0f * ROLL_OVER_BRAKING * room;
+}
+
 // Whether the rider is landing from a jump that its path left within the last 1.5 s: one of
 // its wheels is still off the ground.
 static int landing_from_jump(const bike *b, int k)
@@ -281,7 +292,7 @@ void ai_drive(bike *b)
     // A rider down or stopped beyond a jump's face is hidden behind it: riders that took off
     // landed on it, and the pile on the double's landing grew with each of them. The rider
     // rolls over the jump slowly instead.
-    if (J >= 0 && T < 3.0f && landing_blocked(b, J)) {
+    if (J >= 0 && T < 3.0f && landing_blocked(b, J) && can_roll_over(b, J, v, pos)) {
         T = NO_JUMP;
         S = S < ROLL_OVER_SPEED ? S : ROLL_OVER_SPEED;
     }

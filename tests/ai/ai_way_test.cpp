@@ -440,16 +440,19 @@ TEST_F(ai_way, a_rider_down_on_the_landing_of_a_jump_ahead_is_not_jumped_onto)
     // At 30 ft/s a second before a take-off (two samples in the air from point 14); the
     // landing beyond it is hidden behind the face. A rider thrown there, or standing there,
     // makes the rider brake to roll over the jump; one racing on, or one down beside another
-    // stretch of the course, does not.
-    struct { const char *what; float x, z, speed; int thrown, brakes; } cases[] = {
-        {"thrown on the landing", 0.0f, -48.0f, 0.0f, 1, 1},
-        {"standing on the landing", 2.0f, -48.0f, 1.0f, 0, 1},
-        {"racing on over the landing", 0.0f, -48.0f, 30.0f, 0, 0},
-        {"thrown 30 ft beside the landing", 30.0f, -48.0f, 0.0f, 1, 0},
+    // stretch of the course, does not. At 40 ft/s, 16 ft from the take-off, the rider cannot
+    // slow to roll over it (it would leave the face at 30 ft/s and land on the far side's
+    // face): it takes the jump.
+    struct { const char *what; float x, z, speed; int thrown, brakes; float own; } cases[] = {
+        {"thrown on the landing", 0.0f, -48.0f, 0.0f, 1, 1, 30.0f},
+        {"standing on the landing", 2.0f, -48.0f, 1.0f, 0, 1, 30.0f},
+        {"racing on over the landing", 0.0f, -48.0f, 30.0f, 0, 0, 30.0f},
+        {"thrown 30 ft beside the landing", 30.0f, -48.0f, 0.0f, 1, 0, 30.0f},
+        {"thrown on the landing, too close to roll over", 0.0f, -48.0f, 0.0f, 1, 0, 40.0f},
     };
     for (auto &c : cases) {
         bike *b = add_bike(0.0f, 0.0f);
-        set_velocity(b, 0.0f, -30.0f);
+        set_velocity(b, 0.0f, -c.own);
         ready_to_drive(b);
         line_point *p = (line_point *)b->followed_path.data;
         p[14].speed = p[15].speed = -30.0f;
