@@ -11,8 +11,7 @@ static const int FILE_COUNT = sizeof FILES / sizeof FILES[0];
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     fuzz_track_setup();
-    // The load ends here: no error pass nor low-detail textures over the checked heights.
-    terrain_build_derived = 0;
+    fuzz_track_load_only();
     return 0;
 }
 

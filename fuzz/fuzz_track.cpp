@@ -1,7 +1,6 @@
 // fuzz/fuzz_track.cpp: the whole track load of a folder holding testfield's ground (made flat)
 // and the objects, gates, flaggers, lighting and map of the input (each a part).
 #include "fuzz/fuzz_track_env.h"
-#include "terrain/terrain.h"
 #include "track/track.h"
 #include <string>
 
@@ -11,8 +10,7 @@ static const int FILE_COUNT = sizeof FILES / sizeof FILES[0];
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     fuzz_track_setup();
-    // The load ends here: no error pass nor low-detail textures over the checked heights.
-    terrain_build_derived = 0;
+    fuzz_track_load_only();
     // testfield's ground, but flat: the objects' readers are fuzzed, not its heights, and
     // reading and hashing them was most of the time of each input.
     static const char FLAT[] = "7 2.000000 10.000000 10.000000\n";

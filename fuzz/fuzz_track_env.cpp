@@ -2,11 +2,13 @@
 #include "fuzz/fuzz_track_env.h"
 #include "bike/physics_world.h"
 #include "core/stream.h"
+#include "gfx/gl_ext.h"
 #include "gfx/model.h"
 #include "gfx/texture.h"
 #include "terrain/terrain.h"
 #include "track/object_grid.h"
 #include <cctype>
+#include <filesystem>
 #include <string>
 
 void fuzz_track_setup(void)
@@ -17,6 +19,15 @@ void fuzz_track_setup(void)
     ground_texture_size = 32;
     physics_world_open();
     object_grid_create();
+}
+
+void fuzz_track_load_only(void)
+{
+    terrain_build_derived = 0;
+    // The ground's frame buffer and mipmaps off, as the settings offer: the GL mipmapped each
+    // of the hundred checker tiles of a load, a third of the time of an input.
+    gl_has_framebuffer_object = 0;
+    gl_has_generate_mipmap = 0;
 }
 
 void fuzz_copy_data(const char *from, const char *name)
@@ -53,8 +64,34 @@ const char *fuzz_load_begin(void)
     return FUZZ_FOLDERS[turn++ & 1];
 }
 
+// A name the input may have made: one a file of the user folder answers.
+static int from_user_folder(const char *name)
+{
+    if (name[0] == '!')
+        name++;
+    if (name[0] != '@')
+        return 0;
+    std::error_code ec;
+    std::string path = fuzz_user_folder() + (name + 1);
+    return std::filesystem::exists(path, ec) || std::filesystem::exists(path + ".gz", ec);
+}
+
 void fuzz_load_end(void)
 {
+    // What the game data gave stays for the whole run (generation 0), the rest goes now:
+    // so an input frees what it made, and libFuzzer runs it again only when it leaks.
+    for (int i = 0; i < texture_cache.count; i++) {
+        texture_entry *entry = *(texture_entry **)growable_array_at(&texture_cache, i);
+        if (!from_user_folder(entry->name))
+            entry->generation = 0;
+    }
+    for (int i = 0; i < model_cache.count; i++) {
+        model *m = ((model **)model_cache.data)[i];
+        if (!from_user_folder(m->name))
+            m->generation = 0;
+    }
+    texture_generation++;
+    model_generation++;
     texture_purge();
     model_purge();
 }

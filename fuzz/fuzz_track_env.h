@@ -5,14 +5,17 @@
 
 // fuzz_setup with the game data and GL, then the physics world and the object grid.
 void fuzz_track_setup(void);
+// For harnesses whose input ends at the load (nothing drawn): no error pass nor low-detail
+// textures over the checked heights, and the cheapest ground tiles.
+void fuzz_track_load_only(void);
 // Copies a file of the game data ("@" path) into the user folder under name.
 void fuzz_copy_data(const char *from, const char *name);
 // Each present part is written as folder/names[i], each absent one removed.
 void fuzz_put_parts(const char *folder, const char *const *names, const fuzz_part *parts, int count);
-// The track folder of the next input and its load, as from one track load to the next: the
-// data's textures and models stay cached while used, the rest is freed after the load. Two
-// folder names take turns, so a file of the input cached by its name (a map picture) is
-// never the one of the input before.
+// The track folder of the next input and its load: the data's textures and models stay
+// cached for the whole run, those of the user folder are freed after the load. Two folder
+// names take turns, so a file of the input cached by its name (a map picture) is never the
+// one of the input before.
 const char *fuzz_load_begin(void);
 void fuzz_load_end(void);
 extern const char *const FUZZ_FOLDERS[2];

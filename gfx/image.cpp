@@ -96,7 +96,8 @@ static void netpbm_read_samples(stream *s, int raw, unsigned char *dest, size_t 
         dest[i] = image_scale_sample(image_read_number(s), maximum);
 }
 
-int ppm_read(const char *magic, stream *s, unsigned char **pixels, int *width, int *height)
+// chain 0 reads level 0 alone.
+static int ppm_read_levels(const char *magic, stream *s, unsigned char **pixels, int *width, int *height, int chain)
 {
     int raw = strcmp(magic, "P6") == 0;
     if (!raw && strcmp(magic, "P3") != 0)
@@ -105,15 +106,21 @@ int ppm_read(const char *magic, stream *s, unsigned char **pixels, int *width, i
     if (!netpbm_read_header(s, &w, &h, &maximum) ||
         !image_check_file_holds((long long)w * h * 3, stream_bytes_left_max(s), w, h))
         return 0;
-    size_t bytes = image_chain_pixels(w, h) * 3;
+    size_t bytes = (chain ? image_chain_pixels(w, h) : (size_t)w * h) * 3;
     unsigned char *data = (unsigned char *)mem_alloc(bytes);
     memset(data, 0, bytes);  // what a short file does not supply stays black
     netpbm_read_samples(s, raw, data, (size_t)w * h * 3, maximum);
-    image_build_mips_rgb(data, w, h);
+    if (chain)
+        image_build_mips_rgb(data, w, h);
     *pixels = data;
     *width = w;
     *height = h;
     return 1;
+}
+
+int ppm_read(const char *magic, stream *s, unsigned char **pixels, int *width, int *height)
+{
+    return ppm_read_levels(magic, s, pixels, width, height, 1);
 }
 
 int pgm_read(stream *s, unsigned char **pixels, int *width, int *height)
@@ -150,7 +157,8 @@ static int pred_predict(const unsigned char *p, int x, int y, int row_bytes, int
     return guess < 0 ? 0 : guess > 255 ? 255 : guess;
 }
 
-int pred_image_read(const char *magic, stream *s, unsigned char **pixels, int *width, int *height, int depth)
+static int pred_read_levels(const char *magic, stream *s, unsigned char **pixels, int *width, int *height, int depth,
+                            int chain)
 {
     int channels;
     if (strcmp(magic, "W6") == 0)
@@ -168,7 +176,7 @@ int pred_image_read(const char *magic, stream *s, unsigned char **pixels, int *w
         return 0;
     stream_getc(s);  // the one white space after the height
 
-    size_t bytes = image_chain_pixels(w, h) * depth;
+    size_t bytes = (chain ? image_chain_pixels(w, h) : (size_t)w * h) * depth;
     unsigned char *data = (unsigned char *)mem_alloc(bytes);
     memset(data, 0, bytes);
     unsigned char *residuals = (unsigned char *)mem_alloc((size_t)w * channels);
@@ -189,23 +197,39 @@ int pred_image_read(const char *magic, stream *s, unsigned char **pixels, int *w
             break;
     }
     free(residuals);
-    image_build_mips(data, w, h, depth, 0);
+    if (chain)
+        image_build_mips(data, w, h, depth, 0);
     *pixels = data;
     *width = w;
     *height = h;
     return 1;
 }
 
-int image_read_rgb(stream *s, unsigned char **pixels, int *width, int *height)
+int pred_image_read(const char *magic, stream *s, unsigned char **pixels, int *width, int *height, int depth)
+{
+    return pred_read_levels(magic, s, pixels, width, height, depth, 1);
+}
+
+static int read_rgb_levels(stream *s, unsigned char **pixels, int *width, int *height, int chain)
 {
     char magic[16];
     if (stream_scanf(s, "%15s", magic) != 1)
         return 0;
     if (strcmp(magic, "P3") == 0 || strcmp(magic, "P6") == 0)
-        return ppm_read(magic, s, pixels, width, height);
+        return ppm_read_levels(magic, s, pixels, width, height, chain);
     if (strcmp(magic, "W6") == 0 || strcmp(magic, "W7") == 0)
-        return pred_image_read(magic, s, pixels, width, height, 3);
+        return pred_read_levels(magic, s, pixels, width, height, 3, chain);
     return 0;
+}
+
+int image_read_rgb(stream *s, unsigned char **pixels, int *width, int *height)
+{
+    return read_rgb_levels(s, pixels, width, height, 1);
+}
+
+int image_read_rgb_top(stream *s, unsigned char **pixels, int *width, int *height)
+{
+    return read_rgb_levels(s, pixels, width, height, 0);
 }
 
 int image_read_rgba(const char *path, unsigned char **pixels, int *width, int *height)

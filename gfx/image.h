@@ -35,6 +35,8 @@ int pgm_read(stream *s, unsigned char **pixels, int *width, int *height);
 int pred_image_read(const char *magic, stream *s, unsigned char **pixels, int *width, int *height, int depth);
 // "P3", "P6", "W6" or "W7" as RGB with its chain.
 int image_read_rgb(stream *s, unsigned char **pixels, int *width, int *height);
+// The same, level 0 alone (width x height x 3 bytes), for pictures that are never textures.
+int image_read_rgb_top(stream *s, unsigned char **pixels, int *width, int *height);
 // A PNG (RGBA as read, or RGB widened to RGBA with alpha 255 and the chain left to the
 // caller), else "W6" or "W7" at depth 4 with its chain.
 int image_read_rgba(const char *path, unsigned char **pixels, int *width, int *height);

@@ -120,6 +120,13 @@ static void put_height(terrain *t, int index, unsigned v)
     t->heights[index] = (float)(t->min_height + v * ((double)t->max_height - t->min_height) * INV_65535);
 }
 
+// count little-endian pairs from index on.
+static void put_heights(terrain *t, int index, const uint8_t *pairs, int count)
+{
+    for (int k = 0; k < count; k++)
+        put_height(t, index + k, pairs[2 * k] | (pairs[2 * k + 1] << 8));
+}
+
 // The inline samples after ":"; every byte must be there.
 static int read_binary_heights(terrain *t, stream *s, ripemd160_state *digest)
 {
@@ -133,8 +140,8 @@ static int read_binary_heights(terrain *t, stream *s, ripemd160_state *digest)
         if (stream_read(s, buffer, want) != want)
             return 0;
         ripemd160_update(digest, buffer, want);  // the samples as stored: little-endian pairs
-        for (int k = 0; k < want; k += 2)
-            put_height(t, index++, buffer[k] | (buffer[k + 1] << 8));
+        put_heights(t, index, buffer, want / 2);
+        index += want / 2;
     }
     return 1;
 }
@@ -218,6 +225,12 @@ static int read_heights(terrain *t, const char *folder)
     return 1;
 }
 
+static void halve_samples(uint8_t *samples, size_t count)
+{
+    for (size_t k = 0; k < count; k++)
+        samples[k] >>= 1;
+}
+
 static int read_shading(terrain *t, const char *folder)
 {
     int halve = 0;
@@ -230,7 +243,7 @@ static int read_shading(terrain *t, const char *folder)
     }
     unsigned char *pixels = nullptr;
     int w = 0, h = 0;
-    int ok = image_read_rgb(s, &pixels, &w, &h);
+    int ok = image_read_rgb_top(s, &pixels, &w, &h);
     stream_close(s);
     if (!ok) {
         free(pixels);
@@ -242,11 +255,9 @@ static int read_shading(terrain *t, const char *folder)
         console_printf("Bad shading dimensions (%dx%d)\n", w, h);
         return 0;
     }
-    size_t bytes = (size_t)t->side * t->side * 3;
-    t->shading = (uint8_t *)mem_alloc(bytes);
-    for (size_t k = 0; k < bytes; k++)
-        t->shading[k] = halve ? pixels[k] >> 1 : pixels[k];
-    free(pixels);
+    if (halve)
+        halve_samples(pixels, (size_t)t->side * t->side * 3);
+    t->shading = pixels;
     return 1;
 }
 

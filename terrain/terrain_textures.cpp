@@ -63,12 +63,12 @@ void low_detail_textures_build(terrain *t)
         vorn_log("%lu bytes texture memory used after low detail ground textures\n", (unsigned long)texture_memory);
 }
 
-// A GL id, 0 on failure.
-static unsigned int checker_texture_create(terrain *t, int block, int grey)
+// A checker tile's chain, in the record's scratch up to a 512 x 512 chain, else in a buffer
+// of its own (checker_pixels_free).
+static uint8_t *checker_pixels_build(terrain *t, int block, int grey)
 {
     int size = t->clipmap_tile_size;
     size_t bytes = image_chain_pixels(size, size) * 3;
-    // The record's scratch holds a 512 x 512 chain; bigger tiles get their own buffer.
     uint8_t *pixels = bytes <= sizeof t->scratch ? t->scratch : (uint8_t *)mem_alloc(bytes);
     uint8_t lit = (uint8_t)(255 * grey / 255);
     for (int y = 0; y < size; y++)
@@ -78,9 +78,20 @@ static unsigned int checker_texture_create(terrain *t, int block, int grey)
             p[0] = p[1] = p[2] = v;
         }
     image_build_mips_rgb(pixels, size, size);
-    unsigned int id = texture_upload(pixels, size, size, 3, 0, 0);
+    return pixels;
+}
+
+static void checker_pixels_free(terrain *t, uint8_t *pixels)
+{
     if (pixels != t->scratch)
         free(pixels);
+}
+
+// A GL id, 0 on failure.
+static unsigned int checker_texture_create(terrain *t, const uint8_t *pixels)
+{
+    int size = t->clipmap_tile_size;
+    unsigned int id = texture_upload(pixels, size, size, 3, 0, 0);
     if (!id)
         return 0;
     texture_bind(id);
@@ -96,6 +107,15 @@ static unsigned int checker_texture_create(terrain *t, int block, int grey)
     return id;
 }
 
+// count tiles of one pattern, its pixels made once.
+static void checker_textures_create(terrain *t, int block, int grey, unsigned int *ids, int count)
+{
+    uint8_t *pixels = checker_pixels_build(t, block, grey);
+    for (int k = 0; k < count; k++)
+        ids[k] = checker_texture_create(t, pixels);
+    checker_pixels_free(t, pixels);
+}
+
 void ground_textures_prepare(terrain *t)
 {
     if (gl_has_framebuffer_object && p_glGenFramebuffersEXT) {
@@ -108,12 +128,10 @@ void ground_textures_prepare(terrain *t)
         t->clipmap_tile_size = ground_texture_size < 256 ? ground_texture_size : 256;
     }
     for (int r = 0; r < CLIPMAP_RINGS; r++)
-        for (int k = 0; k < CLIPMAP_RING_TILES; k++)
-            t->clipmap_tiles[r][k] = checker_texture_create(t, 64 >> r, (1530 - 255 * r) / 6);
+        checker_textures_create(t, 64 >> r, (1530 - 255 * r) / 6, t->clipmap_tiles[r], CLIPMAP_RING_TILES);
     int m = terrain_coarse_count(t->level_count);
     t->coarse_tiles = (unsigned int *)mem_alloc(sizeof(unsigned int) * m * m);
-    for (int k = 0; k < m * m; k++)
-        t->coarse_tiles[k] = checker_texture_create(t, 16, 0);
+    checker_textures_create(t, 16, 0, t->coarse_tiles, m * m);
     t->coarse_tile_dirty = (uint8_t *)mem_alloc((m * m + 7) / 8);
     std::memset(t->coarse_tile_dirty, 0xff, (m * m + 7) / 8);
 }

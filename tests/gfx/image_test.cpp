@@ -227,3 +227,29 @@ TEST(image, rgba_reader_widens_rgb_png_and_falls_back_to_predictive)
     EXPECT_EQ(image_read_rgba(ppm.c_str(), &p, &w, &h), 0);
     EXPECT_EQ(image_read_rgba(test_path("missing.png").c_str(), &p, &w, &h), 0);
 }
+
+TEST(image, top_level_reader_gives_level_zero_of_the_chained_read)
+{
+    // A short file, a 3 x 2 picture (odd side) and every magic the reader takes.
+    const std::string cases[] = {
+        std::string("P6 3 2 255\n") + "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12",
+        "P3 2 2 15\n1 2 3 4 5 6 7 8 9 10 11 12",
+        std::string("W6 3 2\n") + "\x10\x20\x30\x01\x02\x03\xf0\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f",
+        std::string("W7 2 2\n") + "\x10\x20\x30\x40\x01\x02\x03\x04",
+        "P6 2 2 255\n\x01\x02",
+        "P5 1 1 255\n\x01",
+    };
+    for (auto &bytes : cases) {
+        unsigned char *chained = nullptr, *top = nullptr;
+        int w = 0, h = 0, tw = -1, th = -1;
+        int ok = read_bytes(bytes, [&](stream *s) { return image_read_rgb(s, &chained, &w, &h); });
+        EXPECT_EQ(read_bytes(bytes, [&](stream *s) { return image_read_rgb_top(s, &top, &tw, &th); }), ok) << bytes;
+        if (ok && top) {
+            ASSERT_EQ(tw, w);
+            ASSERT_EQ(th, h);
+            EXPECT_EQ(std::memcmp(top, chained, (size_t)w * h * 3), 0) << bytes;
+        }
+        free(chained);
+        free(top);
+    }
+}
