@@ -127,7 +127,7 @@ static void put_heights(terrain *t, int index, const uint8_t *pairs, int count)
         put_height(t, index + k, pairs[2 * k] | (pairs[2 * k + 1] << 8));
 }
 
-// The inline samples after ":"; every byte must be there.
+// The inline samples after ":"; every byte must be there. digest, when not null, gets them.
 static int read_binary_heights(terrain *t, stream *s, ripemd160_state *digest)
 {
     int count = t->side * t->side;
@@ -139,7 +139,8 @@ static int read_binary_heights(terrain *t, stream *s, ripemd160_state *digest)
             want = (int)sizeof buffer;
         if (stream_read(s, buffer, want) != want)
             return 0;
-        ripemd160_update(digest, buffer, want);  // the samples as stored: little-endian pairs
+        if (digest)
+            ripemd160_update(digest, buffer, want);  // the samples as stored: little-endian pairs
         put_heights(t, index, buffer, want / 2);
         index += want / 2;
     }
@@ -147,6 +148,7 @@ static int read_binary_heights(terrain *t, stream *s, ripemd160_state *digest)
 }
 
 // Heights from "terrain.png"; a picture that cannot be read gives a flat field at min.
+// digest, when not null, gets the samples as "terrain.hf" would hold them.
 static void read_png_heights(terrain *t, const char *folder, ripemd160_state *digest)
 {
     std::string path = std::string(folder) + "/terrain.png";
@@ -166,7 +168,8 @@ static void read_png_heights(terrain *t, const char *folder, ripemd160_state *di
             row[2 * x + 1] = (uint8_t)(v >> 8);
             put_height(t, z * t->side + x, v);
         }
-        ripemd160_update(digest, row.data(), (int)row.size());
+        if (digest)
+            ripemd160_update(digest, row.data(), (int)row.size());
     }
     free(read);
 }
@@ -200,19 +203,21 @@ static int read_heights(terrain *t, const char *folder)
     int nodes = terrain_node_count(n);
     t->node_enabled = (uint8_t *)zeroed((nodes + 7) / 8);
     t->heights = (float *)zeroed(sizeof(float) * t->side * t->side);
+    // The heights' digest is only ever logged.
     ripemd160_state digest;
     ripemd160_init(&digest);
+    ripemd160_state *logged = debug_level == 2 ? &digest : nullptr;
     if (stream_getc(s) == ':') {
-        if (!read_binary_heights(t, s, &digest)) {
+        if (!read_binary_heights(t, s, logged)) {
             console_print("Error reading heights\n");
             stream_close(s);
             return 0;
         }
     } else {
-        read_png_heights(t, folder, &digest);
+        read_png_heights(t, folder, logged);
     }
-    ripemd160_final(&digest);
-    if (debug_level == 2) {
+    if (logged) {
+        ripemd160_final(&digest);
         char hex[41];
         digest_to_hex(digest.digest, hex);
         vorn_log("%s\n", hex);

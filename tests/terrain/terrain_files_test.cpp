@@ -6,6 +6,8 @@
 #include <GL/gl.h>
 #include <algorithm>
 #include <vector>
+#include "core/game_state.h"
+#include "core/ripemd160.h"
 #include "core/stream.h"
 #include "terrain/decal.h"
 #include "gfx/png_file.h"
@@ -247,4 +249,23 @@ TEST(terrain_files, placeholders_and_low_detail_textures_show_what_they_should)
     EXPECT_EQ(low[(32 * 512 + 32) * 3 + 1], 40);
     EXPECT_EQ(low[((32 + 256) * 512 + 32 + 256) * 3], 200);
     EXPECT_EQ(low[(511 * 512 + 511) * 3], 200) << "beyond the field: the last vertex";
+}
+
+TEST(terrain_files, the_super_debug_log_holds_the_digest_of_the_height_samples)
+{
+    NEED_GL_WINDOW();
+    write_track("hashed");
+    std::string hf = test_read_file(home_track("hashed") + "/terrain.hf");
+    std::string samples = hf.substr(hf.find(':') + 1);
+    ripemd160_state want;
+    ripemd160_init(&want);
+    ripemd160_update(&want, samples.data(), (int)samples.size());
+    ripemd160_final(&want);
+    char hex[41];
+    digest_to_hex(want.digest, hex);
+    debug_level = 2;
+    int loaded = terrain_load(t, "@hashed");
+    debug_level = 0;
+    ASSERT_EQ(loaded, 1);
+    EXPECT_NE(test_read_file(getenv("VORN_LOGFILE")).find(std::string(hex) + "\n"), std::string::npos) << hex;
 }
