@@ -82,12 +82,17 @@ static void group_by_texture(int *list, int n, int lookahead, const float positi
 
 static const texture_outline_shape WHOLE_QUAD = {4, {{0, 1}, {1, 1}, {1, 0}, {0, 0}}};
 
-// The texels of level 0 that one pixel of the billboard can span at most: a pixel's footprint
+// The octagon instead of the box from this size on the screen, in pixels across.
+static const float OCTAGON_PIXELS = 48.0f;
+
+// The texels of level 0 that one pixel of the billboard can span at most (a pixel's footprint
 // on the billboard's plane is at most L^2 / (focal D) feet, L the eye's distance to the
-// farthest corner and D to the plane; half as much again for the rasterizer's derivatives.
+// farthest corner and D to the plane; half as much again for the rasterizer's derivatives),
+// and the fewest pixels its quad spans across or up.
 static float billboard_texels_per_pixel(const billboard *bb, const texture_outline *o, const float position[3],
-                                        const float r[3], float focal)
+                                        const float r[3], float focal, float *pixels)
 {
+    *pixels = 0.0f;
     float across = bb->width * bb->height, up = bb->width;
     if (!(across > 0.0f) || !(up > 0.0f))
         return INFINITY;
@@ -97,6 +102,7 @@ static float billboard_texels_per_pixel(const billboard *bb, const texture_outli
     float far_x = fabsf(dx) + fabsf(r[0]) * across * 0.5f, far_z = fabsf(dz) + fabsf(r[2]) * across * 0.5f;
     float far_y = fmaxf(fabsf(bb->y - position[1]), fabsf(bb->y + up - position[1]));
     float far = far_x * far_x + far_y * far_y + far_z * far_z;
+    *pixels = focal * fminf(across, up) / sqrtf(far);
     return 1.5f * density * far / (focal * plane);
 }
 
@@ -107,8 +113,12 @@ static const texture_outline_shape *billboard_shape(const billboard *bb, const f
     const texture_outline *o = texture_outline_of(bb->texture);
     if (!o)
         return &WHOLE_QUAD;
-    const texture_outline_shape *s = texture_outline_shape_for(o, billboard_texels_per_pixel(bb, o, position, r, focal));
-    return s ? s : &WHOLE_QUAD;
+    float pixels;
+    const texture_outline_level *l =
+        texture_outline_level_for(o, billboard_texels_per_pixel(bb, o, position, r, focal, &pixels));
+    if (!l)
+        return &WHOLE_QUAD;
+    return pixels >= OCTAGON_PIXELS ? &l->octagon : &l->box;
 }
 
 // Exact at the ends, so that the whole quad keeps its corners to the bit.

@@ -66,13 +66,17 @@ static int clip(float (*in)[2], int n, float (*out)[2], float a, float b, float 
     return m;
 }
 
-static void shape_from_reach(const reach *r, texture_outline_shape *s)
+static void level_from_reach(const reach *r, texture_outline_level *l)
 {
-    s->count = 0;
+    texture_outline_shape *s = &l->octagon;
+    s->count = l->box.count = 0;
     if (r->lo[0] > r->hi[0])
         return;  // nothing shows
     float u0 = r->lo[0] < 0.0f ? 0.0f : r->lo[0], u1 = r->hi[0] > 1.0f ? 1.0f : r->hi[0];
     float v0 = r->lo[1] < 0.0f ? 0.0f : r->lo[1], v1 = r->hi[1] > 1.0f ? 1.0f : r->hi[1];
+    const float box[4][2] = {{u0, v1}, {u1, v1}, {u1, v0}, {u0, v0}};
+    l->box.count = 4;
+    memcpy(l->box.uv, box, sizeof box);
     // Eight corners at most: the box cut by four diagonals.
     float a[TEXTURE_OUTLINE_CORNERS][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
     float b[TEXTURE_OUTLINE_CORNERS][2];
@@ -103,7 +107,7 @@ void texture_outline_note(unsigned id, const unsigned char *pixels, int width, i
         int lw = w > 1 ? w : 1, lh = h > 1 ? h : 1;
         if (level < TEXTURE_OUTLINE_LEVELS) {
             reach_add_level(&r, pixels, lw, lh);
-            shape_from_reach(&r, &o->shapes[level]);
+            level_from_reach(&r, &o->at[level]);
             o->levels = level + 1;
         }
         pixels += (size_t)lw * lh * 4;
@@ -130,12 +134,12 @@ const texture_outline *texture_outline_of(unsigned id)
 
 // With nearest mip levels the level sampled is the rounded log2 of the texels a pixel spans,
 // never more than its ceiling.
-const texture_outline_shape *texture_outline_shape_for(const texture_outline *o, float texels_per_pixel)
+const texture_outline_level *texture_outline_level_for(const texture_outline *o, float texels_per_pixel)
 {
     if (!(texels_per_pixel < 65536.0f))
         return nullptr;
     int level = texels_per_pixel <= 1.0f ? 0 : (int)ceilf(log2f(texels_per_pixel));
     if (level >= o->levels)
         level = o->levels - 1;
-    return &o->shapes[level];
+    return &o->at[level];
 }
