@@ -80,19 +80,14 @@ static void group_by_texture(int *list, int n, int lookahead, const float positi
     }
 }
 
-static const texture_outline_shape WHOLE_QUAD = {4, {{0, 1}, {1, 1}, {1, 0}, {0, 0}}};
+static const texture_outline_box WHOLE_QUAD = {0, 0.0f, 0.0f, 1.0f, 1.0f};
 
-// The octagon instead of the box from this size on the screen, in pixels across.
-static const float OCTAGON_PIXELS = 48.0f;
-
-// The texels of level 0 that one pixel of the billboard can span at most (a pixel's footprint
+// The texels of level 0 that one pixel of the billboard can span at most: a pixel's footprint
 // on the billboard's plane is at most L^2 / (focal D) feet, L the eye's distance to the
-// farthest corner and D to the plane; half as much again for the rasterizer's derivatives),
-// and the fewest pixels its quad spans across or up.
+// farthest corner and D to the plane; half as much again for the rasterizer's derivatives.
 static float billboard_texels_per_pixel(const billboard *bb, const texture_outline *o, const float position[3],
-                                        const float r[3], float focal, float *pixels)
+                                        const float r[3], float focal)
 {
-    *pixels = 0.0f;
     float across = bb->width * bb->height, up = bb->width;
     if (!(across > 0.0f) || !(up > 0.0f))
         return INFINITY;
@@ -102,23 +97,18 @@ static float billboard_texels_per_pixel(const billboard *bb, const texture_outli
     float far_x = fabsf(dx) + fabsf(r[0]) * across * 0.5f, far_z = fabsf(dz) + fabsf(r[2]) * across * 0.5f;
     float far_y = fmaxf(fabsf(bb->y - position[1]), fabsf(bb->y + up - position[1]));
     float far = far_x * far_x + far_y * far_y + far_z * far_z;
-    *pixels = focal * fminf(across, up) / sqrtf(far);
     return 1.5f * density * far / (focal * plane);
 }
 
 // The part of the billboard's quad where its texture can show anything.
-static const texture_outline_shape *billboard_shape(const billboard *bb, const float position[3], const float r[3],
-                                                    float focal)
+static const texture_outline_box *billboard_box(const billboard *bb, const float position[3], const float r[3],
+                                                float focal)
 {
     const texture_outline *o = texture_outline_of(bb->texture);
     if (!o)
         return &WHOLE_QUAD;
-    float pixels;
-    const texture_outline_level *l =
-        texture_outline_level_for(o, billboard_texels_per_pixel(bb, o, position, r, focal, &pixels));
-    if (!l)
-        return &WHOLE_QUAD;
-    return pixels >= OCTAGON_PIXELS ? &l->octagon : &l->box;
+    const texture_outline_box *b = texture_outline_box_for(o, billboard_texels_per_pixel(bb, o, position, r, focal));
+    return b ? b : &WHOLE_QUAD;
 }
 
 // Exact at the ends, so that the whole quad keeps its corners to the bit.
@@ -150,7 +140,7 @@ static void billboards_emit(const int *list, int n, const float position[3], con
                 glEnd();
             texture_bind(bb->texture);
             bound = bb->texture;
-            glBegin(GL_TRIANGLES);
+            glBegin(GL_QUADS);
             open = 1;
         }
         float half = bb->width * bb->height * 0.5f;
@@ -158,15 +148,13 @@ static void billboards_emit(const int *list, int n, const float position[3], con
         float x1 = bb->x + r[0] * half, z1 = bb->z + r[2] * half;
         float y0 = bb->y, y1 = bb->y + bb->width;
         glColor4ub(bb->tint[0], bb->tint[1], bb->tint[2], bb->tint[3]);
-        // A fan from the first corner: the whole quad splits as GL_QUADS splits it.
-        const texture_outline_shape *s = billboard_shape(bb, position, r, focal);
-        for (int t = 1; t + 1 < s->count; t++) {
-            const int corner[3] = {0, t, t + 1};
-            for (int c : corner) {
-                float u = s->uv[c][0], v = s->uv[c][1];
-                glTexCoord2f(u, v);
-                glVertex3f(mix(x0, x1, u), mix(y1, y0, v), mix(z0, z1, u));
-            }
+        const texture_outline_box *box = billboard_box(bb, position, r, focal);
+        if (box->empty)
+            continue;
+        const float uv[4][2] = {{box->u0, box->v1}, {box->u1, box->v1}, {box->u1, box->v0}, {box->u0, box->v0}};
+        for (const float *c : uv) {
+            glTexCoord2f(c[0], c[1]);
+            glVertex3f(mix(x0, x1, c[0]), mix(y1, y0, c[1]), mix(z0, z1, c[0]));
         }
     }
     if (open)

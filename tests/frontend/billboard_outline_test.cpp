@@ -1,4 +1,4 @@
-// tests/frontend/billboard_outline_test.cpp: billboards drawn as their textures' outlines give
+// tests/frontend/billboard_outline_test.cpp: billboards drawn as their textures' boxes give
 // the picture their whole quads give, near and far, through the dust's layer and without it,
 // from a camera level or pitched and rolled.
 #include "frontend/scene.h"

@@ -1,5 +1,5 @@
 // tests/gfx/texture_outline_test.cpp: every texel a sample can reach lies inside its level's
-// outline; textures that wrap or change have none.
+// box; textures that wrap or change have none.
 #include "gfx/image.h"
 #include "gfx/texture.h"
 #include "gfx/texture_outline.h"
@@ -25,27 +25,9 @@ static std::vector<unsigned char> disc_chain(int side, float radius)
     return chain;
 }
 
-// Inside a convex polygon either way round.
-static int inside(const texture_outline_shape *s, float u, float v)
+static int inside(const texture_outline_box *b, float u, float v)
 {
-    int left = 0, right = 0;
-    for (int k = 0; k < s->count; k++) {
-        const float *p = s->uv[k], *q = s->uv[(k + 1) % s->count];
-        float c = (q[0] - p[0]) * (v - p[1]) - (q[1] - p[1]) * (u - p[0]);
-        left += c < -1e-6f;
-        right += c > 1e-6f;
-    }
-    return s->count > 0 && (!left || !right);
-}
-
-static float area(const texture_outline_shape *s)
-{
-    float a = 0;
-    for (int k = 0; k < s->count; k++) {
-        const float *p = s->uv[k], *q = s->uv[(k + 1) % s->count];
-        a += p[0] * q[1] - q[0] * p[1];
-    }
-    return fabsf(a * 0.5f);
+    return !b->empty && u >= b->u0 && u <= b->u1 && v >= b->v0 && v <= b->v1;
 }
 
 TEST(texture_outline, holds_what_each_level_can_show_and_less_than_the_quad)
@@ -57,10 +39,11 @@ TEST(texture_outline, holds_what_each_level_can_show_and_less_than_the_quad)
     const texture_outline *o = texture_outline_of((unsigned)id);
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(o->levels, 7);
-    EXPECT_LT(area(&o->at[0].octagon), 0.8f * 0.8f);  // the octagon round a disc of 0.8 across
-    EXPECT_GT(area(&o->at[0].octagon), 0.5f);
-    EXPECT_LT(area(&o->at[0].box), 0.86f * 0.86f);  // the box round it
-    EXPECT_GT(area(&o->at[0].box), 0.8f * 0.8f);
+    // The box round a disc of 0.8 across, and no more than a texel and three quarters beyond it.
+    const texture_outline_box *b = &o->at[0];
+    EXPECT_LE(b->u1 - b->u0, 0.8f + 3.5f / side);
+    EXPECT_GE(b->u1 - b->u0, 0.8f);
+    EXPECT_LE(b->v1 - b->v0, 0.8f + 3.5f / side);
     // Level k's outline holds every texel of levels 0..k with alpha, with a bilinear sample's
     // reach of half a texel round it.
     const unsigned char *level = chain.data();
@@ -73,18 +56,17 @@ TEST(texture_outline, holds_what_each_level_can_show_and_less_than_the_quad)
                     for (int c = 0; c < 4; c++) {
                         float u = fminf(fmaxf((x + ((c & 1) ? 1.5f : -0.5f)) / w, 0.0f), 1.0f);
                         float v = fminf(fmaxf((y + ((c & 2) ? 1.5f : -0.5f)) / w, 0.0f), 1.0f);
-                        ASSERT_TRUE(inside(&o->at[j].octagon, u, v)) << k << " " << x << " " << y << " in " << j;
-                        ASSERT_TRUE(inside(&o->at[j].box, u, v)) << k << " " << x << " " << y << " in " << j;
+                        ASSERT_TRUE(inside(&o->at[j], u, v)) << k << " " << x << " " << y << " in " << j;
                     }
             }
         level += (size_t)w * w * 4;
     }
-    EXPECT_EQ(texture_outline_level_for(o, 0.5f), &o->at[0]);
-    EXPECT_EQ(texture_outline_level_for(o, 1.0f), &o->at[0]);
-    EXPECT_EQ(texture_outline_level_for(o, 3.0f), &o->at[2]);
-    EXPECT_EQ(texture_outline_level_for(o, 1e9f), nullptr);
-    EXPECT_EQ(texture_outline_level_for(o, INFINITY), nullptr);
-    EXPECT_EQ(texture_outline_level_for(o, 4096.0f), &o->at[6]);
+    EXPECT_EQ(texture_outline_box_for(o, 0.5f), &o->at[0]);
+    EXPECT_EQ(texture_outline_box_for(o, 1.0f), &o->at[0]);
+    EXPECT_EQ(texture_outline_box_for(o, 3.0f), &o->at[2]);
+    EXPECT_EQ(texture_outline_box_for(o, 1e9f), nullptr);
+    EXPECT_EQ(texture_outline_box_for(o, INFINITY), nullptr);
+    EXPECT_EQ(texture_outline_box_for(o, 4096.0f), &o->at[6]);
 }
 
 TEST(texture_outline, none_for_textures_that_wrap_or_have_no_alpha_and_nothing_where_all_is_clear)
@@ -103,6 +85,6 @@ TEST(texture_outline, none_for_textures_that_wrap_or_have_no_alpha_and_nothing_w
     std::vector<unsigned char> clear(image_chain_pixels(16, 16) * 4, 0);
     id = texture_upload(clear.data(), 16, 16, 4, 0, 0);
     ASSERT_NE(texture_outline_of((unsigned)id), nullptr);
-    EXPECT_EQ(texture_outline_of((unsigned)id)->at[0].octagon.count, 0);
-    EXPECT_EQ(texture_outline_of((unsigned)id)->at[0].box.count, 0);
+    EXPECT_EQ(texture_outline_of((unsigned)id)->at[0].empty, 1);
+    EXPECT_EQ(texture_outline_of((unsigned)id)->at[4].empty, 1);
 }
