@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# bench/frame_cost.sh [BUILD [OTHER_BUILD]] [--runs N] [--seconds S] [--pictures]
+# bench/frame_cost.sh [BUILD [OTHER_BUILD]] [--runs N] [--seconds S] [--pictures] [--raster]
 # The frame's cost as a player without a GPU driver meets it: Mesa's llvmpipe with one raster
 # thread, 1024x768 under Xvfb. Records a race of 8 computer riders and one of 1 on rabbithill
 # with the game's own race and demo code, then plays each demo back with the game's frame loop
@@ -13,13 +13,14 @@
 # docs/frame_before.png from OTHER_BUILD.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-builds=() runs=3 seconds=30 pictures=""
+builds=() runs=3 seconds=30 pictures="" raster=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --runs) runs="$2"; shift 2 ;;
         --seconds) seconds="$2"; shift 2 ;;
         --pictures) pictures=1; shift ;;
-        -*) echo "usage: bench/frame_cost.sh [BUILD [OTHER_BUILD]] [--runs N] [--seconds S]" >&2; exit 2 ;;
+        --raster) raster=1; shift ;;
+        -*) echo "usage: bench/frame_cost.sh [BUILD [OTHER_BUILD]] [--runs N] [--seconds S] [--pictures] [--raster]" >&2; exit 2 ;;
         *) builds+=("$(cd "$1" && pwd)"); shift ;;
     esac
 done
@@ -60,7 +61,7 @@ game_env() {
 }
 
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "${builds[@]}" --runs "$runs" --seconds "$seconds" ${pictures:+--pictures}
+    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "${builds[@]}" --runs "$runs" --seconds "$seconds" ${pictures:+--pictures} ${raster:+--raster}
 fi
 
 for i in "${!builds[@]}"; do
@@ -84,7 +85,24 @@ play() {
     rm -rf "$home"
     user_folder "$home"
     game_env "$home" "${builds[$i]}" nice "$work/qv-frame-cost$i" play "$work/race$riders.qvdemo" "$view" \
-        "$seconds" 2>"$home.err" | sed -n 's/.* fps //p'
+        "$seconds" 2>"$home.err" >"$home.out" &
+    local job=$! ticks=0 pid="" t v
+    while [ -n "$raster" ] && kill -0 "$job" 2>/dev/null; do
+        [ -n "$pid" ] || pid=$(pgrep -f "$work/qv-frame-cost$i play" | head -1 || true)
+        for t in ${pid:+/proc/$pid/task/*}; do
+            grep -q '^llvmpipe-0' "$t/comm" 2>/dev/null || continue
+            v=$(awk '{ print $14 + $15 }' "$t/stat" 2>/dev/null) && [ -n "$v" ] && ticks=$v
+        done
+        sleep 0.1
+    done
+    wait "$job"
+    local fps frames
+    fps=$(sed -n 's/.* fps //p' "$home.out")
+    frames=$(sed -n 's/^frames \([0-9]*\) .*/\1/p' "$home.out")
+    if [ -n "$raster" ] && [ -n "$frames" ] && [ "$frames" -gt 0 ]; then
+        fps="$fps/$(echo "$ticks * 1000 / $(getconf CLK_TCK) / $frames" | bc -l | xargs printf '%.1f')"
+    fi
+    echo "$fps"
 }
 
 if [ -n "$pictures" ]; then
@@ -120,8 +138,8 @@ for c in "8 chase" "8 first" "1 chase"; do
             continue
         fi
         b=$(play 1 "$1" "$2")
-        echo "$a" >>"$work/a"
-        echo "$b" >>"$work/b"
+        echo "${a%%/*}" >>"$work/a"
+        echo "${b%%/*}" >>"$work/b"
         printf '| %s riders, %s | %d | %s | %s |\n' "$1" "$2" "$r" "$a" "$b"
     done
     if [ ${#builds[@]} -eq 2 ]; then

@@ -8,7 +8,6 @@
 #include "track/racing_lines.h"
 #include "gfx/gl_ext.h"
 #include "gfx/texture.h"
-#include "gfx/texture_outline.h"
 #include "track/roost.h"
 #include "track/billboards.h"
 #include <cmath>
@@ -80,41 +79,7 @@ static void group_by_texture(int *list, int n, int lookahead, const float positi
     }
 }
 
-static const texture_outline_box WHOLE_QUAD = {0, 0.0f, 0.0f, 1.0f, 1.0f};
-
-// The texels of level 0 that one pixel of the billboard can span at most: a pixel's footprint
-// on the billboard's plane is at most L^2 / (focal D) feet, L the eye's distance to the
-// farthest corner and D to the plane; half as much again for the rasterizer's derivatives.
-static float billboard_texels_per_pixel(const billboard *bb, const texture_outline *o, const float position[3],
-                                        const float r[3], float focal)
-{
-    float across = bb->width * bb->height, up = bb->width;
-    if (!(across > 0.0f) || !(up > 0.0f))
-        return INFINITY;
-    float density = fmaxf((float)o->width / across, (float)o->height / up);
-    float dx = bb->x - position[0], dz = bb->z - position[2];
-    float plane = fabsf(r[2] * dx - r[0] * dz);
-    float far_x = fabsf(dx) + fabsf(r[0]) * across * 0.5f, far_z = fabsf(dz) + fabsf(r[2]) * across * 0.5f;
-    float far_y = fmaxf(fabsf(bb->y - position[1]), fabsf(bb->y + up - position[1]));
-    float far = far_x * far_x + far_y * far_y + far_z * far_z;
-    return 1.5f * density * far / (focal * plane);
-}
-
-// The part of the billboard's quad where its texture can show anything.
-static const texture_outline_box *billboard_box(const billboard *bb, const float position[3], const float r[3],
-                                                float focal)
-{
-    const texture_outline *o = texture_outline_of(bb->texture);
-    if (!o)
-        return &WHOLE_QUAD;
-    const texture_outline_box *b = texture_outline_box_for(o, billboard_texels_per_pixel(bb, o, position, r, focal));
-    return b ? b : &WHOLE_QUAD;
-}
-
-// Exact at the ends, so that the whole quad keeps its corners to the bit.
-static float mix(float a, float b, float t) { return t <= 0.0f ? a : t >= 1.0f ? b : a + t * (b - a); }
-
-static void billboards_emit(const int *list, int n, const float position[3], const float r[3], int layered)
+static void billboards_emit(const int *list, int n, const float r[3], int layered)
 {
     billboard *all = (billboard *)billboards.data;
     glDisable(GL_CULL_FACE);
@@ -127,10 +92,6 @@ static void billboards_emit(const int *list, int n, const float position[3], con
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glDepthMask(GL_FALSE);
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    // Pixels per unit of the image plane, the smaller of the two axes.
-    float focal = fminf((float)viewport[2] / (2.0f * view_half_width), (float)viewport[3] / (2.0f * view_half_height));
     unsigned bound = 0;
     int open = 0;
     for (int i = 0; i < n; i++) {
@@ -148,14 +109,14 @@ static void billboards_emit(const int *list, int n, const float position[3], con
         float x1 = bb->x + r[0] * half, z1 = bb->z + r[2] * half;
         float y0 = bb->y, y1 = bb->y + bb->width;
         glColor4ub(bb->tint[0], bb->tint[1], bb->tint[2], bb->tint[3]);
-        const texture_outline_box *box = billboard_box(bb, position, r, focal);
-        if (box->empty)
-            continue;
-        const float uv[4][2] = {{box->u0, box->v1}, {box->u1, box->v1}, {box->u1, box->v0}, {box->u0, box->v0}};
-        for (const float *c : uv) {
-            glTexCoord2f(c[0], c[1]);
-            glVertex3f(mix(x0, x1, c[0]), mix(y1, y0, c[1]), mix(z0, z1, c[0]));
-        }
+        glTexCoord2f(0, 1);
+        glVertex3f(x0, y0, z0);
+        glTexCoord2f(1, 1);
+        glVertex3f(x1, y0, z1);
+        glTexCoord2f(1, 0);
+        glVertex3f(x1, y1, z1);
+        glTexCoord2f(0, 0);
+        glVertex3f(x0, y1, z0);
     }
     if (open)
         glEnd();
@@ -253,10 +214,10 @@ void scene_draw_billboards(const float position[3], const float orientation[9])
         if (kept[i] >= ROOST_PARTICLE_COUNT)
             scratch[others++] = kept[i];
     if (others == n || !particle_layer_ready(screen_width, screen_height)) {
-        billboards_emit(kept, n, position, r, 0);
+        billboards_emit(kept, n, r, 0);
         return;
     }
-    billboards_emit(scratch, others, position, r, 0);
+    billboards_emit(scratch, others, r, 0);
     int dust = 0;
     for (int i = 0; i < n; i++)
         if (kept[i] < ROOST_PARTICLE_COUNT)
@@ -264,7 +225,7 @@ void scene_draw_billboards(const float position[3], const float orientation[9])
     int bounds[4];
     dust_bounds(scratch, dust, position, orientation, r, bounds);
     int layered = particle_layer_begin(bounds);
-    billboards_emit(scratch, dust, position, r, layered);
+    billboards_emit(scratch, dust, r, layered);
     if (layered)
         particle_layer_end();
 }

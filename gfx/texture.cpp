@@ -3,7 +3,6 @@
 #include "gfx/image.h"
 #include "gfx/png_file.h"
 #include "gfx/texture_hooks.h"
-#include "gfx/texture_outline.h"
 #include "core/console.h"
 #include "core/mem.h"
 #include "core/stream.h"
@@ -97,10 +96,6 @@ int texture_upload(const unsigned char *pixels, int width, int height, int depth
         w /= 2;
         h /= 2;
     }
-    if (depth == 4 && !horizontal_repeat && !vertical_repeat && border[3] == 0.0f)
-        texture_outline_note(id, pixels, width, height);
-    else
-        texture_outline_forget(id);
     texture_bind(0);
     return (int)id;
 }
@@ -321,7 +316,6 @@ void texture_purge(void)
             console_printf("deleting tid %d (%.900s)", entry->id, entry->name);
         GLuint id = (GLuint)entry->id;
         glDeleteTextures(1, &id);
-        texture_outline_forget(id);
         free(entry);
         growable_array_remove(&texture_cache, i);
     }

@@ -1,6 +1,5 @@
 // gfx/texture_anim.cpp: reading ".seq" files and swapping the animated textures' pixels.
 #include "gfx/texture_anim.h"
-#include "gfx/texture_outline.h"
 #include <GL/gl.h>
 #include <cctype>
 #include <cstdlib>
@@ -118,7 +117,6 @@ int texture_anim_read(stream *s, int horizontal_repeat, int vertical_repeat)
     const image *shown = &anim->images[anim->current_image];
     anim->id = texture_upload(shown->pixels, shown->width, shown->height, shown->depth, horizontal_repeat,
                               vertical_repeat);
-    texture_outline_forget((unsigned)anim->id);  // its other pictures show elsewhere
     if (!growable_array_append(&texture_anims, &anim)) {
         GLuint id = (GLuint)anim->id;
         glDeleteTextures(1, &id);
