@@ -25,6 +25,11 @@ static const int JUMP_POINTS = 20;          // path points (5 s) searched for a 
 static const int ROUGH_POINTS = 12;         // path points (3 s) searched for ground that throws the bike up
 static const float ROUGH_ROLL_RATE = PI / 8.0f;  // rad/s: the roll rate of a jump's approach
 static const float ROUGH_LEAN = 0.3f;       // rad: the most lean aimed at there
+// Over whoops the front wheel touches the ground only now and then, a moment at each hump: the
+// roll steering's full lock there threw the bike into a roll of 3 rad/s as the wheels landed.
+// The rider steers for its lean as the gate drivers that taught the lines do.
+static const float ROUGH_LEAN_GAIN = 1.5f;     // steer per radian of lean short of the target
+static const float ROUGH_ROLL_DAMPING = 0.35f; // steer per rad/s of roll
 static const float TAKE_OFF_HOLD = 0.5f;    // s before a take-off in which the lean is held
 static const int LANDING_POINTS = 12;       // path points (3 s) from a take-off over its landing
 static const float LANDING_REACH = 10.0f;   // ft from them a rider blocks the landing ...
@@ -218,6 +223,11 @@ static int airborne_ahead(const bike *b, int k, int points, int run)
     return -1;
 }
 
+static float rough_steer(float target, float lean, float roll_rate)
+{
+    return clampf(ROUGH_LEAN_GAIN * (lean - target) + ROUGH_ROLL_DAMPING * roll_rate, -1.0f, 1.0f);
+}
+
 // Whether a rider that is down, or barely moves, lies within reach of the path from the
 // take-off at J over the landing.
 static int landing_blocked(const bike *b, int J)
@@ -389,6 +399,7 @@ void ai_drive(bike *b)
     }
 
     float stand_up_rate = L;  // the roll rate standing the bike up, before the limits below
+    int rough = 0;
     if (T >= LANDING_BEFORE_JUMP && landing_from_jump(b, k)) {
         // Touching down on the front wheel alone, the roll steering turned it to full lock
         // towards the lean of the turn beyond, and the bike bounced off rolling and landed on
@@ -424,6 +435,7 @@ void ai_drive(bike *b)
         }
         target = clampf(target, -ROUGH_LEAN, ROUGH_LEAN);
         L = L < ROUGH_ROLL_RATE ? L : ROUGH_ROLL_RATE;
+        rough = 1;
     }
 
     float e = (target - lambda) * K;
@@ -437,7 +449,9 @@ void ai_drive(bike *b)
     float roll = (omega.z - rho + dc) * 4.0f;
 
     float servo = bike_steering_servo(b, bike_front_slip_angle(b));
-    if (b->front_wheel.contact_depth > 0.0f)
+    if (b->front_wheel.contact_depth > 0.0f && rough)
+        b->steer = rough_steer(target, lambda, omega.z);
+    else if (b->front_wheel.contact_depth > 0.0f)
         b->steer = clampf(servo + (roll - servo) * clampf((4.0f - u) / 4.0f, 0.0f, 1.0f), -1.0f, 1.0f);
     else
         b->steer = clampf(servo, -1.0f, 1.0f);
