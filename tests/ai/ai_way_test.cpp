@@ -354,6 +354,37 @@ TEST_F(ai_way, over_whoops_a_bike_leaned_the_wrong_way_is_stood_up_at_the_full_r
     race_tick = 0;
 }
 
+TEST_F(ai_way, over_whoops_a_front_wheel_on_the_ground_is_not_steered_to_full_lock)
+{
+    race_start_tick = 0;
+    race_tick = 20 * 128;
+    // Straight at 30 ft/s, leaning 0.1 rad and rolling further at 1 rad/s, the front wheel on
+    // the ground. Over whoops it touches only for a moment at a hump, and full lock there
+    // threw the bike over as the wheels landed: the rider steers as the gate drivers do.
+    for (int whoops : {0, 1}) {
+        for (float lean : {0.1f, -0.1f}) {
+            bike *b = leaning_rider(this, lean);
+            b->front_wheel.contact_depth = b->rear_wheel.contact_depth = 0.1f;
+            line_point *p = (line_point *)b->followed_path.data;
+            for (int i = 11; whoops && i < b->followed_path.count; i += 4)
+                p[i].speed = -30.0f;
+            float up = lean > 0.0f ? -1.0f : 1.0f;  // the roll that stands it up
+            vec3 roll = body_to_world(b->bodies[BODY_FRAME], {0.0f, 0.0f, -1.0f * up});
+            dBodySetAngularVel(b->bodies[BODY_FRAME], roll.x, roll.y, roll.z);
+            ai_drive(b);
+            float standing_up = lean > 0.0f ? 1.0f : -1.0f;  // the steering that stands it up
+            if (whoops) {
+                EXPECT_GT(b->steer * standing_up, 0.2f) << lean;
+                EXPECT_LT(b->steer * standing_up, 0.9f) << lean;
+            } else {
+                EXPECT_EQ(b->steer * standing_up, 1.0f) << lean;
+            }
+            dBodySetPosition(b->bodies[BODY_FRAME], 1000.0, 1.0, 1000.0);  // out of the next case
+        }
+    }
+    race_tick = 0;
+}
+
 TEST_F(ai_way, just_before_a_take_off_the_rider_holds_its_lean_instead_of_rolling_into_the_turn)
 {
     race_start_tick = 0;
