@@ -23,8 +23,9 @@ static const float STANDING_SPEED = 3.0f;   // ft/s: two riders slower than that
 static const float STANDING_SECONDS = 1.5f; // ... and after this long the one behind goes round
 static const int JUMP_POINTS = 20;          // path points (5 s) searched for a jump
 static const int ROUGH_POINTS = 12;         // path points (3 s) searched for ground that throws the bike up
+static const int ROUGH_BEHIND = 4;          // path points (1 s) back over which the whoops' steering holds
 static const float ROUGH_ROLL_RATE = PI / 8.0f;  // rad/s: the roll rate of a jump's approach
-static const float ROUGH_LEAN = 0.3f;       // rad: the most lean aimed at there
+static const float ROUGH_LEAN = 0.45f;      // rad: the most lean aimed at there
 // Over whoops the front wheel touches the ground only now and then, a moment at each hump: the
 // roll steering's full lock there threw the bike into a roll of 3 rad/s as the wheels landed.
 // The rider steers for its lean as the gate drivers that taught the lines do.
@@ -435,6 +436,10 @@ void ai_drive(bike *b)
         }
         target = clampf(target, -ROUGH_LEAN, ROUGH_LEAN);
         L = L < ROUGH_ROLL_RATE ? L : ROUGH_ROLL_RATE;
+        rough = 1;
+    } else if (airborne_ahead(b, k > ROUGH_BEHIND ? k - ROUGH_BEHIND : 0, ROUGH_BEHIND, 1) >= 0) {
+        // The last humps lie past the last airborne sample of a line: riders thrown at the
+        // whoops' end were steered at full lock there again.
         rough = 1;
     }
 

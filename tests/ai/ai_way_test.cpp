@@ -295,13 +295,14 @@ TEST_F(ai_way, over_whoops_a_leaning_rider_stands_the_bike_up_instead_of_leaning
 {
     race_start_tick = 0;
     race_tick = 20 * 128;
-    // At 30 ft/s into a curve of 41 ft radius (a lean of about 0.6 rad), leaning 0.35 rad.
+    // At 30 ft/s into a curve of 41 ft radius (a lean of about 0.6 rad), leaning 0.5 rad,
+    // past the most lean aimed at over whoops.
     // Whoops: a sample in the air every fourth point, never two in a row as on a jump.
     struct { const char *what; int whoops; float lean; } cases[] = {
-        {"smooth ground, leaning right", 0, -0.35f},
-        {"whoops, leaning right", 1, -0.35f},
-        {"smooth ground, leaning left", 0, 0.35f},
-        {"whoops, leaning left", 1, 0.35f},
+        {"smooth ground, leaning right", 0, -0.5f},
+        {"whoops, leaning right", 1, -0.5f},
+        {"smooth ground, leaning left", 0, 0.5f},
+        {"whoops, leaning left", 1, 0.5f},
     };
     for (auto &c : cases) {
         bike *b = leaning_rider(this, c.lean);
@@ -325,6 +326,30 @@ TEST_F(ai_way, over_whoops_a_leaning_rider_stands_the_bike_up_instead_of_leaning
             EXPECT_GT(b->steer * further, 0.0f) << c.what;
             EXPECT_EQ(b->front_brake, 0.0f) << c.what;
         }
+        dBodySetPosition(b->bodies[BODY_FRAME], 1000.0, 1.0, 1000.0);  // out of the next case
+    }
+    race_tick = 0;
+}
+
+TEST_F(ai_way, over_whoops_a_rider_leans_up_to_the_lines_lean_there)
+{
+    race_start_tick = 0;
+    race_tick = 20 * 128;
+    // Into the curve of 41 ft radius over whoops, leaning 0.35 rad: the lines lean up to 0.45
+    // there, and held to 0.3 the rider slowed to 15 ft/s and ran past gate 7 off its line.
+    for (float lean : {0.35f, -0.35f}) {
+        bike *b = leaning_rider(this, lean);
+        float side = lean < 0.0f ? 1.0f : -1.0f;
+        line_point *p = (line_point *)b->followed_path.data;
+        for (int i = 11; i < b->followed_path.count; i++) {
+            float a = 4.0f * (float)(i - 10) / 41.0f;
+            p[i].x = side * 41.0f * (1.0f - std::cos(a));
+            p[i].z = -41.0f * std::sin(a);
+            p[i].speed = i % 4 == 0 ? -30.0f : 30.0f;
+        }
+        ai_drive(b);
+        float further = lean < 0.0f ? 1.0f : -1.0f;
+        EXPECT_GT(b->steer * further, 0.0f) << lean;
         dBodySetPosition(b->bodies[BODY_FRAME], 1000.0, 1.0, 1000.0);  // out of the next case
     }
     race_tick = 0;
@@ -360,14 +385,16 @@ TEST_F(ai_way, over_whoops_a_front_wheel_on_the_ground_is_not_steered_to_full_lo
     race_tick = 20 * 128;
     // Straight at 30 ft/s, leaning 0.1 rad and rolling further at 1 rad/s, the front wheel on
     // the ground. Over whoops it touches only for a moment at a hump, and full lock there
-    // threw the bike over as the wheels landed: the rider steers as the gate drivers do.
-    for (int whoops : {0, 1}) {
+    // threw the bike over as the wheels landed: the rider steers as the gate drivers do, also
+    // just past the line's last sample in the air (the rider is at point 10), over the last humps.
+    for (int whoops : {0, 1, 2}) {
         for (float lean : {0.1f, -0.1f}) {
             bike *b = leaning_rider(this, lean);
-            b->front_wheel.contact_depth = b->rear_wheel.contact_depth = 0.1f;
             line_point *p = (line_point *)b->followed_path.data;
-            for (int i = 11; whoops && i < b->followed_path.count; i += 4)
+            for (int i = 11; whoops == 1 && i < b->followed_path.count; i += 4)
                 p[i].speed = -30.0f;
+            if (whoops == 2)
+                p[4].speed = p[8].speed = -30.0f;
             float up = lean > 0.0f ? -1.0f : 1.0f;  // the roll that stands it up
             vec3 roll = body_to_world(b->bodies[BODY_FRAME], {0.0f, 0.0f, -1.0f * up});
             dBodySetAngularVel(b->bodies[BODY_FRAME], roll.x, roll.y, roll.z);
