@@ -211,6 +211,8 @@ static void gl_set_attributes(const gl_record *gl)
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
 }
 
+int vorn_gl_context_serial;
+
 window *vorn_gl_open(const char *title, int width, int height, int flags, int alpha_bits, int depth_bits,
                      int stencil_bits, int accum_bits)
 {
@@ -242,6 +244,7 @@ window *vorn_gl_open(const char *title, int width, int height, int flags, int al
         vorn_gl_close(w);
         return nullptr;
     }
+    vorn_gl_context_serial++;
     int r = 0, g = 0, b = 0, d = 0;
     SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &r);
     SDL_GL_GetAttribute(SDL_GL_GREEN_SIZE, &g);

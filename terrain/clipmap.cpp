@@ -223,6 +223,7 @@ static void draw_shading(terrain *t, int tile_x, int tile_z, int q)
 void ground_tile_render(terrain *t, unsigned int texture, int tile_x, int tile_z, int count)
 {
     int size = t->clipmap_tile_size;
+    t->ground_tiles_drawn = 1;
     glDepthMask(GL_FALSE);
     glDisable(GL_DEPTH_TEST);
     glViewport(0, 0, size, size);

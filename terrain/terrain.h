@@ -74,6 +74,8 @@ struct terrain {
     unsigned int *coarse_tiles;      // M x M GL ids, one per 64 x 64 tiles
     int clipmap_tile_size;           // pixels per side of a clipmap tile (128 until a load)
     unsigned int framebuffer;        // GL frame buffer object, 0 = none
+    int ground_tiles_drawn;          // a clipmap or coarse tile was drawn into since the load
+    int ground_tiles_context;        // vorn_gl_context_serial when they were made
     float field_size;                // 2N x cell
     float cell_size;
     float tile_size;                 // 2 x cell

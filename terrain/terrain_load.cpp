@@ -60,6 +60,7 @@ static void terrain_reset(terrain *t)
     t->viewer_cell_x = t->viewer_cell_z = VIEWER_CELL_NONE;
     t->frame_stamp = t->changed = t->locked = 0;
     t->framebuffer = 0;
+    t->ground_tiles_drawn = t->ground_tiles_context = 0;
     t->clipmap_tile_size = 128;
     t->level_count = 0;
     t->side = 0;
@@ -83,11 +84,7 @@ void terrain_free(terrain *t)
         p_glDeleteFramebuffersEXT(1, &fb);
     }
     decal_storage_free(t);
-    delete_textures(&t->clipmap_tiles[0][0], CLIPMAP_RINGS * CLIPMAP_RING_TILES);
-    if (t->coarse_tiles) {
-        int m = terrain_coarse_count(t->level_count);
-        delete_textures(t->coarse_tiles, m * m);
-    }
+    ground_textures_release(t);
     if (t->low_detail_textures) {
         int l = terrain_low_detail_count(t->level_count);
         delete_textures(t->low_detail_textures, l * l);

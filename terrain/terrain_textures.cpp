@@ -10,6 +10,7 @@
 #include "gfx/image.h"
 #include "gfx/texture.h"
 #include "platform/vorn_log.h"
+#include "platform/vorn_window.h"
 #include "terrain/terrain_files.h"
 #include <GL/gl.h>
 
@@ -107,13 +108,94 @@ static unsigned int checker_texture_create(terrain *t, const uint8_t *pixels)
     return id;
 }
 
-// count tiles of one pattern, its pixels made once.
-static void checker_textures_create(terrain *t, int block, int grey, unsigned int *ids, int count)
+// Checker tiles an unload kept because nothing was drawn into them; uploading them again was
+// most of a quick load and unload. They are the same whenever these match.
+struct checker_key {
+    int size, framebuffer, mipmap_ext, generate_mipmap, context;
+};
+
+static checker_key checker_spare_key;
+static unsigned int checker_spare_rings[CLIPMAP_RINGS][CLIPMAP_RING_TILES];
+static unsigned int *checker_spare_coarse;
+static int checker_spare_coarse_count, checker_spare_coarse_capacity, checker_spare_ready;
+
+static checker_key checker_key_of(const terrain *t, int context)
 {
+    return {t->clipmap_tile_size, t->framebuffer != 0, p_glGenerateMipmapEXT != nullptr, gl_has_generate_mipmap,
+            context};
+}
+
+static int checker_key_same(const checker_key &a, const checker_key &b)
+{
+    return a.size == b.size && a.framebuffer == b.framebuffer && a.mipmap_ext == b.mipmap_ext &&
+           a.generate_mipmap == b.generate_mipmap && a.context == b.context;
+}
+
+static void checker_ids_delete(unsigned int *ids, int count)
+{
+    for (int i = 0; i < count; i++)
+        if (ids[i]) {
+            GLuint id = ids[i];
+            glDeleteTextures(1, &id);
+            ids[i] = 0;
+        }
+}
+
+// Empties the spare set; its names are deleted only while their context lives.
+static void checker_spare_drop(void)
+{
+    if (checker_spare_ready && checker_spare_key.context == vorn_gl_context_serial) {
+        checker_ids_delete(&checker_spare_rings[0][0], CLIPMAP_RINGS * CLIPMAP_RING_TILES);
+        checker_ids_delete(checker_spare_coarse, checker_spare_coarse_count);
+    }
+    std::memset(checker_spare_rings, 0, sizeof checker_spare_rings);
+    checker_spare_coarse_count = 0;
+    checker_spare_ready = 0;
+}
+
+// Takes the kept tiles among spare's first spare_count (each left 0), makes the rest.
+static void checker_textures_create(terrain *t, int block, int grey, unsigned int *ids, unsigned int *spare,
+                                    int spare_count, int count)
+{
+    int missing = 0;
+    for (int k = 0; k < count; k++) {
+        ids[k] = k < spare_count ? spare[k] : 0;
+        if (ids[k]) {
+            spare[k] = 0;
+            texture_memory += image_chain_pixels(t->clipmap_tile_size, t->clipmap_tile_size) * 3;
+        }
+        missing += !ids[k];
+    }
+    if (!missing)
+        return;
     uint8_t *pixels = checker_pixels_build(t, block, grey);
     for (int k = 0; k < count; k++)
-        ids[k] = checker_texture_create(t, pixels);
+        if (!ids[k])
+            ids[k] = checker_texture_create(t, pixels);
     checker_pixels_free(t, pixels);
+}
+
+void ground_textures_release(terrain *t)
+{
+    int m = t->coarse_tiles ? terrain_coarse_count(t->level_count) : 0;
+    if (t->ground_tiles_drawn || !t->coarse_tiles || t->ground_tiles_context != vorn_gl_context_serial) {
+        checker_ids_delete(&t->clipmap_tiles[0][0], CLIPMAP_RINGS * CLIPMAP_RING_TILES);
+        checker_ids_delete(t->coarse_tiles, m * m);
+        return;
+    }
+    checker_spare_drop();
+    checker_spare_key = checker_key_of(t, t->ground_tiles_context);
+    std::memcpy(checker_spare_rings, t->clipmap_tiles, sizeof checker_spare_rings);
+    std::memset(t->clipmap_tiles, 0, sizeof t->clipmap_tiles);
+    if (m * m > checker_spare_coarse_capacity) {
+        free(checker_spare_coarse);
+        checker_spare_coarse = (unsigned int *)mem_alloc(sizeof(unsigned int) * m * m);
+        checker_spare_coarse_capacity = m * m;
+    }
+    std::memcpy(checker_spare_coarse, t->coarse_tiles, sizeof(unsigned int) * m * m);
+    std::memset(t->coarse_tiles, 0, sizeof(unsigned int) * m * m);
+    checker_spare_coarse_count = m * m;
+    checker_spare_ready = 1;
 }
 
 void ground_textures_prepare(terrain *t)
@@ -127,11 +209,17 @@ void ground_textures_prepare(terrain *t)
     } else {
         t->clipmap_tile_size = ground_texture_size < 256 ? ground_texture_size : 256;
     }
+    t->ground_tiles_context = vorn_gl_context_serial;
+    t->ground_tiles_drawn = 0;
+    if (checker_spare_ready && !checker_key_same(checker_spare_key, checker_key_of(t, vorn_gl_context_serial)))
+        checker_spare_drop();
     for (int r = 0; r < CLIPMAP_RINGS; r++)
-        checker_textures_create(t, 64 >> r, (1530 - 255 * r) / 6, t->clipmap_tiles[r], CLIPMAP_RING_TILES);
+        checker_textures_create(t, 64 >> r, (1530 - 255 * r) / 6, t->clipmap_tiles[r], checker_spare_rings[r],
+                                CLIPMAP_RING_TILES, CLIPMAP_RING_TILES);
     int m = terrain_coarse_count(t->level_count);
     t->coarse_tiles = (unsigned int *)mem_alloc(sizeof(unsigned int) * m * m);
-    checker_textures_create(t, 16, 0, t->coarse_tiles, m * m);
+    checker_textures_create(t, 16, 0, t->coarse_tiles, checker_spare_coarse, checker_spare_coarse_count, m * m);
+    checker_spare_drop();  // the coarse tiles this load did not need
     t->coarse_tile_dirty = (uint8_t *)mem_alloc((m * m + 7) / 8);
     std::memset(t->coarse_tile_dirty, 0xff, (m * m + 7) / 8);
 }

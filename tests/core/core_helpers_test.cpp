@@ -7,6 +7,8 @@
 #include "tests/test_env.h"
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -102,6 +104,26 @@ TEST(string_intern, equal_texts_share_one_copy)
     for (int i = 0; i < 100; i++)
         string_intern(std::to_string(i).c_str());
     EXPECT_EQ(string_intern("abc"), p);
+}
+
+TEST(string_intern, kept_copies_stay_put_as_the_table_grows)
+{
+    std::vector<const char *> kept;
+    std::vector<std::string> texts;
+    for (int i = 0; i < 20000; i++) {
+        texts.push_back("statue_" + std::to_string(i * 7919) + ".mdl");
+        kept.push_back(string_intern(texts.back().c_str()));
+    }
+    std::string long_name(100000, 'x');  // longer than any chunk
+    const char *l = string_intern(long_name.c_str());
+    EXPECT_EQ(string_intern("after the long one"), string_intern("after the long one"));
+    for (size_t i = 0; i < texts.size(); i++) {
+        ASSERT_STREQ(kept[i], texts[i].c_str()) << i;
+        ASSERT_EQ(string_intern(texts[i].c_str()), kept[i]) << i;
+    }
+    EXPECT_EQ(string_intern(long_name.c_str()), l);
+    EXPECT_EQ(strlen(l), long_name.size());
+    EXPECT_EQ(string_intern(""), string_intern(""));
 }
 
 TEST(console, the_ring_wraps_after_a_thousand_lines)

@@ -9,7 +9,9 @@
 #include "core/game_state.h"
 #include "core/ripemd160.h"
 #include "core/stream.h"
+#include "terrain/clipmap.h"
 #include "terrain/decal.h"
+#include "gfx/texture.h"
 #include "gfx/png_file.h"
 #include "terrain/terrain_files.h"
 #include "tests/terrain/track_fixture.h"
@@ -249,6 +251,58 @@ TEST(terrain_files, placeholders_and_low_detail_textures_show_what_they_should)
     EXPECT_EQ(low[(32 * 512 + 32) * 3 + 1], 40);
     EXPECT_EQ(low[((32 + 256) * 512 + 32 + 256) * 3], 200);
     EXPECT_EQ(low[(511 * 512 + 511) * 3], 200) << "beyond the field: the last vertex";
+}
+
+static std::vector<unsigned int> checker_ids(void)
+{
+    std::vector<unsigned int> ids(&t->clipmap_tiles[0][0], &t->clipmap_tiles[0][0] + CLIPMAP_RINGS * CLIPMAP_RING_TILES);
+    int m = terrain_coarse_count(t->level_count);
+    ids.insert(ids.end(), t->coarse_tiles, t->coarse_tiles + m * m);
+    return ids;
+}
+
+static int texture_width(unsigned int id)
+{
+    GLint w = 0;
+    glBindTexture(GL_TEXTURE_2D, id);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return w;
+}
+
+TEST(terrain_files, untouched_checker_tiles_serve_the_next_load_of_the_same_kind)
+{
+    NEED_GL_WINDOW();
+    write_track("again");
+    texture_memory = 0;
+    ASSERT_EQ(terrain_load(t, "@again"), 1);
+    unsigned long memory = texture_memory;
+    std::vector<unsigned int> first = checker_ids();
+    terrain_free(t);
+    texture_memory = 0;
+    ASSERT_EQ(terrain_load(t, "@again"), 1);
+    EXPECT_EQ(texture_memory, memory) << "counted as if uploaded";
+    EXPECT_EQ(checker_ids(), first) << "kept, each in its place";
+    int s = t->clipmap_tile_size;
+    std::vector<unsigned char> ring1 = texture_level0(t->clipmap_tiles[1][5], s, s);
+    EXPECT_EQ(ring1[(0 * s + 32) * 3], 212);
+    // Drawn into: the next load makes them anew, black again.
+    ground_tile_render(t, t->coarse_tiles[0], 0, 0, 64);
+    std::vector<unsigned char> drawn = texture_level0(t->coarse_tiles[0], s, s);
+    ASSERT_GT(*std::max_element(drawn.begin(), drawn.end()), 0);
+    terrain_free(t);
+    ASSERT_EQ(terrain_load(t, "@again"), 1);
+    std::vector<unsigned char> coarse = texture_level0(t->coarse_tiles[0], s, s);
+    EXPECT_EQ(*std::max_element(coarse.begin(), coarse.end()), 0) << "a fresh black tile";
+    // Another tile size: new tiles of that size.
+    terrain_free(t);
+    int size = ground_texture_size;
+    ground_texture_size = 64;
+    ASSERT_EQ(terrain_load(t, "@again"), 1);
+    for (unsigned int id : checker_ids())
+        ASSERT_EQ(texture_width(id), 64);
+    terrain_free(t);
+    ground_texture_size = size;
 }
 
 TEST(terrain_files, the_super_debug_log_holds_the_digest_of_the_height_samples)
