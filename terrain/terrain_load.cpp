@@ -67,16 +67,6 @@ static void terrain_reset(terrain *t)
     t->low_detail_count = 0;
 }
 
-static void delete_textures(unsigned int *ids, int count)
-{
-    for (int i = 0; i < count; i++)
-        if (ids[i]) {
-            GLuint id = ids[i];
-            glDeleteTextures(1, &id);
-            ids[i] = 0;
-        }
-}
-
 void terrain_free(terrain *t)
 {
     if (t->framebuffer && p_glDeleteFramebuffersEXT) {
@@ -87,7 +77,7 @@ void terrain_free(terrain *t)
     ground_textures_release(t);
     if (t->low_detail_textures) {
         int l = terrain_low_detail_count(t->level_count);
-        delete_textures(t->low_detail_textures, l * l);
+        ground_textures_delete(t->low_detail_textures, l * l);
     }
     free(t->coarse_tiles);
     free(t->shadows);

@@ -131,7 +131,7 @@ static int checker_key_same(const checker_key &a, const checker_key &b)
            a.generate_mipmap == b.generate_mipmap && a.context == b.context;
 }
 
-static void checker_ids_delete(unsigned int *ids, int count)
+void ground_textures_delete(unsigned int *ids, int count)
 {
     for (int i = 0; i < count; i++)
         if (ids[i]) {
@@ -145,8 +145,8 @@ static void checker_ids_delete(unsigned int *ids, int count)
 static void checker_spare_drop(void)
 {
     if (checker_spare_ready && checker_spare_key.context == vorn_gl_context_serial) {
-        checker_ids_delete(&checker_spare_rings[0][0], CLIPMAP_RINGS * CLIPMAP_RING_TILES);
-        checker_ids_delete(checker_spare_coarse, checker_spare_coarse_count);
+        ground_textures_delete(&checker_spare_rings[0][0], CLIPMAP_RINGS * CLIPMAP_RING_TILES);
+        ground_textures_delete(checker_spare_coarse, checker_spare_coarse_count);
     }
     std::memset(checker_spare_rings, 0, sizeof checker_spare_rings);
     checker_spare_coarse_count = 0;
@@ -179,8 +179,8 @@ void ground_textures_release(terrain *t)
 {
     int m = t->coarse_tiles ? terrain_coarse_count(t->level_count) : 0;
     if (t->ground_tiles_drawn || !t->coarse_tiles || t->ground_tiles_context != vorn_gl_context_serial) {
-        checker_ids_delete(&t->clipmap_tiles[0][0], CLIPMAP_RINGS * CLIPMAP_RING_TILES);
-        checker_ids_delete(t->coarse_tiles, m * m);
+        ground_textures_delete(&t->clipmap_tiles[0][0], CLIPMAP_RINGS * CLIPMAP_RING_TILES);
+        ground_textures_delete(t->coarse_tiles, m * m);
         return;
     }
     checker_spare_drop();

@@ -10,3 +10,4 @@ void ground_textures_prepare(terrain *t);
 // Deletes the clipmap and coarse tiles, or keeps them for the next load when nothing was drawn
 // into them: the checkers are the same for every load with the same tile size and GL.
 void ground_textures_release(terrain *t);
+void ground_textures_delete(unsigned int *ids, int count);  // the GL textures, each id left 0
