@@ -7,7 +7,7 @@
 
 // Texts live in large chunks that are never moved or freed, so a new text rarely costs an
 // allocation; a hashed table of pointers finds the kept copy.
-enum { STRING_CHUNK_BYTES = 64 * 1024 };
+constexpr size_t STRING_CHUNK_BYTES = 64 * 1024;
 
 struct string_chunk {
     string_chunk *previous;  // every chunk stays reachable
