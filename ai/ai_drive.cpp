@@ -229,9 +229,9 @@ static float rough_steer(float target, float lean, float roll_rate)
     return clampf(ROUGH_LEAN_GAIN * (lean - target) + ROUGH_ROLL_DAMPING * roll_rate, -1.0f, 1.0f);
 }
 
-// Whether a rider that is down, or barely moves, lies within reach of the path from the
-// take-off at J over the landing.
-static int landing_blocked(const bike *b, int J)
+// Whether a rider that is down, or barely moves, lies within reach of the path's points from
+// `from` on (a jump's take-off over its landing, whoops).
+static int path_blocked(const bike *b, int from, int points)
 {
     for (int s = 0; s < MAX_RIDERS; s++) {
         const bike *o = bike_slots[s];
@@ -240,7 +240,7 @@ static int landing_blocked(const bike *b, int J)
         if (!ai_bike_down(o) && length(body_velocity(o->bodies[BODY_FRAME])) >= LANDING_STILL_SPEED)
             continue;
         vec3 q = body_position(o->bodies[BODY_FRAME]);
-        for (int j = J; j < J + LANDING_POINTS; j++) {
+        for (int j = from; j < from + points; j++) {
             vec3 a = point_position(ai_path_point(b, j));
             float dx = q.x - a.x, dz = q.z - a.z;
             if (dx * dx + dz * dz < LANDING_REACH * LANDING_REACH)
@@ -303,10 +303,15 @@ void ai_drive(bike *b)
     // A rider down or stopped beyond a jump's face is hidden behind it: riders that took off
     // landed on it, and the pile on the double's landing grew with each of them. The rider
     // rolls over the jump slowly instead.
-    if (J >= 0 && T < 3.0f && landing_blocked(b, J) && can_roll_over(b, J, v, pos)) {
+    if (J >= 0 && T < 3.0f && path_blocked(b, J, LANDING_POINTS) && can_roll_over(b, J, v, pos)) {
         T = NO_JUMP;
         S = S < ROLL_OVER_SPEED ? S : ROLL_OVER_SPEED;
     }
+    // So is one down or stopped in whoops ahead: riders came over the humps at race speed,
+    // found it within a second's reach, and braking or swerving there fell onto it, one by one.
+    int W = J < 0 ? airborne_ahead(b, k, ROUGH_POINTS, 1) : -1;
+    if (W >= 0 && path_blocked(b, W, ROUGH_POINTS))
+        S = S < ROLL_OVER_SPEED ? S : ROLL_OVER_SPEED;
 
     float G = (vertical_load(&b->front_wheel) + vertical_load(&b->rear_wheel)) /
               (32.0f * b->total_mass);

@@ -524,3 +524,35 @@ TEST_F(ai_way, a_rider_down_on_the_landing_of_a_jump_ahead_is_not_jumped_onto)
     }
     race_tick = 0;
 }
+
+TEST_F(ai_way, a_rider_down_in_whoops_ahead_is_met_at_a_rolling_pace)
+{
+    race_start_tick = 0;
+    race_tick = 20 * 128;
+    // At 30 ft/s into whoops (a sample in the air every fourth point from 8 ft ahead), a rider
+    // thrown 50 ft on, beyond the reach of the rider in the way: coming on at race speed the
+    // rider found it too late to brake or swerve over the humps, and fell onto it.
+    struct { const char *what; int whoops; float x, speed; int thrown, brakes; } cases[] = {
+        {"thrown in the whoops", 1, 0.0f, 0.0f, 1, 1},
+        {"standing in the whoops", 1, 2.0f, 1.0f, 0, 1},
+        {"racing on through the whoops", 1, 0.0f, 30.0f, 0, 0},
+        {"thrown 30 ft beside the whoops", 1, 30.0f, 0.0f, 1, 0},
+        {"thrown on smooth ground", 0, 0.0f, 0.0f, 1, 0},
+    };
+    for (auto &c : cases) {
+        bike *b = add_bike(0.0f, 0.0f);
+        set_velocity(b, 0.0f, -30.0f);
+        ready_to_drive(b);
+        line_point *p = (line_point *)b->followed_path.data;
+        for (int i = 12; c.whoops && i < b->followed_path.count; i += 4)
+            p[i].speed = -30.0f;
+        bike *down = add_bike(c.x, -50.0f);
+        set_velocity(down, 0.0f, -c.speed);
+        down->crash_timer = c.thrown ? 400 : 0;
+        ai_drive(b);
+        EXPECT_EQ(b->front_brake > 0.0f, c.brakes) << c.what;
+        dBodySetPosition(b->bodies[BODY_FRAME], 1000.0, 1.0, 1000.0);  // out of the next case
+        dBodySetPosition(down->bodies[BODY_FRAME], 1000.0, 1.0, 1100.0);
+    }
+    race_tick = 0;
+}
