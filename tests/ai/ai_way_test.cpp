@@ -491,6 +491,27 @@ TEST_F(ai_way, landing_from_a_jump_on_one_wheel_the_rider_holds_its_lean)
     race_tick = 0;
 }
 
+// Whether a rider at `own` ft/s along -z on the path of ready_to_drive, its path's samples at
+// `airborne` (up to -1) in the air, brakes for a rider at (x, z) moving at `speed` along -z.
+static int brakes_for_rider_ahead(bare_world *w, float own, const int *airborne, float x, float z,
+                                  float speed, int thrown)
+{
+    bike *b = w->add_bike(0.0f, 0.0f);
+    w->set_velocity(b, 0.0f, -own);
+    ready_to_drive(b);
+    line_point *p = (line_point *)b->followed_path.data;
+    for (; *airborne >= 0; airborne++)
+        p[*airborne].speed = -30.0f;
+    bike *down = w->add_bike(x, z);
+    w->set_velocity(down, 0.0f, -speed);
+    down->crash_timer = thrown ? 400 : 0;
+    ai_drive(b);
+    int brakes = b->front_brake > 0.0f;
+    dBodySetPosition(b->bodies[BODY_FRAME], 1000.0, 1.0, 1000.0);  // out of the next case
+    dBodySetPosition(down->bodies[BODY_FRAME], 1000.0, 1.0, 1100.0);
+    return brakes;
+}
+
 TEST_F(ai_way, a_rider_down_on_the_landing_of_a_jump_ahead_is_not_jumped_onto)
 {
     race_start_tick = 0;
@@ -508,20 +529,10 @@ TEST_F(ai_way, a_rider_down_on_the_landing_of_a_jump_ahead_is_not_jumped_onto)
         {"thrown 30 ft beside the landing", 30.0f, -48.0f, 0.0f, 1, 0, 30.0f},
         {"thrown on the landing, too close to roll over", 0.0f, -48.0f, 0.0f, 1, 0, 40.0f},
     };
-    for (auto &c : cases) {
-        bike *b = add_bike(0.0f, 0.0f);
-        set_velocity(b, 0.0f, -c.own);
-        ready_to_drive(b);
-        line_point *p = (line_point *)b->followed_path.data;
-        p[14].speed = p[15].speed = -30.0f;
-        bike *down = add_bike(c.x, c.z);
-        set_velocity(down, 0.0f, -c.speed);
-        down->crash_timer = c.thrown ? 400 : 0;
-        ai_drive(b);
-        EXPECT_EQ(b->front_brake > 0.0f, c.brakes) << c.what;
-        dBodySetPosition(b->bodies[BODY_FRAME], 1000.0, 1.0, 1000.0);  // out of the next case
-        dBodySetPosition(down->bodies[BODY_FRAME], 1000.0, 1.0, 1100.0);
-    }
+    const int take_off[] = {14, 15, -1};
+    for (auto &c : cases)
+        EXPECT_EQ(brakes_for_rider_ahead(this, c.own, take_off, c.x, c.z, c.speed, c.thrown), c.brakes)
+            << c.what;
     race_tick = 0;
 }
 
@@ -539,20 +550,10 @@ TEST_F(ai_way, a_rider_down_in_whoops_ahead_is_met_at_a_rolling_pace)
         {"thrown 30 ft beside the whoops", 1, 30.0f, 0.0f, 1, 0},
         {"thrown on smooth ground", 0, 0.0f, 0.0f, 1, 0},
     };
-    for (auto &c : cases) {
-        bike *b = add_bike(0.0f, 0.0f);
-        set_velocity(b, 0.0f, -30.0f);
-        ready_to_drive(b);
-        line_point *p = (line_point *)b->followed_path.data;
-        for (int i = 12; c.whoops && i < b->followed_path.count; i += 4)
-            p[i].speed = -30.0f;
-        bike *down = add_bike(c.x, -50.0f);
-        set_velocity(down, 0.0f, -c.speed);
-        down->crash_timer = c.thrown ? 400 : 0;
-        ai_drive(b);
-        EXPECT_EQ(b->front_brake > 0.0f, c.brakes) << c.what;
-        dBodySetPosition(b->bodies[BODY_FRAME], 1000.0, 1.0, 1000.0);  // out of the next case
-        dBodySetPosition(down->bodies[BODY_FRAME], 1000.0, 1.0, 1100.0);
-    }
+    const int whoops[] = {12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60, -1}, none[] = {-1};
+    for (auto &c : cases)
+        EXPECT_EQ(brakes_for_rider_ahead(this, 30.0f, c.whoops ? whoops : none, c.x, -50.0f, c.speed,
+                                         c.thrown), c.brakes)
+            << c.what;
     race_tick = 0;
 }
