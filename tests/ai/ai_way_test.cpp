@@ -291,6 +291,20 @@ static bike *leaning_rider(bare_world *w, float lean)
     return b;
 }
 
+// The path ahead turns into a curve of 41 ft radius the way the bike leans, at 30 ft/s; over
+// whoops every fourth sample is in the air.
+static void curve_the_way_it_leans(bike *b, float lean, int whoops)
+{
+    float side = lean < 0.0f ? 1.0f : -1.0f;
+    line_point *p = (line_point *)b->followed_path.data;
+    for (int i = 11; i < b->followed_path.count; i++) {
+        float a = 4.0f * (float)(i - 10) / 41.0f;
+        p[i].x = side * 41.0f * (1.0f - std::cos(a));
+        p[i].z = -41.0f * std::sin(a);
+        p[i].speed = whoops && i % 4 == 0 ? -30.0f : 30.0f;
+    }
+}
+
 TEST_F(ai_way, over_whoops_a_leaning_rider_stands_the_bike_up_instead_of_leaning_further)
 {
     race_start_tick = 0;
@@ -306,14 +320,7 @@ TEST_F(ai_way, over_whoops_a_leaning_rider_stands_the_bike_up_instead_of_leaning
     };
     for (auto &c : cases) {
         bike *b = leaning_rider(this, c.lean);
-        float side = c.lean < 0.0f ? 1.0f : -1.0f;  // the curve turns the way the bike leans
-        line_point *p = (line_point *)b->followed_path.data;
-        for (int i = 11; i < b->followed_path.count; i++) {
-            float a = 4.0f * (float)(i - 10) / 41.0f;
-            p[i].x = side * 41.0f * (1.0f - std::cos(a));
-            p[i].z = -41.0f * std::sin(a);
-            p[i].speed = c.whoops && i % 4 == 0 ? -30.0f : 30.0f;
-        }
+        curve_the_way_it_leans(b, c.lean, c.whoops);
         ASSERT_NEAR(body_lean_angle(b->bodies[BODY_FRAME]), c.lean, 1e-3f) << c.what;
         ai_drive(b);
         // The steering that leans the bike further has the sign of the lean's opposite.
@@ -339,14 +346,7 @@ TEST_F(ai_way, over_whoops_a_rider_leans_up_to_the_lines_lean_there)
     // there, and held to 0.3 the rider slowed to 15 ft/s and ran past gate 7 off its line.
     for (float lean : {0.35f, -0.35f}) {
         bike *b = leaning_rider(this, lean);
-        float side = lean < 0.0f ? 1.0f : -1.0f;
-        line_point *p = (line_point *)b->followed_path.data;
-        for (int i = 11; i < b->followed_path.count; i++) {
-            float a = 4.0f * (float)(i - 10) / 41.0f;
-            p[i].x = side * 41.0f * (1.0f - std::cos(a));
-            p[i].z = -41.0f * std::sin(a);
-            p[i].speed = i % 4 == 0 ? -30.0f : 30.0f;
-        }
+        curve_the_way_it_leans(b, lean, 1);
         ai_drive(b);
         float further = lean < 0.0f ? 1.0f : -1.0f;
         EXPECT_GT(b->steer * further, 0.0f) << lean;
