@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# bench/frame_cost.sh [BUILD [OTHER_BUILD]] [--runs N] [--seconds S] [--pictures] [--raster]
+# bench/frame_cost.sh [BUILD [OTHER_BUILD]] [--runs N] [--seconds S] [--pictures] [--raster] [--shares]
 # The frame's cost as a player without a GPU driver meets it: Mesa's llvmpipe with one raster
 # thread, 1024x768 under Xvfb. Records a race of 8 computer riders and one of 1 on rabbithill
 # with the game's own race and demo code, then plays each demo back with the game's frame loop
@@ -11,16 +11,19 @@
 # With --pictures and two builds it only saves the frame of the 8-rider demo at S seconds after
 # the drop (chase view, 512x384, no instruments) from each: docs/frame_after.png from BUILD,
 # docs/frame_before.png from OTHER_BUILD.
+# With --shares each case is played once with BUILD under `perf record`, and the raster
+# thread's samples are printed by compiled drawing program (bench/frame_cost/raster_shares.py).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-builds=() runs=3 seconds=30 pictures="" raster=""
+builds=() runs=3 seconds=30 pictures="" raster="" shares=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --runs) runs="$2"; shift 2 ;;
         --seconds) seconds="$2"; shift 2 ;;
         --pictures) pictures=1; shift ;;
         --raster) raster=1; shift ;;
-        -*) echo "usage: bench/frame_cost.sh [BUILD [OTHER_BUILD]] [--runs N] [--seconds S] [--pictures] [--raster]" >&2; exit 2 ;;
+        --shares) shares=1; shift ;;
+        -*) echo "usage: bench/frame_cost.sh [BUILD [OTHER_BUILD]] [--runs N] [--seconds S] [--pictures] [--raster] [--shares]" >&2; exit 2 ;;
         *) builds+=("$(cd "$1" && pwd)"); shift ;;
     esac
 done
@@ -61,7 +64,7 @@ game_env() {
 }
 
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "${builds[@]}" --runs "$runs" --seconds "$seconds" ${pictures:+--pictures} ${raster:+--raster}
+    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "${builds[@]}" --runs "$runs" --seconds "$seconds" ${pictures:+--pictures} ${raster:+--raster} ${shares:+--shares}
 fi
 
 for i in "${!builds[@]}"; do
@@ -80,11 +83,12 @@ for riders in $riders_list; do
 done
 
 play() {
-    local i="$1" riders="$2" view="$3" home
+    local i="$1" riders="$2" view="$3" home profile=()
     home="$work/play$i$riders$view"
     rm -rf "$home"
     user_folder "$home"
-    game_env "$home" "${builds[$i]}" nice "$work/qv-frame-cost$i" play "$work/race$riders.qvdemo" "$view" \
+    [ -z "$shares" ] || profile=(perf record -q -F 999 -o "$home.perf")
+    game_env "$home" "${builds[$i]}" nice "${profile[@]}" "$work/qv-frame-cost$i" play "$work/race$riders.qvdemo" "$view" \
         "$seconds" 2>"$home.err" >"$home.out" &
     local job=$! ticks=0 pid="" t v
     while [ -n "$raster" ] && kill -0 "$job" 2>/dev/null; do
@@ -117,6 +121,15 @@ if [ -n "$pictures" ]; then
     cp "$work/shot0/Qorvane/screenshot001.png" "$here/docs/frame_after.png"
     cp "$work/shot1/Qorvane/screenshot001.png" "$here/docs/frame_before.png"
     echo "docs/frame_after.png and docs/frame_before.png: the 8-rider demo $seconds s after the drop"
+    exit 0
+fi
+
+if [ -n "$shares" ]; then
+    for c in "8 chase" "8 first" "1 chase"; do
+        set -- $c
+        fps=$(play 0 "$1" "$2")
+        printf '%s riders, %s (%s fps): %s\n' "$1" "$2" "$fps" "$("$here/bench/frame_cost/raster_shares.py" "$work/play0$1$2.perf")"
+    done
     exit 0
 fi
 
