@@ -113,6 +113,11 @@ static void sky_draw_behind(const float orientation[9])
     glPopMatrix();
 }
 
+// A software driver (llvmpipe) starts shading only what was flushed: handing the ground and sky
+// over at once lets its raster threads shade them while the riders, statues and billboards are
+// still being set up, instead of after the whole frame was handed over at the swap.
+static void scene_hand_over(void) { glFlush(); }
+
 static void lights_set(void)
 {
     float sun[4] = {lighting.sun_vector[0], lighting.sun_vector[1], lighting.sun_vector[2], 0.0f};
@@ -263,6 +268,7 @@ void scene_draw(const float position[3], const float orientation[9], int first_p
         terrain_draw_nearest_first(t);
     if (!low_quality)
         sky_draw_behind(orientation);
+    scene_hand_over();
     lights_set();
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_GREATER, 0.75f);
