@@ -113,9 +113,9 @@ static void sky_draw_behind(const float orientation[9])
     glPopMatrix();
 }
 
-// A software driver (llvmpipe) starts shading only what was flushed: handing the ground and sky
-// over at once lets its raster threads shade them while the riders, statues and billboards are
-// still being set up, instead of after the whole frame was handed over at the swap.
+// A software driver (llvmpipe) starts shading only what was flushed: handing each layer over
+// as it is drawn (the ground and sky, then the riders and statues) lets its raster threads
+// shade it while the next is still being set up, instead of after the swap handed over all.
 static void scene_hand_over(void) { glFlush(); }
 
 static void lights_set(void)
@@ -277,6 +277,7 @@ void scene_draw(const float position[3], const float orientation[9], int first_p
     riders_draw(position, orientation, first_person_slot, fade, 0);
     statues_draw(position);
     glDisable(GL_ALPHA_TEST);
+    scene_hand_over();
     scene_draw_billboards(position, orientation);
     riders_draw(position, orientation, first_person_slot, fade, 1);
     if (shaders)
