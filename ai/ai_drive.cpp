@@ -39,6 +39,7 @@ static const float ROLL_OVER_SPEED = 12.0f;     // ft/s over a jump with its lan
 static const float ROLL_OVER_BRAKING = 24.0f;   // ft/s^2 a rider counts on to slow to it
 static const int LANDING_BEHIND = 6;        // path points (1.5 s) after a jump in which it lands
 static const float LANDING_BEFORE_JUMP = 1.0f;  // s to the next take-off: no landing, its approach
+static const float ROW_LEAN = PI / 16.0f;   // rad: the most lean between the jumps of a row
 
 static vec3 point_position(const line_point *p) { return {p->x, p->y, p->z}; }
 
@@ -260,14 +261,32 @@ static int can_roll_over(const bike *b, int J, float v, vec3 pos)
     return v * v - ROLL_OVER_SPEED * ROLL_OVER_SPEED <= 2.0f * ROLL_OVER_BRAKING * room;
 }
 
+// Whether the rider's path left the ground in a jump within the last 1.5 s.
+static int jump_behind(const bike *b, int k)
+{
+    int from = k - LANDING_BEHIND > 0 ? k - LANDING_BEHIND : 0;
+    return airborne_ahead(b, from, k - from, 2) >= 0;
+}
+
 // Whether the rider is landing from a jump that its path left within the last 1.5 s: one of
 // its wheels is still off the ground.
 static int landing_from_jump(const bike *b, int k)
 {
     if (b->front_wheel.contact_depth > 0.0f && b->rear_wheel.contact_depth > 0.0f)
         return 0;
-    int from = k - LANDING_BEHIND > 0 ? k - LANDING_BEHIND : 0;
-    return airborne_ahead(b, from, k - from, 2) >= 0;
+    return jump_behind(b, k);
+}
+
+// Between the jumps of a row (rollers) the bike is on the ground for a moment only: rolled
+// into a lean there to make up a few feet, riders left the next crest still rolling, landed
+// leaned over and ran 30 ft off the course. The rider leans little and rolls slowly, as in the
+// last second before a take-off.
+static void between_jumps(const bike *b, int k, float T, float *target, float *roll_rate)
+{
+    if (T < LANDING_BEFORE_JUMP || !jump_behind(b, k))
+        return;
+    *target = clampf(*target, -ROW_LEAN, ROW_LEAN);
+    *roll_rate = PI / 8.0f;
 }
 
 void ai_drive(bike *b)
@@ -424,6 +443,7 @@ void ai_drive(bike *b)
         float bound = PI / 2.0f - 7.0f * PI / 16.0f * q;
         target = clampf(target, -bound, bound);
         L += (PI / 8.0f - L) * clampf((3.0f - T) / 3.0f, 0.0f, 1.0f);
+        between_jumps(b, k, T, &target, &L);
         stand_up_rate = L;
         // Leaving the face still rolling, the bike rolls on in the air and lands leaned over,
         // on the far side's face or on the landing: the last moments before it, the rider

@@ -491,6 +491,41 @@ TEST_F(ai_way, landing_from_a_jump_on_one_wheel_the_rider_holds_its_lean)
     race_tick = 0;
 }
 
+TEST_F(ai_way, between_the_jumps_of_a_row_the_rider_leans_no_further)
+{
+    race_start_tick = 0;
+    race_tick = 20 * 128;
+    // At 30 ft/s, leaning 0.25 rad, both wheels down, the path curving the way it leans (about
+    // 0.6 rad at that speed), a take-off (two samples in the air) 1.5 s ahead. Just landed from
+    // the jump before it, in a row of jumps (rollers), the rider stands the bike up rather than
+    // roll further over: rolling into a lean there, riders left the next crest still rolling,
+    // landed leaned over and ran 30 ft off the course. With no jump behind it leans into the
+    // turn as it approaches the take-off.
+    struct { const char *what; int row; } cases[] = {
+        {"approaching a single jump", 0},
+        {"between two jumps of a row", 1},
+    };
+    for (auto &c : cases) {
+        for (float lean : {0.25f, -0.25f}) {
+            bike *b = leaning_rider(this, lean);
+            curve_the_way_it_leans(b, lean, 0);
+            line_point *p = (line_point *)b->followed_path.data;
+            p[16].speed = p[17].speed = -30.0f;
+            if (c.row)
+                p[7].speed = p[8].speed = -30.0f;
+            ai_drive(b);
+            // The steering that leans the bike further has the sign of the lean's opposite.
+            float further = lean < 0.0f ? 1.0f : -1.0f;
+            if (c.row)
+                EXPECT_LT(b->steer * further, 0.0f) << c.what << " " << lean;
+            else
+                EXPECT_GT(b->steer * further, 0.5f) << c.what << " " << lean;
+            dBodySetPosition(b->bodies[BODY_FRAME], 1000.0, 1.0, 1000.0);  // out of the next case
+        }
+    }
+    race_tick = 0;
+}
+
 // Whether a rider at `own` ft/s along -z on the path of ready_to_drive, its path's samples at
 // `airborne` (up to -1) in the air, brakes for a rider at (x, z) moving at `speed` along -z.
 static int brakes_for_rider_ahead(bare_world *w, float own, const int *airborne, float x, float z,
