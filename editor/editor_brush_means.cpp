@@ -90,7 +90,8 @@ static void saved_row(const terrain *t, int y, int x0, int n, float *out)
     }
 }
 
-// One band: prefix sums of its disc rows, E[x - xa] = sum of the clamped row from xa to x.
+// One band: prefix sums of the saved rows over the columns its discs reach on the field,
+// E[x - xa] = the sum of the row from xa + 1 to x (so E of xa is 0; xa is -1 or more).
 struct disc_band {
     const terrain *t;
     int bi0, bi1;        // output columns
@@ -101,28 +102,58 @@ struct disc_band {
 
 static const double *band_row(const disc_band *b, int y) { return b->rows + (size_t)(y - b->ya) * b->columns; }
 
-// Adds sign x (the sum of row y over columns i - q .. i + q) for every output column: to acc,
-// or to the linear part lin[0] + lin[1] x i when both ends lie beyond the field for them all.
-WIDE_VECTORS static void add_row(const disc_band *b, int y, int q, double sign, double *acc, double lin[2])
+// The sums of output row(s): acc per column, and the parts that are linear in the column,
+// c0 + c1 x i, as difference arrays over the columns (d0[c] and d1[c] add to every column from
+// bi0 + c on; width + 1 entries each).
+struct row_sums {
+    double *acc, *d0, *d1;
+};
+
+static void add_linear(const disc_band *b, row_sums *s, int a, int e, double c0, double c1)
+{
+    if (a > e)
+        return;
+    a -= b->bi0, e -= b->bi0;
+    s->d0[a] += c0, s->d0[e + 1] -= c0;
+    s->d1[a] += c1, s->d1[e + 1] -= c1;
+}
+
+// Adds sign x (the sum of row y over columns i - q .. i + q, indices clamped) for every output
+// column i. An end on the field is a table lookup; an end beyond the last column adds the last
+// height once a step, one before column 0 the first height once a step: for those columns that
+// end is linear in i and costs nothing per column.
+WIDE_VECTORS static void add_row(const disc_band *b, int y, int q, double sign, row_sums *s)
 {
     const double *E = band_row(b, y);
     int last = b->t->side - 1, xa = b->xa;
-    if (b->bi0 + q >= last && b->bi1 - q - 1 <= -1) {
-        // Past the last column every step adds its height, before column 0 that of column 0.
-        double h_left = E[-xa] - E[-1 - xa], h_right = E[last - xa] - E[last - 1 - xa];
-        double right = E[last - xa] + (double)(q - last) * h_right, left = E[-1 - xa] - (double)q * h_left;
-        lin[0] += sign * (right - left);
-        lin[1] += sign * (h_right - h_left);
-        return;
+    // The right end on the field up to column rr, the left one (i - q - 1 >= -1) from ll on.
+    int rr = std::min(b->bi1, last - q), ll = std::max(b->bi0, q);
+    if (rr < b->bi1) {
+        double h = editor_saved_at(last, y), at_last = E[last - xa];
+        add_linear(b, s, std::max(b->bi0, rr + 1), b->bi1, sign * (at_last + (double)(q - last) * h), sign * h);
     }
-    double *o = acc - b->bi0;
+    if (ll > b->bi0) {
+        double h = editor_saved_at(0, y);
+        add_linear(b, s, b->bi0, std::min(b->bi1, ll - 1), sign * (double)q * h, -sign * h);
+    }
+    double *o = s->acc - b->bi0;
     const double *right = E + q - xa, *left = E - q - 1 - xa;
-    if (sign > 0)
-        for (int i = b->bi0; i <= b->bi1; i++)
+    int both0 = ll, both1 = rr, right1 = std::min(rr, ll - 1), left0 = std::max(ll, rr + 1);
+    if (sign > 0) {
+        for (int i = both0; i <= both1; i++)
             o[i] += right[i] - left[i];
-    else
-        for (int i = b->bi0; i <= b->bi1; i++)
+        for (int i = b->bi0; i <= right1; i++)
+            o[i] += right[i];
+        for (int i = left0; i <= b->bi1; i++)
+            o[i] -= left[i];
+    } else {
+        for (int i = both0; i <= both1; i++)
             o[i] -= right[i] - left[i];
+        for (int i = b->bi0; i <= right1; i++)
+            o[i] -= right[i];
+        for (int i = left0; i <= b->bi1; i++)
+            o[i] += left[i];
+    }
 }
 
 struct disc {
@@ -140,7 +171,7 @@ struct disc_pass {
     int i0, j0, out_width;
 };
 
-// Table rows ya + PIECE_ROWS x p on: each row's prefix sums from column xa.
+// Table rows ya + PIECE_ROWS x p on: each row's prefix sums from column xa + 1.
 static void table_piece(int p, int worker, void *context)
 {
     const disc_pass *pass = (const disc_pass *)context;
@@ -150,10 +181,18 @@ static void table_piece(int p, int worker, void *context)
     float *heights = at_least(&w->heights, &w->heights_size, (size_t)b->columns);
     for (int y = y0; y <= y1; y++) {
         double *row = (double *)band_row(b, y), sum = 0;
-        saved_row(b->t, y, b->xa, b->columns, heights);
-        for (int c = 0; c < b->columns; c++)
-            row[c] = sum += heights[c];
+        saved_row(b->t, y, b->xa + 1, b->columns - 1, heights);
+        row[0] = 0;
+        for (int c = 1; c < b->columns; c++)
+            row[c] = sum += heights[c - 1];
     }
+}
+
+// Row sums of width columns in buf (3 x width + 2 doubles), cleared.
+static row_sums row_sums_in(double *buf, int width)
+{
+    std::fill(buf, buf + 3 * (size_t)width + 2, 0.0);
+    return {buf, buf + width, buf + 2 * (size_t)width + 1};
 }
 
 // Output rows bj0 + PIECE_ROWS x p on: the rows above and below the field are summed afresh
@@ -164,48 +203,51 @@ static void means_piece(int p, int worker, void *context)
     const disc_band *b = &pass->b;
     const disc *d = pass->d;
     int r = d->r, last = b->t->side - 1, width = b->bi1 - b->bi0 + 1;
+    size_t stride = 3 * (size_t)width + 2;
     int bj0 = pass->bj0 + PIECE_ROWS * p, bj1 = std::min(pass->bj1, bj0 + PIECE_ROWS - 1);
     worker_buffers *w = &workers[worker];
-    double *acc = at_least(&w->sums, &w->sums_size, (size_t)width * ROWS_AT_ONCE);
-    double *top = at_least(&w->top, &w->top_size, (size_t)width);
-    double *bottom = at_least(&w->bottom, &w->bottom_size, (size_t)width);
-    std::fill(top, top + width, 0.0);
-    std::fill(bottom, bottom + width, 0.0);
-    double top_lin[2] = {0, 0}, bottom_lin[2] = {0, 0}, lin[ROWS_AT_ONCE][2];
+    double *buf = at_least(&w->sums, &w->sums_size, stride * ROWS_AT_ONCE);
+    row_sums top = row_sums_in(at_least(&w->top, &w->top_size, stride), width);
+    row_sums bottom = row_sums_in(at_least(&w->bottom, &w->bottom_size, stride), width);
     // The rows j + k at or above row 0 are all row 0; at or below the last row, the last row.
     for (int k = -r + 1; k <= std::min(-bj0, r - 1); k++)
-        add_row(b, 0, d->half_width[std::abs(k)], 1.0, top, top_lin);
+        add_row(b, 0, d->half_width[std::abs(k)], 1.0, &top);
     for (int k = std::max(last - bj0, -r + 1); k <= r - 1; k++)
-        add_row(b, last, d->half_width[std::abs(k)], 1.0, bottom, bottom_lin);
+        add_row(b, last, d->half_width[std::abs(k)], 1.0, &bottom);
     // A few output rows at once, so each table row is read from the cache for all of them;
     // every row still adds its disc rows in the same order.
+    row_sums rows[ROWS_AT_ONCE];
     for (int ja = bj0; ja <= bj1; ja += ROWS_AT_ONCE) {
         int rows_now = std::min(ROWS_AT_ONCE, bj1 - ja + 1);
         for (int n = 0; n < rows_now; n++) {
             int j = ja + n;
-            lin[n][0] = top_lin[0] + bottom_lin[0];
-            lin[n][1] = top_lin[1] + bottom_lin[1];
-            for (int c = 0; c < width; c++)
-                acc[(size_t)n * width + c] = top[c] + bottom[c];
+            double *o = buf + stride * n;
+            for (size_t c = 0; c < stride; c++)
+                o[c] = top.acc[c] + bottom.acc[c];
+            rows[n] = {o, o + width, o + 2 * (size_t)width + 1};
             // For row j + 1, row 0 no longer stands for k = -j, and the last row starts to for
             // k = last - 1 - j.
             if (j == bj1)
                 break;
             if (j <= r - 1)
-                add_row(b, 0, d->half_width[j], -1.0, top, top_lin);
+                add_row(b, 0, d->half_width[j], -1.0, &top);
             int k = last - 1 - j;
             if (k >= -r + 1 && k <= r - 1)
-                add_row(b, last, d->half_width[std::abs(k)], 1.0, bottom, bottom_lin);
+                add_row(b, last, d->half_width[std::abs(k)], 1.0, &bottom);
         }
         int ja_end = ja + rows_now - 1;
         for (int y = std::max(1, ja - r + 1); y <= std::min(last - 1, ja_end + r - 1); y++)
             for (int n = std::max(0, y - r + 1 - ja); n <= std::min(rows_now - 1, y + r - 1 - ja); n++)
-                add_row(b, y, d->half_width[std::abs(y - ja - n)], 1.0, acc + (size_t)n * width, lin[n]);
+                add_row(b, y, d->half_width[std::abs(y - ja - n)], 1.0, &rows[n]);
         for (int n = 0; n < rows_now; n++) {
             float *o = pass->out + (size_t)(ja + n - pass->j0) * pass->out_width - pass->i0;
-            const double *a = acc + (size_t)n * width;
-            for (int i = b->bi0; i <= b->bi1; i++)
-                o[i] = (float)((a[i - b->bi0] + lin[n][0] + lin[n][1] * (double)i) / d->samples);
+            const row_sums *s = &rows[n];
+            double c0 = 0, c1 = 0;
+            for (int i = b->bi0; i <= b->bi1; i++) {
+                c0 += s->d0[i - b->bi0];
+                c1 += s->d1[i - b->bi0];
+                o[i] = (float)((s->acc[i - b->bi0] + c0 + c1 * (double)i) / d->samples);
+            }
         }
     }
 }
@@ -216,9 +258,9 @@ static void disc_band_means(const terrain *t, const disc *d, int bi0, int bj0, i
                             int i0, int j0, int out_width)
 {
     int r = d->r, last = t->side - 1;
-    disc_pass pass = {d, {t, bi0, bi1, bi0 - r - 1, 0, std::max(0, bj0 - r + 1), nullptr}, bj0, bj1, out, i0, j0, out_width};
+    disc_pass pass = {d, {t, bi0, bi1, std::max(-1, bi0 - r - 1), 0, std::max(0, bj0 - r + 1), nullptr}, bj0, bj1, out, i0, j0, out_width};
     disc_band *b = &pass.b;
-    b->columns = bi1 + r - b->xa + 1;
+    b->columns = std::min(last, bi1 + r) - b->xa + 1;
     int rows = std::min(last, bj1 + r - 1) - b->ya + 1;
     b->rows = at_least(&table, &table_size, (size_t)rows * b->columns);
     editor_workers_run(pieces_of(rows), table_piece, &pass);
@@ -228,7 +270,7 @@ static void disc_band_means(const terrain *t, const disc *d, int bi0, int bj0, i
 // Table bytes of a band of n x n output vertices.
 static size_t band_bytes(int n, int r, int side)
 {
-    size_t rows = (size_t)std::min(side, n + 2 * r - 2), columns = (size_t)n + 2 * r + 2;
+    size_t rows = (size_t)std::min(side, n + 2 * r - 2), columns = (size_t)std::min(side + 1, n + 2 * r + 2);
     return rows * columns * sizeof(double);
 }
 

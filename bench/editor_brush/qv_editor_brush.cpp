@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <vector>
 #include "editor/editor_brush_means.h"
 #include "editor/editor_controls.h"
@@ -137,6 +138,12 @@ static void upkeep_after_brush(terrain *t, float k, int coarse_budget, int *fram
 
 int main(int argc, char **argv)
 {
+    // --now: the brushes alone, without the old sums (quick comparisons while working).
+    int now_only = argc > 1 && std::string(argv[1]) == "--now";
+    if (now_only) {
+        argv++;
+        argc--;
+    }
     const char *track = argc > 1 ? argv[1] : "rabbithill";
     float radius = argc > 2 ? (float)atof(argv[2]) : 682.0f;
     std::vector<float> strengths;
@@ -165,23 +172,25 @@ int main(int argc, char **argv)
         double cpu, raise = application_seconds(t, EDITOR_MODE_RAISE, x, z, k, 5, &cpu);
         for (int mode : {EDITOR_MODE_SMOOTH, EDITOR_MODE_SMUDGE}) {
             double now = application_seconds(t, mode, x, z, k, 5, &cpu);
-            double before = reference_seconds(t, mode, x, z, radius, s);
+            double before = now_only ? 0 : reference_seconds(t, mode, x, z, radius, s);
             printf("%s %s radius %.0f strength %.0f raise_ms %.2f now_ms %.2f before_ms %.1f cpu_ms %.2f\n", track,
                    mode == EDITOR_MODE_SMOOTH ? "smooth" : "smudge", radius, s, raise * 1e3, now * 1e3, before * 1e3,
                    cpu * 1e3);
             fflush(stdout);
         }
     }
-    int frames_before, frames_now;
-    double slowest_before, slowest_now;
-    upkeep_after_brush(t, k, 0, &frames_before, &slowest_before);
-    upkeep_after_brush(t, k, EDITOR_COARSE_TILES_PER_FRAME, &frames_now, &slowest_now);
-    printf("%s upkeep frames %d slowest_ms %.2f before_frames %d before_slowest_ms %.2f\n", track, frames_now,
-           slowest_now * 1e3, frames_before, slowest_before * 1e3);
-    double relight_now, relight_before;
-    relight_seconds(t, 5, &relight_now, &relight_before);
-    printf("%s relight vertices %d now_ms %.2f before_ms %.2f\n", track, t->side * t->side, relight_now * 1e3,
-           relight_before * 1e3);
+    if (!now_only) {
+        int frames_before, frames_now;
+        double slowest_before, slowest_now;
+        upkeep_after_brush(t, k, 0, &frames_before, &slowest_before);
+        upkeep_after_brush(t, k, EDITOR_COARSE_TILES_PER_FRAME, &frames_now, &slowest_now);
+        printf("%s upkeep frames %d slowest_ms %.2f before_frames %d before_slowest_ms %.2f\n", track, frames_now,
+               slowest_now * 1e3, frames_before, slowest_before * 1e3);
+        double relight_now, relight_before;
+        relight_seconds(t, 5, &relight_now, &relight_before);
+        printf("%s relight vertices %d now_ms %.2f before_ms %.2f\n", track, t->side * t->side, relight_now * 1e3,
+               relight_before * 1e3);
+    }
     editor_end();
     track_unload();
     vorn_gl_close(w);
