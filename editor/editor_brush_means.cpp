@@ -24,11 +24,11 @@ static const int MIN_BAND = 64;
 static const int ROWS_AT_ONCE = 8;
 
 // Whole-window buffers, and each worker's own, kept from one application to the next.
-struct sample_cell;
+struct line_tap;
 static double *table;
-static float *offsets, *means;
-static sample_cell *groups_of_samples;
-static size_t table_size, offsets_size, means_size, groups_size;
+static float *offsets, *means, *heights_copy;
+static line_tap *kernel;
+static size_t table_size, offsets_size, means_size, kernel_size, heights_copy_size;
 struct worker_buffers {
     double *sums, *top, *bottom, *steps;
     float *heights;
@@ -56,11 +56,12 @@ void editor_brush_means_free(void)
     free(table);
     free(offsets);
     free(means);
-    free(groups_of_samples);
+    free(heights_copy);
+    free(kernel);
     table = nullptr;
-    offsets = means = nullptr;
-    groups_of_samples = nullptr;
-    table_size = offsets_size = means_size = groups_size = 0;
+    offsets = means = heights_copy = nullptr;
+    kernel = nullptr;
+    table_size = offsets_size = means_size = kernel_size = heights_copy_size = 0;
     for (worker_buffers &w : workers) {
         free(w.sums);
         free(w.top);
@@ -294,14 +295,6 @@ const float *editor_disc_means(const terrain *t, int i0, int j0, int i1, int j1,
     return out;
 }
 
-// The saved surface at grid point (gx, gz) once the sample is known to stand on column c (0
-// or the last) of the field: the triangles give the plain mix of that column's two vertices.
-static float column_value(int c, int z0, int z1, float v)
-{
-    float a = editor_saved_at(c, z0);
-    return a + v * (editor_saved_at(c, z1) - a);
-}
-
 // The weights of h00, h10, h01, h11 of a cell at fractions (u, v), for either colour of the
 // chessboard (0: the diagonal runs from (x0, z0) to (x1, z1)).
 static void cell_weights(float u, float v, float w[2][4])
@@ -318,157 +311,148 @@ static void cell_weights(float u, float v, float w[2][4])
     }
 }
 
-// The samples of one cell: consecutive sample points whose cell lies at the same offset from
-// every vertex. On the field their weights add up, so the cell is walked once for all.
-struct sample_cell {
-    int first, count;       // the samples
-    int shift_x, shift_z;   // the cell's offset from the vertex, in cells
-    float weights[2][4];    // summed over the samples, for either colour
-    float v_sum;            // of the samples' fractions along z
+// One grid point of Smudge's kernel: its offset from the vertex and the weights of the samples
+// around it summed, for a vertex of either colour ((i + j) & 1). The kernel is the same for
+// every vertex, as the samples lie at the same places of their cells.
+struct line_tap {
+    int dx, dz;
+    double w[2];
 };
 
-// Adds, for every column i0..i1 of one output row, the saved surface of the cell at column
-// offset shift of rows z0, z1 with the weights w (of h00, h10, h01, h11, for either colour of
-// the cell) to acc. Columns whose cell lies off the field's sides get left or right instead,
-// one value for a whole range, through the difference array steps (steps[c] adds to every
-// column from i0 + c on).
-WIDE_VECTORS static void add_cells(int last, int i0, int i1, int shift, int z0, int z1, const float w[2][4], double left,
-                      double right, double *acc, double *steps)
+// Columns a..e (window columns from i0) of a step array: steps[c] adds to every second column
+// from i0 + c on; the columns get w[(i + q) & 1] x v.
+static void add_steps(double *steps, int i0, int a, int e, int q, const double w[2], double v)
 {
-    int inner0 = clamp_int(-shift, i0, i1 + 1), inner1 = clamp_int(last - 1 - shift, inner0 - 1, i1);
-    if (inner0 > i0) {
-        steps[0] += left;
-        steps[inner0 - i0] -= left;
-    }
-    if (inner1 < i1)
-        steps[inner1 + 1 - i0] += right;
-    // A column whose right corners lie in the next run of the saved rows waits for that run.
-    int waiting = -1;
-    float wait_a = 0, wait_b = 0;
-    for (int i = inner0; i <= inner1;) {
-        int x0 = i + shift, run0, run1;
-        const float *a = editor_saved_run(x0, z0, &run0), *b = editor_saved_run(x0, z1, &run1);
-        if (waiting >= 0) {
-            const float *c = w[(waiting + shift + z0) & 1];
-            acc[waiting - i0] += c[0] * wait_a + c[1] * a[0] + c[2] * wait_b + c[3] * b[0];
-            waiting = -1;
-        }
-        int run = std::min(run0, run1), n = std::min(run, inner1 - i + 1), whole = n < run ? n : n - 1;
-        // The chessboard's colours alternate along the row: two weight sets in turn.
-        const float *c = w[(x0 + z0) & 1], *d = w[(x0 + z0 + 1) & 1];
-        double *o = acc + (i - i0);
-        int k = 0;
-        for (; k + 1 < whole; k += 2) {
-            o[k] += c[0] * a[k] + c[1] * a[k + 1] + c[2] * b[k] + c[3] * b[k + 1];
-            o[k + 1] += d[0] * a[k + 1] + d[1] * a[k + 2] + d[2] * b[k + 1] + d[3] * b[k + 2];
-        }
-        if (k < whole)
-            o[k] += c[0] * a[k] + c[1] * a[k + 1] + c[2] * b[k] + c[3] * b[k + 1];
-        if (whole < n) {
-            waiting = i + whole;
-            wait_a = a[whole];
-            wait_b = b[whole];
-        }
-        i += n;
-    }
-    if (waiting >= 0) {  // the window's last column ends a run
-        int x0 = waiting + shift;
-        const float *c = w[(x0 + z0) & 1];
-        acc[waiting - i0] += c[0] * wait_a + c[1] * editor_saved_at(x0 + 1, z0) + c[2] * wait_b +
-                             c[3] * editor_saved_at(x0 + 1, z1);
-    }
+    steps[a - i0] += w[(a + q) & 1] * v;
+    steps[a + 1 - i0] += w[(a + 1 + q) & 1] * v;
+    steps[e + 1 - i0] -= w[(e + 1 + q) & 1] * v;
+    steps[e + 2 - i0] -= w[(e + 2 + q) & 1] * v;
 }
 
-// One sample at (i + dx, row gz), with the row clamped to the field as the sampler does.
-static void add_sample(int last, int i0, int i1, float dx, float gz, double *acc, double *steps)
+// Adds the tap on saved row h (indexed by column) to columns i0..i1 of an output row whose
+// vertices have colour (i + q) & 1: w x h[clamp(i + dx)]. Columns whose point lies beyond a
+// side of the field take that side's height through the steps.
+WIDE_VECTORS static void add_tap(const float *h, int last, int i0, int i1, int q, const line_tap *t, double *acc,
+                                 double *steps)
 {
-    if (!(gz >= 0))
-        gz = 0;
-    gz = std::min(gz, (float)last);
-    int z0 = (int)std::floor(gz), z1 = std::min(z0 + 1, last), shift = (int)std::floor(dx);
-    float v = gz - (float)z0, w[2][4];
-    cell_weights(dx - (float)shift, v, w);
-    add_cells(last, i0, i1, shift, z0, z1, w, column_value(0, z0, z1, v), column_value(last, z0, z1, v), acc, steps);
+    int a = std::max(i0, -t->dx), e = std::min(i1, last - t->dx);
+    if (a > i0)
+        add_steps(steps, i0, i0, std::min(i1, a - 1), q, t->w, h[0]);
+    if (e < i1)
+        add_steps(steps, i0, std::max(i0, e + 1), i1, q, t->w, h[last]);
+    if (a > e)
+        return;
+    double w4[4] = {t->w[(a + q) & 1], t->w[(a + q + 1) & 1], t->w[(a + q) & 1], t->w[(a + q + 1) & 1]};
+    double *o = acc + (a - i0);
+    const float *r = h + a + t->dx;
+    int n = e - a + 1, k = 0;
+    for (; k + 3 < n; k += 4)
+        for (int c = 0; c < 4; c++)
+            o[k + c] += w4[c] * (double)r[k + c];
+    for (; k < n; k++)
+        o[k] += w4[k & 3] * (double)r[k];
 }
 
-// The samples' offsets in cells into d, grouped by cell into cells; the number of groups.
-static int group_samples(const float *d, int n, sample_cell *cells)
+// The kernel of n samples at offsets d (in cells) into taps, in the order they leave the field
+// walking toward the edge the line leaves by (farthest row first); the number of taps.
+static int line_taps(const float *d, int n, int down, line_tap *taps)
 {
-    int groups = 0;
+    int count = 0;
     for (int m = 0; m < n; m++) {
         int sx = (int)std::floor(d[2 * m]), sz = (int)std::floor(d[2 * m + 1]);
-        sample_cell *g = groups ? &cells[groups - 1] : nullptr;
-        if (!g || g->shift_x != sx || g->shift_z != sz) {
-            g = &cells[groups++];
-            *g = {m, 0, sx, sz, {{0, 0, 0, 0}, {0, 0, 0, 0}}, 0};
+        float w[2][4];
+        cell_weights(d[2 * m] - (float)sx, d[2 * m + 1] - (float)sz, w);
+        for (int c = 0; c < 4; c++) {
+            line_tap *t = &taps[count++];
+            t->dx = sx + (c & 1);
+            t->dz = sz + (c >> 1);
+            for (int q = 0; q < 2; q++)
+                t->w[q] = w[(q + sx + sz) & 1][c];
         }
-        float u = d[2 * m] - (float)sx, v = d[2 * m + 1] - (float)sz, w[2][4];
-        cell_weights(u, v, w);
-        for (int p = 0; p < 2; p++)
-            for (int c = 0; c < 4; c++)
-                g->weights[p][c] += w[p][c];
-        g->v_sum += v;
-        g->count++;
     }
-    return groups;
+    std::sort(taps, taps + count, [down](const line_tap &a, const line_tap &b) {
+        int za = down ? -a.dz : a.dz, zb = down ? -b.dz : b.dz;
+        return za != zb ? za < zb : a.dx < b.dx;
+    });
+    int merged = 0;
+    for (int k = 0; k < count; k++) {
+        if (merged && taps[merged - 1].dx == taps[k].dx && taps[merged - 1].dz == taps[k].dz) {
+            taps[merged - 1].w[0] += taps[k].w[0];
+            taps[merged - 1].w[1] += taps[k].w[1];
+        } else {
+            taps[merged++] = taps[k];
+        }
+    }
+    return merged;
 }
 
-// What the pieces of Smudge's window share.
+// What the pieces of Smudge's window share: the kernel, and the saved heights of the rows and
+// columns the line reaches as one contiguous copy.
 struct line_pass {
-    const float *d;  // the samples' offsets in cells
-    const sample_cell *cells;
-    int groups, samples, last;
+    const terrain *t;
+    const line_tap *taps;
+    int count, samples, last;
     int i0, j0, i1, j1, down;
+    float *copy;
+    int copy_x0, copy_y0, copy_width, copy_rows;
     float *out;
 };
 
+// The copy of saved row y (clamped to the field), indexed by column.
+static const float *copy_row(const line_pass *pass, int y)
+{
+    y = clamp_int(y, 0, pass->last);
+    return pass->copy + (size_t)(y - pass->copy_y0) * pass->copy_width - pass->copy_x0;
+}
+
+static void copy_piece(int p, int, void *context)
+{
+    const line_pass *pass = (const line_pass *)context;
+    for (int r = PIECE_ROWS * p; r < std::min(pass->copy_rows, PIECE_ROWS * (p + 1)); r++)
+        saved_row(pass->t, pass->copy_y0 + r, pass->copy_x0, pass->copy_width,
+                  pass->copy + (size_t)r * pass->copy_width);
+}
+
 // The rows PIECE_ROWS x p on in the order of the walk (toward the edge the line leaves by). A
-// sample past the top or the bottom row stands on that row whichever row its vertex is in:
-// walking on, the groups off the field are a growing tail of the line, each summed once, when
-// it falls off, and carried to every row after.
+// tap past the top or the bottom row stands on that row whichever row its vertex is in:
+// walking on, the taps off the field are a growing head of the kernel, each added once to the
+// sums of either colour of row when it falls off, and carried to every row after.
 static void line_piece(int p, int worker, void *context)
 {
     const line_pass *pass = (const line_pass *)context;
-    const float *d = pass->d;
     int last = pass->last, i0 = pass->i0, i1 = pass->i1, width = i1 - i0 + 1;
     worker_buffers *w = &workers[worker];
-    double *acc = at_least(&w->sums, &w->sums_size, (size_t)width * 2);
-    double *off = acc + width;
-    double *steps = at_least(&w->steps, &w->steps_size, (size_t)(width + 1) * 2);
-    double *off_steps = steps + width + 1;
-    std::fill(off, off + width, 0.0);
-    std::fill(off_steps, off_steps + width + 1, 0.0);
-    int on_field = pass->groups, rows = pass->j1 - pass->j0 + 1;
+    double *acc = at_least(&w->sums, &w->sums_size, (size_t)width * 3);
+    double *off[2] = {acc + width, acc + 2 * (size_t)width};
+    double *steps = at_least(&w->steps, &w->steps_size, (size_t)(width + 2) * 3);
+    double *off_steps[2] = {steps + width + 2, steps + 2 * (size_t)(width + 2)};
+    for (int q = 0; q < 2; q++) {
+        std::fill(off[q], off[q] + width, 0.0);
+        std::fill(off_steps[q], off_steps[q] + width + 2, 0.0);
+    }
+    int fallen = 0, rows = pass->j1 - pass->j0 + 1;
+    const float *edge = nullptr;  // the row the fallen taps stand on
     for (int row = PIECE_ROWS * p; row < std::min(rows, PIECE_ROWS * (p + 1)); row++) {
-        int j = pass->down ? pass->j0 + row : pass->j1 - row;
-        while (on_field > 0) {
-            const sample_cell *c = &pass->cells[on_field - 1];
-            int z0 = j + c->shift_z;
-            if (pass->down ? z0 <= last - 1 : z0 >= 0)
+        int j = pass->down ? pass->j0 + row : pass->j1 - row, q = j & 1;
+        for (; fallen < pass->count; fallen++) {
+            const line_tap *t = &pass->taps[fallen];
+            if (pass->down ? j + t->dz <= last : j + t->dz >= 0)
                 break;
-            for (int m = c->first; m < c->first + c->count; m++)
-                add_sample(last, i0, i1, d[2 * m], (float)j + d[2 * m + 1], off, off_steps);
-            on_field--;
+            if (!edge)
+                edge = copy_row(pass, pass->down ? last : 0);
+            for (int c = 0; c < 2; c++)
+                add_tap(edge, last, i0, i1, c, t, off[c], off_steps[c]);
         }
-        std::copy(off, off + width, acc);
-        std::copy(off_steps, off_steps + width + 1, steps);
-        for (int g = 0; g < on_field; g++) {
-            const sample_cell *c = &pass->cells[g];
-            int z0 = j + c->shift_z;
-            if (z0 < 0 || z0 > last - 1) {  // the last row itself, walking up: each sample on its own
-                for (int m = c->first; m < c->first + c->count; m++)
-                    add_sample(last, i0, i1, d[2 * m], (float)j + d[2 * m + 1], acc, steps);
-                continue;
-            }
-            double left0 = editor_saved_at(0, z0), left1 = editor_saved_at(0, z0 + 1);
-            double right0 = editor_saved_at(last, z0), right1 = editor_saved_at(last, z0 + 1);
-            add_cells(last, i0, i1, c->shift_x, z0, z0 + 1, c->weights, c->count * left0 + c->v_sum * (left1 - left0),
-                      c->count * right0 + c->v_sum * (right1 - right0), acc, steps);
+        std::copy(off[q], off[q] + width, acc);
+        std::copy(off_steps[q], off_steps[q] + width + 2, steps);
+        for (int k = fallen; k < pass->count; k++) {
+            const line_tap *t = &pass->taps[k];
+            add_tap(copy_row(pass, j + t->dz), last, i0, i1, q, t, acc, steps);
         }
         float *o = pass->out + (size_t)(j - pass->j0) * width;
-        double step = 0;
+        double run[2] = {0, 0};
         for (int c = 0; c < width; c++)
-            o[c] = (float)((acc[c] + (step += steps[c])) / pass->samples);
+            o[c] = (float)((acc[c] + (run[c & 1] += steps[c])) / pass->samples);
     }
 }
 
@@ -484,12 +468,22 @@ const float *editor_line_means(const terrain *t, int i0, int j0, int i1, int j1,
     float *out = at_least(&means, &means_size, (size_t)(i1 - i0 + 1) * (j1 - j0 + 1));
     float *d = at_least(&offsets, &offsets_size, (size_t)n * 2);
     n = 0;
+    int dx0 = 0, dx1 = 0, dz0 = 0, dz1 = 0;
     for (float e = 0; e < strength * cell; e += cell / 2, n++) {
         d[2 * n] = ux * e / cell;
         d[2 * n + 1] = uz * e / cell;
+        dx0 = std::min(dx0, (int)std::floor(d[2 * n])), dx1 = std::max(dx1, (int)std::floor(d[2 * n]) + 1);
+        dz0 = std::min(dz0, (int)std::floor(d[2 * n + 1])), dz1 = std::max(dz1, (int)std::floor(d[2 * n + 1]) + 1);
     }
-    sample_cell *cells = at_least(&groups_of_samples, &groups_size, (size_t)n);
-    line_pass pass = {d, cells, group_samples(d, n, cells), n, t->side - 1, i0, j0, i1, j1, !(uz < 0), out};
+    int down = !(uz < 0), last = t->side - 1;
+    line_tap *taps = at_least(&kernel, &kernel_size, (size_t)n * 4);
+    line_pass pass = {t, taps, line_taps(d, n, down, taps), n, last, i0, j0, i1, j1, down, nullptr, 0, 0, 0, 0, out};
+    pass.copy_x0 = std::max(0, i0 + dx0);
+    pass.copy_y0 = std::max(0, j0 + dz0);
+    pass.copy_width = std::min(last, i1 + dx1) - pass.copy_x0 + 1;
+    pass.copy_rows = std::min(last, j1 + dz1) - pass.copy_y0 + 1;
+    pass.copy = at_least(&heights_copy, &heights_copy_size, (size_t)pass.copy_width * pass.copy_rows);
+    editor_workers_run(pieces_of(pass.copy_rows), copy_piece, &pass);
     editor_workers_run(pieces_of(j1 - j0 + 1), line_piece, &pass);
     return out;
 }
