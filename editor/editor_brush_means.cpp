@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include "core/helpers.h"
 #include "core/mem.h"
 #include "editor/editor_session.h"
@@ -25,10 +26,12 @@ static const int ROWS_AT_ONCE = 8;
 
 // Whole-window buffers, and each worker's own, kept from one application to the next.
 struct line_tap;
+struct line_span;
 static double *table;
 static float *offsets, *means, *heights_copy;
 static line_tap *kernel;
-static size_t table_size, offsets_size, means_size, kernel_size, heights_copy_size;
+static line_span *kernel_spans;
+static size_t table_size, offsets_size, means_size, kernel_size, kernel_spans_size, heights_copy_size;
 struct worker_buffers {
     double *sums, *top, *bottom, *steps;
     float *heights;
@@ -58,10 +61,12 @@ void editor_brush_means_free(void)
     free(means);
     free(heights_copy);
     free(kernel);
+    free(kernel_spans);
     table = nullptr;
     offsets = means = heights_copy = nullptr;
     kernel = nullptr;
-    table_size = offsets_size = means_size = kernel_size = heights_copy_size = 0;
+    kernel_spans = nullptr;
+    table_size = offsets_size = means_size = kernel_size = kernel_spans_size = heights_copy_size = 0;
     for (worker_buffers &w : workers) {
         free(w.sums);
         free(w.top);
@@ -329,17 +334,20 @@ static void add_steps(double *steps, int i0, int a, int e, int q, const double w
     steps[e + 2 - i0] -= w[(e + 2 + q) & 1] * v;
 }
 
-// Adds the tap on saved row h (indexed by column) to columns i0..i1 of an output row whose
-// vertices have colour (i + q) & 1: w x h[clamp(i + dx)]. Columns whose point lies beyond a
-// side of the field take that side's height through the steps.
-WIDE_VECTORS static void add_tap(const float *h, int last, int i0, int i1, int q, const line_tap *t, double *acc,
-                                 double *steps)
+// Adds the tap on saved row h (indexed by column) to columns c0..c1 of an output row whose
+// vertices have colour (i + q) & 1 (acc and steps hold the row from column i0): w x
+// h[clamp(i + dx)]. Columns whose point lies beyond a side of the field take that side's
+// height through the steps.
+WIDE_VECTORS static void add_tap(const float *h, int last, int i0, int c0, int c1, int q, const line_tap *t,
+                                 double *acc, double *steps)
 {
-    int a = std::max(i0, -t->dx), e = std::min(i1, last - t->dx);
-    if (a > i0)
-        add_steps(steps, i0, i0, std::min(i1, a - 1), q, t->w, h[0]);
-    if (e < i1)
-        add_steps(steps, i0, std::max(i0, e + 1), i1, q, t->w, h[last]);
+    if (c0 > c1)
+        return;
+    int a = std::max(c0, -t->dx), e = std::min(c1, last - t->dx);
+    if (a > c0)
+        add_steps(steps, i0, c0, std::min(c1, a - 1), q, t->w, h[0]);
+    if (e < c1)
+        add_steps(steps, i0, std::max(c0, e + 1), c1, q, t->w, h[last]);
     if (a > e)
         return;
     double w4[4] = {t->w[(a + q) & 1], t->w[(a + q + 1) & 1], t->w[(a + q) & 1], t->w[(a + q + 1) & 1]};
@@ -351,6 +359,102 @@ WIDE_VECTORS static void add_tap(const float *h, int last, int i0, int i1, int q
             o[k + c] += w4[c] * (double)r[k + c];
     for (; k < n; k++)
         o[k] += w4[k & 3] * (double)r[k];
+}
+
+// A run of taps in one row at neighbouring columns, added in one pass over the output row.
+static const int MAX_SPAN = 8;
+struct line_span {
+    int first, count;  // taps
+    int dz;
+};
+
+// Four doubles in one vector register (two where the CPU has only 128-bit vectors).
+typedef double double4 __attribute__((vector_size(32)));
+typedef float float4 __attribute__((vector_size(16)));
+
+// The four floats from p, widened (through a pointer: a function returning the vector would
+// change the calling convention between the copies built with and without AVX).
+static inline __attribute__((always_inline)) void widen_four(const float *p, double4 *out)
+{
+    float4 f;
+    memcpy(&f, p, sizeof f);
+    *out = __builtin_convertvector(f, double4);
+}
+
+// o[i] += the sum over the N taps of w[k][i & 3] x r[i + k], for i of 0..m - 1; inlined into
+// each copy of add_span so that the taps' loop is unrolled for its length.
+template <int N>
+static inline __attribute__((always_inline)) void span_pass(const double4 *w, const float *r, int m, double *o)
+{
+    int i = 0;
+    for (; i + 3 < m; i += 4) {
+        double4 sum, h, out;
+        widen_four(r + i, &h);
+        sum = w[0] * h;
+        for (int k = 1; k < N; k++) {
+            widen_four(r + i + k, &h);
+            sum += w[k] * h;
+        }
+        memcpy(&out, o + i, sizeof out);
+        out += sum;
+        memcpy(o + i, &out, sizeof out);
+    }
+    for (; i < m; i++) {
+        double sum = w[0][i & 3] * (double)r[i];
+        for (int k = 1; k < N; k++)
+            sum += w[k][i & 3] * (double)r[i + k];
+        o[i] += sum;
+    }
+}
+
+// Adds the span's taps to columns i0..i1 of an output row as add_tap does: where every tap of
+// the span lies on the field, all of them in one pass; the columns near the sides tap by tap.
+WIDE_VECTORS static void add_span(const float *h, int last, int i0, int i1, int q, const line_tap *taps,
+                                  const line_span *s, double *acc, double *steps)
+{
+    const line_tap *t = &taps[s->first];
+    int n = s->count, dx = t->dx, a = std::max(i0, -dx), e = std::min(i1, last - dx - n + 1);
+    if (a > e) {
+        for (int k = 0; k < n; k++)
+            add_tap(h, last, i0, i0, i1, q, &t[k], acc, steps);
+        return;
+    }
+    for (int k = 0; k < n; k++) {
+        add_tap(h, last, i0, i0, a - 1, q, &t[k], acc, steps);
+        add_tap(h, last, i0, e + 1, i1, q, &t[k], acc, steps);
+    }
+    double4 w[MAX_SPAN];
+    for (int k = 0; k < n; k++)
+        for (int c = 0; c < 4; c++)
+            w[k][c] = t[k].w[(a + q + c) & 1];
+    double *o = acc + (a - i0);
+    const float *r = h + a + dx;
+    int m = e - a + 1;
+    switch (n) {
+    case 1: span_pass<1>(w, r, m, o); break;
+    case 2: span_pass<2>(w, r, m, o); break;
+    case 3: span_pass<3>(w, r, m, o); break;
+    case 4: span_pass<4>(w, r, m, o); break;
+    case 5: span_pass<5>(w, r, m, o); break;
+    case 6: span_pass<6>(w, r, m, o); break;
+    case 7: span_pass<7>(w, r, m, o); break;
+    default: span_pass<8>(w, r, m, o); break;
+    }
+}
+
+// The taps in spans: runs of one row at neighbouring columns, at most MAX_SPAN long, in the
+// taps' order; the number of spans.
+static int line_spans(const line_tap *taps, int count, line_span *spans)
+{
+    int n = 0;
+    for (int k = 0; k < count; k++) {
+        line_span *s = n ? &spans[n - 1] : nullptr;
+        if (s && s->dz == taps[k].dz && s->count < MAX_SPAN && taps[s->first + s->count - 1].dx + 1 == taps[k].dx)
+            s->count++;
+        else
+            spans[n++] = {k, 1, taps[k].dz};
+    }
+    return n;
 }
 
 // The kernel of n samples at offsets d (in cells) into taps, in the order they leave the field
@@ -391,6 +495,7 @@ static int line_taps(const float *d, int n, int down, line_tap *taps)
 struct line_pass {
     const terrain *t;
     const line_tap *taps;
+    const line_span *spans;
     int count, samples, last;
     int i0, j0, i1, j1, down;
     float *copy;
@@ -435,19 +540,19 @@ static void line_piece(int p, int worker, void *context)
     for (int row = PIECE_ROWS * p; row < std::min(rows, PIECE_ROWS * (p + 1)); row++) {
         int j = pass->down ? pass->j0 + row : pass->j1 - row, q = j & 1;
         for (; fallen < pass->count; fallen++) {
-            const line_tap *t = &pass->taps[fallen];
-            if (pass->down ? j + t->dz <= last : j + t->dz >= 0)
+            const line_span *s = &pass->spans[fallen];
+            if (pass->down ? j + s->dz <= last : j + s->dz >= 0)
                 break;
             if (!edge)
                 edge = copy_row(pass, pass->down ? last : 0);
             for (int c = 0; c < 2; c++)
-                add_tap(edge, last, i0, i1, c, t, off[c], off_steps[c]);
+                add_span(edge, last, i0, i1, c, pass->taps, s, off[c], off_steps[c]);
         }
         std::copy(off[q], off[q] + width, acc);
         std::copy(off_steps[q], off_steps[q] + width + 2, steps);
         for (int k = fallen; k < pass->count; k++) {
-            const line_tap *t = &pass->taps[k];
-            add_tap(copy_row(pass, j + t->dz), last, i0, i1, q, t, acc, steps);
+            const line_span *s = &pass->spans[k];
+            add_span(copy_row(pass, j + s->dz), last, i0, i1, q, pass->taps, s, acc, steps);
         }
         float *o = pass->out + (size_t)(j - pass->j0) * width;
         double run[2] = {0, 0};
@@ -477,7 +582,9 @@ const float *editor_line_means(const terrain *t, int i0, int j0, int i1, int j1,
     }
     int down = !(uz < 0), last = t->side - 1;
     line_tap *taps = at_least(&kernel, &kernel_size, (size_t)n * 4);
-    line_pass pass = {t, taps, line_taps(d, n, down, taps), n, last, i0, j0, i1, j1, down, nullptr, 0, 0, 0, 0, out};
+    line_span *spans = at_least(&kernel_spans, &kernel_spans_size, (size_t)n * 4);
+    int count = line_spans(taps, line_taps(d, n, down, taps), spans);
+    line_pass pass = {t, taps, spans, count, n, last, i0, j0, i1, j1, down, nullptr, 0, 0, 0, 0, out};
     pass.copy_x0 = std::max(0, i0 + dx0);
     pass.copy_y0 = std::max(0, j0 + dz0);
     pass.copy_width = std::min(last, i1 + dx1) - pass.copy_x0 + 1;

@@ -16,6 +16,7 @@
 #include "editor/editor_session.h"
 #include "editor/editor_terrain_tools.h"
 #include "editor/editor_view.h"
+#include "editor/editor_workers.h"
 #include "gfx/gl_ext.h"
 #include "platform/vorn_window.h"
 #include "terrain/clipmap.h"
@@ -138,9 +139,20 @@ static void upkeep_after_brush(terrain *t, float k, int coarse_budget, int *fram
 
 int main(int argc, char **argv)
 {
-    // --now: the brushes alone, without the old sums (quick comparisons while working).
-    int now_only = argc > 1 && std::string(argv[1]) == "--now";
-    if (now_only) {
+    // --now: the brushes alone, without the old sums and the ground upkeep; --workers N: the
+    // brushes on N threads (default: as many as the editor takes).
+    int now_only = 0;
+    while (argc > 1 && argv[1][0] == '-') {
+        if (std::string(argv[1]) == "--now") {
+            now_only = 1;
+        } else if (std::string(argv[1]) == "--workers" && argc > 2) {
+            editor_worker_count = atoi(argv[2]);
+            argv++;
+            argc--;
+        } else {
+            fprintf(stderr, "usage: qv-editor-brush [--now] [--workers N] [TRACK [RADIUS [STRENGTH...]]]\n");
+            return 2;
+        }
         argv++;
         argc--;
     }
