@@ -370,15 +370,13 @@ struct line_span {
 
 // Four doubles in one vector register (two where the CPU has only 128-bit vectors).
 typedef double double4 __attribute__((vector_size(32)));
-typedef float float4 __attribute__((vector_size(16)));
+typedef float float4 __attribute__((vector_size(16), aligned(4), may_alias));
 
 // The four floats from p, widened (through a pointer: a function returning the vector would
 // change the calling convention between the copies built with and without AVX).
 static inline __attribute__((always_inline)) void widen_four(const float *p, double4 *out)
 {
-    float4 f;
-    memcpy(&f, p, sizeof f);
-    *out = __builtin_convertvector(f, double4);
+    *out = __builtin_convertvector(*(const float4 *)p, double4);
 }
 
 // o[i] += the sum over the N taps of w[k][i & 3] x r[i + k], for i of 0..m - 1; inlined into
@@ -391,6 +389,7 @@ static inline __attribute__((always_inline)) void span_pass(const double4 *w, co
         double4 sum, h, out;
         widen_four(r + i, &h);
         sum = w[0] * h;
+#pragma GCC unroll 8
         for (int k = 1; k < N; k++) {
             widen_four(r + i + k, &h);
             sum += w[k] * h;
