@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include "core/helpers.h"
 #include "core/mem.h"
 #include "editor/editor_session.h"
@@ -28,7 +27,8 @@ static const int ROWS_AT_ONCE = 8;
 struct line_tap;
 struct line_span;
 static double *table;
-static float *offsets, *means, *heights_copy;
+static float *offsets, *means;
+static double *heights_copy;
 static line_tap *kernel;
 static line_span *kernel_spans;
 static size_t table_size, offsets_size, means_size, kernel_size, kernel_spans_size, heights_copy_size;
@@ -63,7 +63,8 @@ void editor_brush_means_free(void)
     free(kernel);
     free(kernel_spans);
     table = nullptr;
-    offsets = means = heights_copy = nullptr;
+    offsets = means = nullptr;
+    heights_copy = nullptr;
     kernel = nullptr;
     kernel_spans = nullptr;
     table_size = offsets_size = means_size = kernel_size = kernel_spans_size = heights_copy_size = 0;
@@ -338,7 +339,7 @@ static void add_steps(double *steps, int i0, int a, int e, int q, const double w
 // vertices have colour (i + q) & 1 (acc and steps hold the row from column i0): w x
 // h[clamp(i + dx)]. Columns whose point lies beyond a side of the field take that side's
 // height through the steps.
-WIDE_VECTORS static void add_tap(const float *h, int last, int i0, int c0, int c1, int q, const line_tap *t,
+WIDE_VECTORS static void add_tap(const double *h, int last, int i0, int c0, int c1, int q, const line_tap *t,
                                  double *acc, double *steps)
 {
     if (c0 > c1)
@@ -352,13 +353,13 @@ WIDE_VECTORS static void add_tap(const float *h, int last, int i0, int c0, int c
         return;
     double w4[4] = {t->w[(a + q) & 1], t->w[(a + q + 1) & 1], t->w[(a + q) & 1], t->w[(a + q + 1) & 1]};
     double *o = acc + (a - i0);
-    const float *r = h + a + t->dx;
+    const double *r = h + a + t->dx;
     int n = e - a + 1, k = 0;
     for (; k + 3 < n; k += 4)
         for (int c = 0; c < 4; c++)
-            o[k + c] += w4[c] * (double)r[k + c];
+            o[k + c] += w4[c] * r[k + c];
     for (; k < n; k++)
-        o[k] += w4[k & 3] * (double)r[k];
+        o[k] += w4[k & 3] * r[k];
 }
 
 // A run of taps in one row at neighbouring columns, added in one pass over the output row.
@@ -368,47 +369,35 @@ struct line_span {
     int dz;
 };
 
-// Four doubles in one vector register (two where the CPU has only 128-bit vectors).
+// Four doubles in one vector register (two where the CPU has only 128-bit vectors), and the
+// same read from anywhere in a row.
 typedef double double4 __attribute__((vector_size(32)));
-typedef float float4 __attribute__((vector_size(16), aligned(4), may_alias));
-
-// The four floats from p, widened (through a pointer: a function returning the vector would
-// change the calling convention between the copies built with and without AVX).
-static inline __attribute__((always_inline)) void widen_four(const float *p, double4 *out)
-{
-    *out = __builtin_convertvector(*(const float4 *)p, double4);
-}
+typedef double double4_any __attribute__((vector_size(32), aligned(8), may_alias));
 
 // o[i] += the sum over the N taps of w[k][i & 3] x r[i + k], for i of 0..m - 1; inlined into
 // each copy of add_span so that the taps' loop is unrolled for its length.
 template <int N>
-static inline __attribute__((always_inline)) void span_pass(const double4 *w, const float *r, int m, double *o)
+static inline __attribute__((always_inline)) void span_pass(const double4 *w, const double *r, int m, double *o)
 {
     int i = 0;
     for (; i + 3 < m; i += 4) {
-        double4 sum, h, out;
-        widen_four(r + i, &h);
-        sum = w[0] * h;
+        double4 sum = w[0] * *(const double4_any *)(r + i);
 #pragma GCC unroll 8
-        for (int k = 1; k < N; k++) {
-            widen_four(r + i + k, &h);
-            sum += w[k] * h;
-        }
-        memcpy(&out, o + i, sizeof out);
-        out += sum;
-        memcpy(o + i, &out, sizeof out);
+        for (int k = 1; k < N; k++)
+            sum += w[k] * *(const double4_any *)(r + i + k);
+        *(double4_any *)(o + i) += sum;
     }
     for (; i < m; i++) {
-        double sum = w[0][i & 3] * (double)r[i];
+        double sum = w[0][i & 3] * r[i];
         for (int k = 1; k < N; k++)
-            sum += w[k][i & 3] * (double)r[i + k];
+            sum += w[k][i & 3] * r[i + k];
         o[i] += sum;
     }
 }
 
 // Adds the span's taps to columns i0..i1 of an output row as add_tap does: where every tap of
 // the span lies on the field, all of them in one pass; the columns near the sides tap by tap.
-WIDE_VECTORS static void add_span(const float *h, int last, int i0, int i1, int q, const line_tap *taps,
+WIDE_VECTORS static void add_span(const double *h, int last, int i0, int i1, int q, const line_tap *taps,
                                   const line_span *s, double *acc, double *steps)
 {
     const line_tap *t = &taps[s->first];
@@ -427,7 +416,7 @@ WIDE_VECTORS static void add_span(const float *h, int last, int i0, int i1, int 
         for (int c = 0; c < 4; c++)
             w[k][c] = t[k].w[(a + q + c) & 1];
     double *o = acc + (a - i0);
-    const float *r = h + a + dx;
+    const double *r = h + a + dx;
     int m = e - a + 1;
     switch (n) {
     case 1: span_pass<1>(w, r, m, o); break;
@@ -497,24 +486,28 @@ struct line_pass {
     const line_span *spans;
     int count, samples, last;
     int i0, j0, i1, j1, down;
-    float *copy;
+    int bj0, bj1;  // the band of output rows walked now
+    double *copy;
     int copy_x0, copy_y0, copy_width, copy_rows;
     float *out;
 };
 
 // The copy of saved row y (clamped to the field), indexed by column.
-static const float *copy_row(const line_pass *pass, int y)
+static const double *copy_row(const line_pass *pass, int y)
 {
     y = clamp_int(y, 0, pass->last);
     return pass->copy + (size_t)(y - pass->copy_y0) * pass->copy_width - pass->copy_x0;
 }
 
-static void copy_piece(int p, int, void *context)
+static void copy_piece(int p, int w, void *context)
 {
     const line_pass *pass = (const line_pass *)context;
     for (int r = PIECE_ROWS * p; r < std::min(pass->copy_rows, PIECE_ROWS * (p + 1)); r++)
-        saved_row(pass->t, pass->copy_y0 + r, pass->copy_x0, pass->copy_width,
-                  pass->copy + (size_t)r * pass->copy_width);
+    {
+        float *f = at_least(&workers[w].heights, &workers[w].heights_size, (size_t)pass->copy_width);
+        saved_row(pass->t, pass->copy_y0 + r, pass->copy_x0, pass->copy_width, f);
+        std::copy(f, f + pass->copy_width, pass->copy + (size_t)r * pass->copy_width);
+    }
 }
 
 // The rows PIECE_ROWS x p on in the order of the walk (toward the edge the line leaves by). A
@@ -534,10 +527,10 @@ static void line_piece(int p, int worker, void *context)
         std::fill(off[q], off[q] + width, 0.0);
         std::fill(off_steps[q], off_steps[q] + width + 2, 0.0);
     }
-    int fallen = 0, rows = pass->j1 - pass->j0 + 1;
-    const float *edge = nullptr;  // the row the fallen taps stand on
+    int fallen = 0, rows = pass->bj1 - pass->bj0 + 1;
+    const double *edge = nullptr;  // the row the fallen taps stand on
     for (int row = PIECE_ROWS * p; row < std::min(rows, PIECE_ROWS * (p + 1)); row++) {
-        int j = pass->down ? pass->j0 + row : pass->j1 - row, q = j & 1;
+        int j = pass->down ? pass->bj0 + row : pass->bj1 - row, q = j & 1;
         for (; fallen < pass->count; fallen++) {
             const line_span *s = &pass->spans[fallen];
             if (pass->down ? j + s->dz <= last : j + s->dz >= 0)
@@ -583,13 +576,20 @@ const float *editor_line_means(const terrain *t, int i0, int j0, int i1, int j1,
     line_tap *taps = at_least(&kernel, &kernel_size, (size_t)n * 4);
     line_span *spans = at_least(&kernel_spans, &kernel_spans_size, (size_t)n * 4);
     int count = line_spans(taps, line_taps(d, n, down, taps), spans);
-    line_pass pass = {t, taps, spans, count, n, last, i0, j0, i1, j1, down, nullptr, 0, 0, 0, 0, out};
+    line_pass pass = {t, taps, spans, count, n, last, i0, j0, i1, j1, down, 0, 0, nullptr, 0, 0, 0, 0, out};
     pass.copy_x0 = std::max(0, i0 + dx0);
-    pass.copy_y0 = std::max(0, j0 + dz0);
     pass.copy_width = std::min(last, i1 + dx1) - pass.copy_x0 + 1;
-    pass.copy_rows = std::min(last, j1 + dz1) - pass.copy_y0 + 1;
-    pass.copy = at_least(&heights_copy, &heights_copy_size, (size_t)pass.copy_width * pass.copy_rows);
-    editor_workers_run(pieces_of(pass.copy_rows), copy_piece, &pass);
-    editor_workers_run(pieces_of(j1 - j0 + 1), line_piece, &pass);
+    // Bands of output rows whose copy stays within the budget (on the largest fields).
+    int band = j1 - j0 + 1;
+    while (band > PIECE_ROWS && (size_t)(band + dz1 - dz0) * pass.copy_width * sizeof(double) > TABLE_BUDGET)
+        band = std::max(PIECE_ROWS, (band / 2 + PIECE_ROWS - 1) / PIECE_ROWS * PIECE_ROWS);
+    for (pass.bj0 = j0; pass.bj0 <= j1; pass.bj0 += band) {
+        pass.bj1 = std::min(j1, pass.bj0 + band - 1);
+        pass.copy_y0 = std::max(0, pass.bj0 + dz0);
+        pass.copy_rows = std::min(last, pass.bj1 + dz1) - pass.copy_y0 + 1;
+        pass.copy = at_least(&heights_copy, &heights_copy_size, (size_t)pass.copy_width * pass.copy_rows);
+        editor_workers_run(pieces_of(pass.copy_rows), copy_piece, &pass);
+        editor_workers_run(pieces_of(pass.bj1 - pass.bj0 + 1), line_piece, &pass);
+    }
     return out;
 }
