@@ -202,6 +202,23 @@ static row_sums row_sums_in(double *buf, int width)
     return {buf, buf + width, buf + 2 * (size_t)width + 1};
 }
 
+// out[c] = the mean of column i0 + c of the sums: the difference arrays are summed where they
+// change, and the stretches between, where the linear part stays the same, in one pass each.
+WIDE_VECTORS static void write_means(const row_sums *s, int width, int i0, double samples, float *out)
+{
+    double c0 = 0, c1 = 0;
+    for (int c = 0; c < width;) {
+        c0 += s->d0[c];
+        c1 += s->d1[c];
+        int end = c + 1;
+        while (end < width && s->d0[end] == 0 && s->d1[end] == 0)
+            end++;
+        for (int k = c; k < end; k++)
+            out[k] = (float)((s->acc[k] + c0 + c1 * (double)(i0 + k)) / samples);
+        c = end;
+    }
+}
+
 // Output rows bj0 + PIECE_ROWS x p on: the rows above and below the field are summed afresh
 // for the piece's first row, then carried from row to row.
 static void means_piece(int p, int worker, void *context)
@@ -246,16 +263,9 @@ static void means_piece(int p, int worker, void *context)
         for (int y = std::max(1, ja - r + 1); y <= std::min(last - 1, ja_end + r - 1); y++)
             for (int n = std::max(0, y - r + 1 - ja); n <= std::min(rows_now - 1, y + r - 1 - ja); n++)
                 add_row(b, y, d->half_width[std::abs(y - ja - n)], 1.0, &rows[n]);
-        for (int n = 0; n < rows_now; n++) {
-            float *o = pass->out + (size_t)(ja + n - pass->j0) * pass->out_width - pass->i0;
-            const row_sums *s = &rows[n];
-            double c0 = 0, c1 = 0;
-            for (int i = b->bi0; i <= b->bi1; i++) {
-                c0 += s->d0[i - b->bi0];
-                c1 += s->d1[i - b->bi0];
-                o[i] = (float)((s->acc[i - b->bi0] + c0 + c1 * (double)i) / d->samples);
-            }
-        }
+        for (int n = 0; n < rows_now; n++)
+            write_means(&rows[n], width, b->bi0, d->samples,
+                        pass->out + (size_t)(ja + n - pass->j0) * pass->out_width + b->bi0 - pass->i0);
     }
 }
 
