@@ -1,11 +1,11 @@
 // editor/editor_brush_means.cpp: Smooth and Smudge targets for a whole brush window.
-// Smooth sums each row of its disc as the difference of two prefix sums of that row; a row
-// whose disc ends both lie beyond the field's edges is linear in the column and costs nothing
+// Smooth sums each row of its disc as the difference of two prefix sums of that row; an end
+// of a disc row that lies beyond a side of the field is linear in the column and costs nothing
 // per vertex, and the rows above and below the field (the edge rows again, as the clamped
-// indices have it) are carried from one output row to the next. Smudge walks each sample point
-// across a whole row of the window with the weights of its triangle, which are the same for
-// every vertex of one chessboard colour. Both cut the window into pieces of rows that start
-// afresh, so the workers that take them do not change the sums.
+// indices have it) are carried from one output row to the next. Smudge's samples lie at the
+// same places of their cells from every vertex, so their weights make one kernel of grid
+// points for all of them, walked across the window row by row. Both cut the window into
+// pieces of rows that start afresh, so the workers that take them do not change the sums.
 #include "editor/editor_brush_means.h"
 #include <algorithm>
 #include <cmath>
@@ -17,8 +17,9 @@
 #include "terrain/terrain.h"
 
 static const int MAX_DISC_RADIUS = 1024;
-// The prefix table of one band of the window stays within this; a band has at least 64 rows
-// and columns (a disc of 1024 then needs about 34 MB).
+// The prefix table of one band of the window, and Smudge's copy of the heights for a band of
+// its rows, stay within this where they can; a band has at least 64 rows and columns
+// (Smudge's at least a piece of rows).
 static const size_t TABLE_BUDGET = (size_t)64 << 20;
 static const int MIN_BAND = 64;
 static const int ROWS_AT_ONCE = 8;
