@@ -23,13 +23,16 @@ static const int MAX_DISC_RADIUS = 1024;
 static const size_t TABLE_BUDGET = (size_t)64 << 20;
 static const int MIN_BAND = 64;
 static const int ROWS_AT_ONCE = 8;
+static const int MIN_SPLIT_RADIUS = 48;  // Smooth's disc cut into a square and caps from here on
 
 // Whole-window buffers, and each worker's own, kept from one application to the next.
 struct line_tap;
 struct line_span;
 static double *table;
 static float *offsets, *means;
-static double *heights_copy;
+static double *heights_copy, *disc_rows, *disc_columns, *square_boxes;
+static float *turned_heights;
+static size_t disc_rows_size, disc_columns_size, square_boxes_size, turned_heights_size;
 static line_tap *kernel;
 static line_span *kernel_spans;
 static size_t table_size, offsets_size, means_size, kernel_size, kernel_spans_size, heights_copy_size;
@@ -63,6 +66,13 @@ void editor_brush_means_free(void)
     free(heights_copy);
     free(kernel);
     free(kernel_spans);
+    free(disc_rows);
+    free(disc_columns);
+    free(square_boxes);
+    free(turned_heights);
+    disc_rows = disc_columns = square_boxes = nullptr;
+    turned_heights = nullptr;
+    disc_rows_size = disc_columns_size = square_boxes_size = turned_heights_size = 0;
     table = nullptr;
     offsets = means = nullptr;
     heights_copy = nullptr;
@@ -102,6 +112,7 @@ static void saved_row(const terrain *t, int y, int x0, int n, float *out)
 // E[x - xa] = the sum of the row from xa + 1 to x (so E of xa is 0; xa is -1 or more).
 struct disc_band {
     const terrain *t;
+    const float *source; // the saved heights row by row (null: read them from the session)
     int bi0, bi1;        // output columns
     int xa, columns;     // table columns xa .. xa + columns - 1
     int ya;              // table row of the first field row held
@@ -109,6 +120,12 @@ struct disc_band {
 };
 
 static const double *band_row(const disc_band *b, int y) { return b->rows + (size_t)(y - b->ya) * b->columns; }
+
+// The saved height of column x (on the field) of row y.
+static double band_height(const disc_band *b, int x, int y)
+{
+    return b->source ? b->source[(size_t)y * b->t->side + x] : editor_saved_at(x, y);
+}
 
 // The sums of output row(s): acc per column, and the parts that are linear in the column,
 // c0 + c1 x i, as difference arrays over the columns (d0[c] and d1[c] add to every column from
@@ -137,11 +154,11 @@ WIDE_VECTORS static void add_row(const disc_band *b, int y, int q, double sign, 
     // The right end on the field up to column rr, the left one (i - q - 1 >= -1) from ll on.
     int rr = std::min(b->bi1, last - q), ll = std::max(b->bi0, q);
     if (rr < b->bi1) {
-        double h = editor_saved_at(last, y), at_last = E[last - xa];
+        double h = band_height(b, last, y), at_last = E[last - xa];
         add_linear(b, s, std::max(b->bi0, rr + 1), b->bi1, sign * (at_last + (double)(q - last) * h), sign * h);
     }
     if (ll > b->bi0) {
-        double h = editor_saved_at(0, y);
+        double h = band_height(b, 0, y);
         add_linear(b, s, b->bi0, std::min(b->bi1, ll - 1), sign * (double)q * h, -sign * h);
     }
     double *o = s->acc - b->bi0;
@@ -164,10 +181,11 @@ WIDE_VECTORS static void add_row(const disc_band *b, int y, int q, double sign, 
     }
 }
 
+// The rows |k| < r of a disc, each from column -half_width[k] to half_width[k], but for those
+// with |k| <= skip.
 struct disc {
-    int half_width[MAX_DISC_RADIUS];
-    int r;
-    double samples;
+    int half_width[MAX_DISC_RADIUS + 1];
+    int r, skip;
 };
 
 // Where a band's means go: out is a window of out_width columns starting at i0, j0.
@@ -175,7 +193,7 @@ struct disc_pass {
     const disc *d;
     disc_band b;
     int bj0, bj1;
-    float *out;
+    double *out;
     int i0, j0, out_width;
 };
 
@@ -189,7 +207,10 @@ static void table_piece(int p, int worker, void *context)
     float *heights = at_least(&w->heights, &w->heights_size, (size_t)b->columns);
     for (int y = y0; y <= y1; y++) {
         double *row = (double *)band_row(b, y), sum = 0;
-        saved_row(b->t, y, b->xa + 1, b->columns - 1, heights);
+        if (b->source)
+            std::copy(b->source + (size_t)y * b->t->side + b->xa + 1, b->source + (size_t)y * b->t->side + b->xa + b->columns, heights);
+        else
+            saved_row(b->t, y, b->xa + 1, b->columns - 1, heights);
         row[0] = 0;
         for (int c = 1; c < b->columns; c++)
             row[c] = sum += heights[c - 1];
@@ -203,9 +224,9 @@ static row_sums row_sums_in(double *buf, int width)
     return {buf, buf + width, buf + 2 * (size_t)width + 1};
 }
 
-// out[c] = the mean of column i0 + c of the sums: the difference arrays are summed where they
-// change, and the stretches between, where the linear part stays the same, in one pass each.
-WIDE_VECTORS static void write_means(const row_sums *s, int width, int i0, double samples, float *out)
+// out[c] = the sum of column i0 + c: the difference arrays are summed where they change, and
+// the stretches between, where the linear part stays the same, in one pass each.
+WIDE_VECTORS static void write_sums(const row_sums *s, int width, int i0, double *out)
 {
     double c0 = 0, c1 = 0;
     for (int c = 0; c < width;) {
@@ -215,7 +236,7 @@ WIDE_VECTORS static void write_means(const row_sums *s, int width, int i0, doubl
         while (end < width && s->d0[end] == 0 && s->d1[end] == 0)
             end++;
         for (int k = c; k < end; k++)
-            out[k] = (float)((s->acc[k] + c0 + c1 * (double)(i0 + k)) / samples);
+            out[k] = s->acc[k] + c0 + c1 * (double)(i0 + k);
         c = end;
     }
 }
@@ -236,9 +257,11 @@ static void means_piece(int p, int worker, void *context)
     row_sums bottom = row_sums_in(at_least(&w->bottom, &w->bottom_size, stride), width);
     // The rows j + k at or above row 0 are all row 0; at or below the last row, the last row.
     for (int k = -r + 1; k <= std::min(-bj0, r - 1); k++)
-        add_row(b, 0, d->half_width[std::abs(k)], 1.0, &top);
+        if (std::abs(k) > d->skip)
+            add_row(b, 0, d->half_width[std::abs(k)], 1.0, &top);
     for (int k = std::max(last - bj0, -r + 1); k <= r - 1; k++)
-        add_row(b, last, d->half_width[std::abs(k)], 1.0, &bottom);
+        if (std::abs(k) > d->skip)
+            add_row(b, last, d->half_width[std::abs(k)], 1.0, &bottom);
     // A few output rows at once, so each table row is read from the cache for all of them;
     // every row still adds its disc rows in the same order.
     row_sums rows[ROWS_AT_ONCE];
@@ -254,29 +277,29 @@ static void means_piece(int p, int worker, void *context)
             // k = last - 1 - j.
             if (j == bj1)
                 break;
-            if (j <= r - 1)
+            if (j <= r - 1 && j > d->skip)
                 add_row(b, 0, d->half_width[j], -1.0, &top);
             int k = last - 1 - j;
-            if (k >= -r + 1 && k <= r - 1)
+            if (k >= -r + 1 && k <= r - 1 && std::abs(k) > d->skip)
                 add_row(b, last, d->half_width[std::abs(k)], 1.0, &bottom);
         }
         int ja_end = ja + rows_now - 1;
         for (int y = std::max(1, ja - r + 1); y <= std::min(last - 1, ja_end + r - 1); y++)
             for (int n = std::max(0, y - r + 1 - ja); n <= std::min(rows_now - 1, y + r - 1 - ja); n++)
-                add_row(b, y, d->half_width[std::abs(y - ja - n)], 1.0, &rows[n]);
+                if (std::abs(y - ja - n) > d->skip)
+                    add_row(b, y, d->half_width[std::abs(y - ja - n)], 1.0, &rows[n]);
         for (int n = 0; n < rows_now; n++)
-            write_means(&rows[n], width, b->bi0, d->samples,
-                        pass->out + (size_t)(ja + n - pass->j0) * pass->out_width + b->bi0 - pass->i0);
+            write_sums(&rows[n], width, b->bi0, pass->out + (size_t)(ja + n - pass->j0) * pass->out_width + b->bi0 - pass->i0);
     }
 }
 
 // The means of output columns bi0..bi1 and rows bj0..bj1 into out (a window of out_width
 // columns starting at i0, j0).
-static void disc_band_means(const terrain *t, const disc *d, int bi0, int bj0, int bi1, int bj1, float *out,
-                            int i0, int j0, int out_width)
+static void disc_band_sums(const terrain *t, const float *source, const disc *d, int bi0, int bj0, int bi1, int bj1,
+                           double *out, int i0, int j0, int out_width)
 {
     int r = d->r, last = t->side - 1;
-    disc_pass pass = {d, {t, bi0, bi1, std::max(-1, bi0 - r - 1), 0, std::max(0, bj0 - r + 1), nullptr}, bj0, bj1, out, i0, j0, out_width};
+    disc_pass pass = {d, {t, source, bi0, bi1, std::max(-1, bi0 - r - 1), 0, std::max(0, bj0 - r + 1), nullptr}, bj0, bj1, out, i0, j0, out_width};
     disc_band *b = &pass.b;
     b->columns = std::min(last, bi1 + r) - b->xa + 1;
     int rows = std::min(last, bj1 + r - 1) - b->ya + 1;
@@ -292,23 +315,134 @@ static size_t band_bytes(int n, int r, int side)
     return rows * columns * sizeof(double);
 }
 
-const float *editor_disc_means(const terrain *t, int i0, int j0, int i1, int j1, int r)
+// The sums of the disc over the window i0..i1 x j0..j1 into out (row by row), read from the
+// saved heights or from source, in bands whose table stays within the budget.
+static void disc_sums(const terrain *t, const float *source, const disc *d, int i0, int j0, int i1, int j1, double *out)
 {
-    float *out = at_least(&means, &means_size, (size_t)(i1 - i0 + 1) * (j1 - j0 + 1));
-    static disc d;
-    d.r = clamp_int(r, 1, MAX_DISC_RADIUS);
-    d.samples = 0;
-    for (int k = 0; k < d.r; k++) {
-        d.half_width[k] = (int)std::sqrt((double)d.r * d.r - (double)k * k);
-        d.samples += (k ? 2 : 1) * (2.0 * d.half_width[k] + 1);
-    }
     int band = std::max(i1 - i0 + 1, j1 - j0 + 1);
-    while (band > MIN_BAND && band_bytes(band, d.r, t->side) > TABLE_BUDGET)
+    while (band > MIN_BAND && band_bytes(band, d->r, t->side) > TABLE_BUDGET)
         band = std::max(MIN_BAND, (band + 1) / 2);
     for (int bj0 = j0; bj0 <= j1; bj0 += band)
         for (int bi0 = i0; bi0 <= i1; bi0 += band)
-            disc_band_means(t, &d, bi0, bj0, std::min(i1, bi0 + band - 1), std::min(j1, bj0 + band - 1), out, i0, j0,
-                            i1 - i0 + 1);
+            disc_band_sums(t, source, d, bi0, bj0, std::min(i1, bi0 + band - 1), std::min(j1, bj0 + band - 1), out, i0, j0,
+                           i1 - i0 + 1);
+}
+
+// What the square's and the last passes share: the window, the square's half-width, its rows
+// summed along the row, and the two sums of the caps.
+struct square_pass {
+    const terrain *t;
+    int i0, j0, i1, j1, s;
+    int y0, y1;            // the field rows the square reaches
+    double *boxes;         // (y - y0) x width: row y summed over columns i - s .. i + s
+    const double *rows, *columns;  // the caps' sums, the second transposed
+    double samples;
+    float *out;
+};
+
+// Boxes of rows y0 + PIECE_ROWS x p on: a running sum along the clamped row.
+static void box_piece(int p, int worker, void *context)
+{
+    const square_pass *pass = (const square_pass *)context;
+    int width = pass->i1 - pass->i0 + 1, s = pass->s, n = width + 2 * s;
+    float *h = at_least(&workers[worker].heights, &workers[worker].heights_size, (size_t)n);
+    for (int y = pass->y0 + PIECE_ROWS * p; y <= std::min(pass->y1, pass->y0 + PIECE_ROWS * (p + 1) - 1); y++) {
+        saved_row(pass->t, y, pass->i0 - s, n, h);
+        double *box = pass->boxes + (size_t)(y - pass->y0) * width, sum = 0;
+        for (int c = 0; c <= 2 * s; c++)
+            sum += h[c];
+        box[0] = sum;
+        for (int c = 1; c < width; c++)
+            box[c] = sum += (double)h[c + 2 * s] - (double)h[c - 1];
+    }
+}
+
+// Output rows j0 + PIECE_ROWS x p on: the square as a running sum of the boxes down the column
+// (rows clamped), plus the caps, divided by the number of samples.
+static void mean_piece(int p, int worker, void *context)
+{
+    const square_pass *pass = (const square_pass *)context;
+    int width = pass->i1 - pass->i0 + 1, height = pass->j1 - pass->j0 + 1, s = pass->s, last = pass->t->side - 1;
+    double *v = at_least(&workers[worker].sums, &workers[worker].sums_size, (size_t)width);
+    auto box = [pass, last, width](int y) { return pass->boxes + (size_t)(clamp_int(y, 0, last) - pass->y0) * width; };
+    int j = pass->j0 + PIECE_ROWS * p;
+    std::fill(v, v + width, 0.0);
+    for (int k = -s; k <= s; k++) {
+        const double *b = box(j + k);
+        for (int c = 0; c < width; c++)
+            v[c] += b[c];
+    }
+    for (; j <= std::min(pass->j1, pass->j0 + PIECE_ROWS * (p + 1) - 1); j++) {
+        if (j > pass->j0 + PIECE_ROWS * p) {
+            const double *in = box(j + s), *gone = box(j - s - 1);
+            for (int c = 0; c < width; c++)
+                v[c] += in[c] - gone[c];
+        }
+        const double *rows = pass->rows + (size_t)(j - pass->j0) * width, *columns = pass->columns + (j - pass->j0);
+        float *o = pass->out + (size_t)(j - pass->j0) * width;
+        for (int c = 0; c < width; c++)
+            o[c] = (float)((v[c] + rows[c] + columns[(size_t)c * height]) / pass->samples);
+    }
+}
+
+// The saved heights turned about the diagonal: rows y0 + PIECE_ROWS x p on become columns.
+static void transpose_piece(int p, int worker, void *context)
+{
+    const terrain *t = (const terrain *)context;
+    int side = t->side;
+    float *h = at_least(&workers[worker].heights, &workers[worker].heights_size, (size_t)side);
+    for (int y = PIECE_ROWS * p; y < std::min(side, PIECE_ROWS * (p + 1)); y++) {
+        saved_row(t, y, 0, side, h);
+        for (int x = 0; x < side; x++)
+            turned_heights[(size_t)x * side + y] = h[x];
+    }
+}
+
+const float *editor_disc_means(const terrain *t, int i0, int j0, int i1, int j1, int r)
+{
+    int width = i1 - i0 + 1, height = j1 - j0 + 1, side = t->side;
+    float *out = at_least(&means, &means_size, (size_t)width * height);
+    double *rows = at_least(&disc_rows, &disc_rows_size, (size_t)width * height);
+    static disc d;
+    r = clamp_int(r, 1, MAX_DISC_RADIUS);
+    double samples = 0;
+    for (int k = 0; k < r; k++) {
+        d.half_width[k] = (int)std::sqrt((double)r * r - (double)k * k);
+        samples += (k ? 2 : 1) * (2.0 * d.half_width[k] + 1);
+    }
+    d.r = r;
+    // The disc as its inscribed square of half-width s (a box, constant per vertex), the rows
+    // above and below it, and the columns beside it: those are rows of the field turned about
+    // the diagonal, as the disc is the same turned but for its points (0, +-r) and (+-r, 0).
+    // That takes about 2.3 r lookups per vertex instead of 4 r, but two more passes over the
+    // field: row by row for small discs, for discs wider than the field (most of their rows
+    // then reach past both sides, which costs nothing per vertex), and without room for the
+    // turned copy.
+    int s = (int)(r / std::sqrt(2.0)) + 1;
+    while (2 * s * s > r * r)
+        s--;
+    if (r < MIN_SPLIT_RADIUS || r >= side || (size_t)side * side * sizeof(float) > TABLE_BUDGET) {
+        d.skip = -1;
+        disc_sums(t, nullptr, &d, i0, j0, i1, j1, rows);
+        for (size_t c = 0; c < (size_t)width * height; c++)
+            out[c] = (float)(rows[c] / samples);
+        return out;
+    }
+    d.skip = s;
+    disc_sums(t, nullptr, &d, i0, j0, i1, j1, rows);
+    turned_heights = at_least(&turned_heights, &turned_heights_size, (size_t)side * side);
+    editor_workers_run(pieces_of(side), transpose_piece, (void *)t);
+    static disc turned;
+    turned.r = r + 1, turned.skip = s;
+    for (int c = 0; c <= r; c++)
+        turned.half_width[c] = (int)std::sqrt((double)r * r - (double)c * c);
+    double *columns = at_least(&disc_columns, &disc_columns_size, (size_t)width * height);
+    disc_sums(t, turned_heights, &turned, j0, i0, j1, i1, columns);
+    square_pass pass = {t, i0, j0, i1, j1, s, std::max(0, j0 - s), std::min(side - 1, j1 + s), nullptr, rows, columns,
+                        samples, out};
+    pass.boxes = at_least(&square_boxes, &square_boxes_size, (size_t)(pass.y1 - pass.y0 + 1) * width);
+    editor_workers_run(pieces_of(pass.y1 - pass.y0 + 1), box_piece, &pass);
+    editor_workers_run(pieces_of(height), mean_piece, &pass);
     return out;
 }
 

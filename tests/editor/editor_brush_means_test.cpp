@@ -38,6 +38,8 @@ TEST(editor_brush_means, disc_means_match_the_per_vertex_sums)
         {60, 60, 70, 70, 1},      {60, 60, 70, 70, 2},        {0, 0, 20, 20, 3},     {110, 0, last, 30, 7},
         {0, 0, last, last, 20},   {30, 100, 90, last, 64},    {0, 0, last, last, 130}, {5, 120, 40, last, 300},
         {0, 0, last, 3, 1024},    {120, 60, last, 66, 1000}, {64, 64, 64, 64, 1000},
+        // Discs of 48 up to the field's width are cut into a square, rows and turned columns.
+        {0, 0, last, last, 48},   {10, 20, 100, 60, 90},     {0, 100, last, last, 128}, {120, 0, last, 10, 101},
     };
     float worst = 0;
     static reference_disc reference;
