@@ -385,16 +385,23 @@ static void mean_piece(int p, int worker, void *context)
     }
 }
 
-// The saved heights turned about the diagonal: rows y0 + PIECE_ROWS x p on become columns.
+// The part of the saved heights that a disc pass over the turned field reads: field rows
+// y0..y1, columns x0..x1.
+struct turn_pass {
+    const terrain *t;
+    int x0, y0, x1, y1;
+};
+
+// Rows y0 + PIECE_ROWS x p on of that part become columns of the turned copy.
 static void transpose_piece(int p, int worker, void *context)
 {
-    const terrain *t = (const terrain *)context;
-    int side = t->side;
-    float *h = at_least(&workers[worker].heights, &workers[worker].heights_size, (size_t)side);
-    for (int y = PIECE_ROWS * p; y < std::min(side, PIECE_ROWS * (p + 1)); y++) {
-        saved_row(t, y, 0, side, h);
-        for (int x = 0; x < side; x++)
-            turned_heights[(size_t)x * side + y] = h[x];
+    const turn_pass *pass = (const turn_pass *)context;
+    int side = pass->t->side, n = pass->x1 - pass->x0 + 1;
+    float *h = at_least(&workers[worker].heights, &workers[worker].heights_size, (size_t)n);
+    for (int y = pass->y0 + PIECE_ROWS * p; y <= std::min(pass->y1, pass->y0 + PIECE_ROWS * (p + 1) - 1); y++) {
+        saved_row(pass->t, y, pass->x0, n, h);
+        for (int x = 0; x < n; x++)
+            turned_heights[(size_t)(pass->x0 + x) * side + y] = h[x];
     }
 }
 
@@ -430,8 +437,12 @@ const float *editor_disc_means(const terrain *t, int i0, int j0, int i1, int j1,
     }
     d.skip = s;
     disc_sums(t, nullptr, &d, i0, j0, i1, j1, rows);
+    // The turned pass reads the turned rows (field columns) i0 - r .. i1 + r and their columns
+    // (field rows) j0 - r - 2 .. j1 + r + 1, within the field.
+    turn_pass turn = {t, std::max(0, i0 - r - 1), std::max(0, j0 - r - 2), std::min(side - 1, i1 + r + 1),
+                      std::min(side - 1, j1 + r + 1)};
     turned_heights = at_least(&turned_heights, &turned_heights_size, (size_t)side * side);
-    editor_workers_run(pieces_of(side), transpose_piece, (void *)t);
+    editor_workers_run(pieces_of(turn.y1 - turn.y0 + 1), transpose_piece, &turn);
     static disc turned;
     turned.r = r + 1, turned.skip = s;
     for (int c = 0; c <= r; c++)
