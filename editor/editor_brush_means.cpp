@@ -422,13 +422,16 @@ const float *editor_disc_means(const terrain *t, int i0, int j0, int i1, int j1,
     // above and below it, and the columns beside it: those are rows of the field turned about
     // the diagonal, as the disc is the same turned but for its points (0, +-r) and (+-r, 0).
     // That takes about 2.3 r lookups per vertex instead of 4 r, but two more passes over the
-    // field: row by row for small discs, for discs wider than the field (most of their rows
-    // then reach past both sides, which costs nothing per vertex), and without room for the
-    // turned copy.
+    // part of the field the disc reaches: row by row for small discs, for windows small beside
+    // that part, for discs wider than the field (most of their rows then reach past both
+    // sides, which costs nothing per vertex), and without room for the turned copy.
     int s = (int)(r / std::sqrt(2.0)) + 1;
     while (2 * s * s > r * r)
         s--;
-    if (r < MIN_SPLIT_RADIUS || r >= side || (size_t)side * side * sizeof(float) > TABLE_BUDGET) {
+    size_t reached = (size_t)(std::min(side - 1, j1 + r) - std::max(0, j0 - r) + 1) *
+                     (size_t)(std::min(side - 1, i1 + r) - std::max(0, i0 - r) + 1);
+    if (r < MIN_SPLIT_RADIUS || r >= side || (size_t)width * height * r < 8 * reached ||
+        (size_t)side * side * sizeof(float) > TABLE_BUDGET) {
         d.skip = -1;
         disc_sums(t, nullptr, &d, i0, j0, i1, j1, rows);
         for (size_t c = 0; c < (size_t)width * height; c++)
