@@ -358,11 +358,21 @@ static void box_piece(int p, int worker, void *context)
 }
 
 // Output rows j0 + PIECE_ROWS x p on: the square as a running sum of the boxes down the column
-// (rows clamped), plus the caps, divided by the number of samples.
+// (rows clamped), plus the caps, divided by the number of samples; without a square (s -1),
+// the rows' sums alone.
 static void mean_piece(int p, int worker, void *context)
 {
     const square_pass *pass = (const square_pass *)context;
     int width = pass->i1 - pass->i0 + 1, height = pass->j1 - pass->j0 + 1, s = pass->s, last = pass->t->side - 1;
+    if (s < 0) {
+        for (int j = pass->j0 + PIECE_ROWS * p; j <= std::min(pass->j1, pass->j0 + PIECE_ROWS * (p + 1) - 1); j++) {
+            const double *rows = pass->rows + (size_t)(j - pass->j0) * width;
+            float *o = pass->out + (size_t)(j - pass->j0) * width;
+            for (int c = 0; c < width; c++)
+                o[c] = (float)(rows[c] / pass->samples);
+        }
+        return;
+    }
     double *v = at_least(&workers[worker].sums, &workers[worker].sums_size, (size_t)width);
     auto box = [pass, last, width](int y) { return pass->boxes + (size_t)(clamp_int(y, 0, last) - pass->y0) * width; };
     int j = pass->j0 + PIECE_ROWS * p;
@@ -434,8 +444,8 @@ const float *editor_disc_means(const terrain *t, int i0, int j0, int i1, int j1,
         (size_t)side * side * sizeof(float) > TABLE_BUDGET) {
         d.skip = -1;
         disc_sums(t, nullptr, &d, i0, j0, i1, j1, rows);
-        for (size_t c = 0; c < (size_t)width * height; c++)
-            out[c] = (float)(rows[c] / samples);
+        square_pass pass = {t, i0, j0, i1, j1, -1, 0, -1, nullptr, rows, nullptr, samples, out};
+        editor_workers_run(pieces_of(height), mean_piece, &pass);
         return out;
     }
     d.skip = s;
