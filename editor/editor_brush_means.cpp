@@ -536,6 +536,7 @@ static const int MAX_SPAN = 8;
 struct line_span {
     int first, count;  // taps
     int dz;
+    double w[2];       // the taps' weights summed, for either colour
 };
 
 // Four doubles in one vector register (two where the CPU has only 128-bit vectors), and the
@@ -571,6 +572,11 @@ WIDE_VECTORS static void add_span(const double *h, int last, int i0, int i1, int
 {
     const line_tap *t = &taps[s->first];
     int n = s->count, dx = t->dx, a = std::max(i0, -dx), e = std::min(i1, last - dx - n + 1);
+    // Wholly beyond a side for every column: the span is that side's height once.
+    if (i0 + dx > last || i1 + dx + n - 1 < 0) {
+        add_steps(steps, i0, i0, i1, q, s->w, i0 + dx > last ? h[last] : h[0]);
+        return;
+    }
     if (a > e) {
         for (int k = 0; k < n; k++)
             add_tap(h, last, i0, i0, i1, q, &t[k], acc, steps);
@@ -606,10 +612,14 @@ static int line_spans(const line_tap *taps, int count, line_span *spans)
     int n = 0;
     for (int k = 0; k < count; k++) {
         line_span *s = n ? &spans[n - 1] : nullptr;
-        if (s && s->dz == taps[k].dz && s->count < MAX_SPAN && taps[s->first + s->count - 1].dx + 1 == taps[k].dx)
+        if (s && s->dz == taps[k].dz && s->count < MAX_SPAN && taps[s->first + s->count - 1].dx + 1 == taps[k].dx) {
             s->count++;
-        else
-            spans[n++] = {k, 1, taps[k].dz};
+        } else {
+            s = &spans[n++];
+            *s = {k, 1, taps[k].dz, {0, 0}};
+        }
+        s->w[0] += taps[k].w[0];
+        s->w[1] += taps[k].w[1];
     }
     return n;
 }
