@@ -28,7 +28,8 @@ static const int MIN_SPLIT_RADIUS = 48;  // Smooth's disc cut into a square and 
 // Whole-window buffers, and each worker's own, kept from one application to the next.
 struct line_tap;
 struct line_span;
-static double *table;
+static double *table, *table_edges;
+static size_t table_edges_size;
 static float *offsets, *means;
 static double *heights_copy, *disc_rows, *disc_columns, *square_boxes;
 static float *turned_heights;
@@ -61,6 +62,9 @@ template <typename T> static T *at_least(T **buffer, size_t *size, size_t count)
 void editor_brush_means_free(void)
 {
     free(table);
+    free(table_edges);
+    table_edges = nullptr;
+    table_edges_size = 0;
     free(offsets);
     free(means);
     free(heights_copy);
@@ -117,15 +121,11 @@ struct disc_band {
     int xa, columns;     // table columns xa .. xa + columns - 1
     int ya;              // table row of the first field row held
     const double *rows;  // (row - ya) * columns
+    double *edges;       // 2 x (row - ya): the row's first and last saved heights
 };
 
 static const double *band_row(const disc_band *b, int y) { return b->rows + (size_t)(y - b->ya) * b->columns; }
 
-// The saved height of column x (on the field) of row y.
-static double band_height(const disc_band *b, int x, int y)
-{
-    return b->source ? b->source[(size_t)y * b->t->side + x] : editor_saved_at(x, y);
-}
 
 // The sums of output row(s): acc per column, and the parts that are linear in the column,
 // c0 + c1 x i, as difference arrays over the columns (d0[c] and d1[c] add to every column from
@@ -154,11 +154,11 @@ WIDE_VECTORS static void add_row(const disc_band *b, int y, int q, double sign, 
     // The right end on the field up to column rr, the left one (i - q - 1 >= -1) from ll on.
     int rr = std::min(b->bi1, last - q), ll = std::max(b->bi0, q);
     if (rr < b->bi1) {
-        double h = band_height(b, last, y), at_last = E[last - xa];
+        double h = b->edges[2 * (y - b->ya) + 1], at_last = E[last - xa];
         add_linear(b, s, std::max(b->bi0, rr + 1), b->bi1, sign * (at_last + (double)(q - last) * h), sign * h);
     }
     if (ll > b->bi0) {
-        double h = band_height(b, 0, y);
+        double h = b->edges[2 * (y - b->ya)];
         add_linear(b, s, b->bi0, std::min(b->bi1, ll - 1), sign * (double)q * h, -sign * h);
     }
     double *o = s->acc - b->bi0;
@@ -182,10 +182,13 @@ WIDE_VECTORS static void add_row(const disc_band *b, int y, int q, double sign, 
 }
 
 // The rows |k| < r of a disc, each from column -half_width[k] to half_width[k], but for those
-// with |k| <= skip.
+// with |k| <= skip. With means, the passes write the means (the sums over samples) there
+// instead of the sums.
 struct disc {
     int half_width[MAX_DISC_RADIUS + 1];
     int r, skip;
+    float *means;
+    double samples;
 };
 
 // Where a band's means go: out is a window of out_width columns starting at i0, j0.
@@ -207,10 +210,16 @@ static void table_piece(int p, int worker, void *context)
     float *heights = at_least(&w->heights, &w->heights_size, (size_t)b->columns);
     for (int y = y0; y <= y1; y++) {
         double *row = (double *)band_row(b, y), sum = 0;
-        if (b->source)
-            std::copy(b->source + (size_t)y * b->t->side + b->xa + 1, b->source + (size_t)y * b->t->side + b->xa + b->columns, heights);
-        else
+        if (b->source) {
+            const float *source = b->source + (size_t)y * b->t->side;
+            std::copy(source + b->xa + 1, source + b->xa + b->columns, heights);
+            b->edges[2 * (y - b->ya)] = source[0];
+            b->edges[2 * (y - b->ya) + 1] = source[last];
+        } else {
             saved_row(b->t, y, b->xa + 1, b->columns - 1, heights);
+            b->edges[2 * (y - b->ya)] = editor_saved_at(0, y);
+            b->edges[2 * (y - b->ya) + 1] = editor_saved_at(last, y);
+        }
         row[0] = 0;
         for (int c = 1; c < b->columns; c++)
             row[c] = sum += heights[c - 1];
@@ -224,9 +233,10 @@ static row_sums row_sums_in(double *buf, int width)
     return {buf, buf + width, buf + 2 * (size_t)width + 1};
 }
 
-// out[c] = the sum of column i0 + c: the difference arrays are summed where they change, and
-// the stretches between, where the linear part stays the same, in one pass each.
-WIDE_VECTORS static void write_sums(const row_sums *s, int width, int i0, double *out)
+// out[c] = the sum of column i0 + c (or mean[c] = its mean over samples, with mean): the
+// difference arrays are summed where they change, and the stretches between, where the linear
+// part stays the same, in one pass each.
+WIDE_VECTORS static void write_sums(const row_sums *s, int width, int i0, double *out, float *mean, double samples)
 {
     double c0 = 0, c1 = 0;
     for (int c = 0; c < width;) {
@@ -235,8 +245,12 @@ WIDE_VECTORS static void write_sums(const row_sums *s, int width, int i0, double
         int end = c + 1;
         while (end < width && s->d0[end] == 0 && s->d1[end] == 0)
             end++;
-        for (int k = c; k < end; k++)
-            out[k] = s->acc[k] + c0 + c1 * (double)(i0 + k);
+        if (mean)
+            for (int k = c; k < end; k++)
+                mean[k] = (float)((s->acc[k] + c0 + c1 * (double)(i0 + k)) / samples);
+        else
+            for (int k = c; k < end; k++)
+                out[k] = s->acc[k] + c0 + c1 * (double)(i0 + k);
         c = end;
     }
 }
@@ -288,8 +302,10 @@ static void means_piece(int p, int worker, void *context)
             for (int n = std::max(0, y - r + 1 - ja); n <= std::min(rows_now - 1, y + r - 1 - ja); n++)
                 if (std::abs(y - ja - n) > d->skip)
                     add_row(b, y, d->half_width[std::abs(y - ja - n)], 1.0, &rows[n]);
-        for (int n = 0; n < rows_now; n++)
-            write_sums(&rows[n], width, b->bi0, pass->out + (size_t)(ja + n - pass->j0) * pass->out_width + b->bi0 - pass->i0);
+        for (int n = 0; n < rows_now; n++) {
+            size_t at = (size_t)(ja + n - pass->j0) * pass->out_width + b->bi0 - pass->i0;
+            write_sums(&rows[n], width, b->bi0, pass->out + at, d->means ? d->means + at : nullptr, d->samples);
+        }
     }
 }
 
@@ -299,11 +315,12 @@ static void disc_band_sums(const terrain *t, const float *source, const disc *d,
                            double *out, int i0, int j0, int out_width)
 {
     int r = d->r, last = t->side - 1;
-    disc_pass pass = {d, {t, source, bi0, bi1, std::max(-1, bi0 - r - 1), 0, std::max(0, bj0 - r + 1), nullptr}, bj0, bj1, out, i0, j0, out_width};
+    disc_pass pass = {d, {t, source, bi0, bi1, std::max(-1, bi0 - r - 1), 0, std::max(0, bj0 - r + 1), nullptr, nullptr}, bj0, bj1, out, i0, j0, out_width};
     disc_band *b = &pass.b;
     b->columns = std::min(last, bi1 + r) - b->xa + 1;
     int rows = std::min(last, bj1 + r - 1) - b->ya + 1;
     b->rows = at_least(&table, &table_size, (size_t)rows * b->columns);
+    b->edges = at_least(&table_edges, &table_edges_size, (size_t)rows * 2);
     editor_workers_run(pieces_of(rows), table_piece, &pass);
     editor_workers_run(pieces_of(bj1 - bj0 + 1), means_piece, &pass);
 }
@@ -358,21 +375,11 @@ static void box_piece(int p, int worker, void *context)
 }
 
 // Output rows j0 + PIECE_ROWS x p on: the square as a running sum of the boxes down the column
-// (rows clamped), plus the caps, divided by the number of samples; without a square (s -1),
-// the rows' sums alone.
+// (rows clamped), plus the caps, divided by the number of samples.
 static void mean_piece(int p, int worker, void *context)
 {
     const square_pass *pass = (const square_pass *)context;
     int width = pass->i1 - pass->i0 + 1, height = pass->j1 - pass->j0 + 1, s = pass->s, last = pass->t->side - 1;
-    if (s < 0) {
-        for (int j = pass->j0 + PIECE_ROWS * p; j <= std::min(pass->j1, pass->j0 + PIECE_ROWS * (p + 1) - 1); j++) {
-            const double *rows = pass->rows + (size_t)(j - pass->j0) * width;
-            float *o = pass->out + (size_t)(j - pass->j0) * width;
-            for (int c = 0; c < width; c++)
-                o[c] = (float)(rows[c] / pass->samples);
-        }
-        return;
-    }
     double *v = at_least(&workers[worker].sums, &workers[worker].sums_size, (size_t)width);
     auto box = [pass, last, width](int y) { return pass->boxes + (size_t)(clamp_int(y, 0, last) - pass->y0) * width; };
     int j = pass->j0 + PIECE_ROWS * p;
@@ -443,12 +450,13 @@ const float *editor_disc_means(const terrain *t, int i0, int j0, int i1, int j1,
     if (r < MIN_SPLIT_RADIUS || r >= side || (size_t)width * height * r < 8 * reached ||
         (size_t)side * side * sizeof(float) > TABLE_BUDGET) {
         d.skip = -1;
+        d.means = out;
+        d.samples = samples;
         disc_sums(t, nullptr, &d, i0, j0, i1, j1, rows);
-        square_pass pass = {t, i0, j0, i1, j1, -1, 0, -1, nullptr, rows, nullptr, samples, out};
-        editor_workers_run(pieces_of(height), mean_piece, &pass);
         return out;
     }
     d.skip = s;
+    d.means = nullptr;
     disc_sums(t, nullptr, &d, i0, j0, i1, j1, rows);
     // The turned pass reads the turned rows (field columns) i0 - r .. i1 + r and their columns
     // (field rows) j0 - r - 2 .. j1 + r + 1, within the field.
@@ -457,7 +465,7 @@ const float *editor_disc_means(const terrain *t, int i0, int j0, int i1, int j1,
     turned_heights = at_least(&turned_heights, &turned_heights_size, (size_t)side * side);
     editor_workers_run(pieces_of(turn.y1 - turn.y0 + 1), transpose_piece, &turn);
     static disc turned;
-    turned.r = r + 1, turned.skip = s;
+    turned.r = r + 1, turned.skip = s, turned.means = nullptr;
     for (int c = 0; c <= r; c++)
         turned.half_width[c] = (int)std::sqrt((double)r * r - (double)c * c);
     double *columns = at_least(&disc_columns, &disc_columns_size, (size_t)width * height);
