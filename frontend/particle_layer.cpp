@@ -8,6 +8,8 @@
 #include "gfx/texture.h"
 #include "platform/vorn_log.h"
 #include "platform/vorn_window.h"
+#include <cstddef>
+#include <vector>
 
 static PFNGLBLITFRAMEBUFFEREXTPROC blit_framebuffer;
 static PFNGLBLENDFUNCSEPARATEEXTPROC blend_func_separate;
@@ -119,6 +121,41 @@ int particle_layer_ready(int width, int height)
 // pixels under it.
 static int inner[4];
 
+// The lay-over is narrowed further to the cells of the screen that some particle's own
+// rectangle touches: elsewhere the layer holds its cleared colour, which changes nothing.
+static const int CELL = 32;   // screen pixels, a multiple of the rasteriser's blocks
+static const int REACH = 4;   // screen pixels a layer pixel's filtering reaches beyond its own
+static std::vector<unsigned char> cells;
+static int cell_columns, cell_rows, covered;
+
+void particle_layer_cover(const int rect[4])
+{
+    int columns = (screen_w + CELL - 1) / CELL, rows = (screen_h + CELL - 1) / CELL;
+    if (columns != cell_columns || rows != cell_rows) {
+        cells.assign((size_t)columns * rows, 0);
+        cell_columns = columns;
+        cell_rows = rows;
+        covered = 0;
+    }
+    int x0 = (rect[0] - REACH) / CELL, y0 = (rect[1] - REACH) / CELL;
+    int x1 = (rect[2] + REACH) / CELL, y1 = (rect[3] + REACH) / CELL;
+    x0 = x0 < 0 ? 0 : x0;
+    y0 = y0 < 0 ? 0 : y0;
+    x1 = x1 >= columns ? columns - 1 : x1;
+    y1 = y1 >= rows ? rows - 1 : y1;
+    for (int y = y0; y <= y1; y++)
+        for (int x = x0; x <= x1; x++)
+            cells[(size_t)y * columns + x] = 1;
+    covered = 1;
+}
+
+static void cover_clear(void)
+{
+    if (covered)
+        cells.assign(cells.size(), 0);
+    covered = 0;
+}
+
 int particle_layer_begin(const int bounds[4])
 {
     int width = screen_w, height = screen_h, w = layer_width, h = layer_height;
@@ -127,8 +164,10 @@ int particle_layer_begin(const int bounds[4])
         inner[a] = bounds[a] < 0 ? 0 : bounds[a];
         inner[a + 2] = bounds[a + 2] > side ? side : bounds[a + 2];
     }
-    if (inner[2] <= inner[0] || inner[3] <= inner[1])
+    if (inner[2] <= inner[0] || inner[3] <= inner[1]) {
+        cover_clear();
         return 0;
+    }
     while (glGetError() != GL_NO_ERROR) {
     }
     int x0 = inner[0] / 2 - 2, y0 = inner[1] / 2 - 2, x1 = (inner[2] + 1) / 2 + 2, y1 = (inner[3] + 1) / 2 + 2;
@@ -148,6 +187,7 @@ int particle_layer_begin(const int bounds[4])
         glDisable(GL_SCISSOR_TEST);
         layer_free();
         refused = 1;
+        cover_clear();
         return 0;
     }
     glViewport(0, 0, w, h);
@@ -164,11 +204,60 @@ void particle_layer_blend(void)
     blend_func_separate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE_MINUS_SRC_ALPHA);
 }
 
+// The whole-screen quad that lays the layer over the scene, within the scissor rectangle.
+static void lay_over(int x0, int y0, int x1, int y1)
+{
+    x0 = x0 > inner[0] ? x0 : inner[0];
+    y0 = y0 > inner[1] ? y0 : inner[1];
+    x1 = x1 < inner[2] ? x1 : inner[2];
+    y1 = y1 < inner[3] ? y1 : inner[3];
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    glScissor(x0, y0, x1 - x0, y1 - y0);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, -1);
+    glTexCoord2f(1, 0);
+    glVertex2f(1, -1);
+    glTexCoord2f(1, 1);
+    glVertex2f(1, 1);
+    glTexCoord2f(0, 1);
+    glVertex2f(-1, 1);
+    glEnd();
+}
+
+// Each row of cells as its runs of covered cells; rows with the same runs as the one below
+// go into the same rectangles.
+static void lay_over_cells(void)
+{
+    int columns = cell_columns;
+    std::vector<int> runs, below;  // x0, x1 pairs, in cells
+    int start = 0;
+    for (int y = 0; y <= cell_rows; y++) {
+        runs.clear();
+        for (int x = 0; y < cell_rows && x < columns; x++) {
+            if (!cells[(size_t)y * columns + x])
+                continue;
+            int e = x;
+            while (e + 1 < columns && cells[(size_t)y * columns + e + 1])
+                e++;
+            runs.push_back(x);
+            runs.push_back(e + 1);
+            x = e;
+        }
+        if (y > 0 && runs == below)
+            continue;
+        for (size_t k = 0; k < below.size(); k += 2)
+            lay_over(below[k] * CELL, start * CELL, below[k + 1] * CELL, y * CELL);
+        below.swap(runs);
+        start = y;
+    }
+}
+
 void particle_layer_end(void)
 {
     p_glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     glViewport(0, 0, screen_w, screen_h);
-    glScissor(inner[0], inner[1], inner[2] - inner[0], inner[3] - inner[1]);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -184,16 +273,11 @@ void particle_layer_end(void)
     texture_bind(colour);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_SRC_ALPHA);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(-1, -1);
-    glTexCoord2f(1, 0);
-    glVertex2f(1, -1);
-    glTexCoord2f(1, 1);
-    glVertex2f(1, 1);
-    glTexCoord2f(0, 1);
-    glVertex2f(-1, 1);
-    glEnd();
+    if (covered)
+        lay_over_cells();
+    else
+        lay_over(inner[0], inner[1], inner[2], inner[3]);
+    cover_clear();
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);

@@ -9,6 +9,9 @@ int particle_layer_ready(int width, int height);
 // colour cleared), within bounds (x0, y0, x1, y1: the screen pixels, bottom up, that they
 // can touch); 0 when the copy failed (the layer is then given up for good).
 int particle_layer_begin(const int bounds[4]);
+// The screen rectangle (as bounds) that one particle can touch, given before the layer's
+// begin: the lay-over then stays within the cells such rectangles touch, else within bounds.
+void particle_layer_cover(const int rect[4]);
 // The layer over the scene, and the scene's frame buffer and viewport back.
 void particle_layer_end(void);
 // Blending of a billboard into the layer: colour premultiplied, alpha the light let through.

@@ -125,41 +125,80 @@ static void billboards_emit(const int *list, int n, const float r[3], int layere
     glDisable(GL_BLEND);
 }
 
-// The screen rectangle (x0, y0, x1, y1 in pixels, bottom up) that the billboards can touch;
-// the whole screen when one reaches the near plane.
-static void dust_bounds(const int *list, int n, const float position[3], const float o[9], const float r[3],
-                        int bounds[4])
+static const float NEAR_DEPTH = 0.25f;  // the projection's near plane
+
+// The screen rectangle (x0, y0, x1, y1 in pixels, bottom up) that a billboard can touch: its
+// quad cut at the near plane, projected; 0 when nothing of it reaches the screen.
+static int billboard_rect(const billboard *bb, const float position[3], const float o[9], const float r[3],
+                          int rect[4])
 {
-    billboard *all = (billboard *)billboards.data;
-    float lo[2] = {1.0f, 1.0f}, hi[2] = {-1.0f, -1.0f};
-    for (int i = 0; i < n; i++) {
-        const billboard *bb = &all[list[i]];
-        float half = bb->width * bb->height * 0.5f;
-        for (int c = 0; c < 4; c++) {
-            float side = (c & 1) ? half : -half, up = (c & 2) ? bb->width : 0.0f;
-            float p[3] = {bb->x + r[0] * side - position[0], bb->y + up - position[1], bb->z + r[2] * side - position[2]};
-            float x = p[0] * o[0] + p[1] * o[3] + p[2] * o[6];
-            float y = p[0] * o[1] + p[1] * o[4] + p[2] * o[7];
-            float depth = -(p[0] * o[2] + p[1] * o[5] + p[2] * o[8]);
-            if (depth < 0.25f) {
-                lo[0] = lo[1] = -1.0f;
-                hi[0] = hi[1] = 1.0f;
-                i = n;
-                break;
-            }
-            float sx = x / (depth * view_half_width), sy = y / (depth * view_half_height);
+    float half = bb->width * bb->height * 0.5f;
+    float corner[4][3];  // x, y, depth, around the quad
+    for (int c = 0; c < 4; c++) {
+        float side = (c == 0 || c == 3) ? -half : half, up = c >= 2 ? bb->width : 0.0f;
+        float p[3] = {bb->x + r[0] * side - position[0], bb->y + up - position[1], bb->z + r[2] * side - position[2]};
+        corner[c][0] = p[0] * o[0] + p[1] * o[3] + p[2] * o[6];
+        corner[c][1] = p[0] * o[1] + p[1] * o[4] + p[2] * o[7];
+        corner[c][2] = -(p[0] * o[2] + p[1] * o[5] + p[2] * o[8]);
+    }
+    float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
+    int any = 0;
+    for (int c = 0; c < 4; c++) {
+        const float *a = corner[c], *b = corner[(c + 1) & 3];
+        float at[2][3];
+        int points = 0;
+        if (a[2] >= NEAR_DEPTH)
+            for (int k = 0; k < 3; k++)
+                at[points][k] = a[k];
+        points += a[2] >= NEAR_DEPTH;
+        if ((a[2] >= NEAR_DEPTH) != (b[2] >= NEAR_DEPTH)) {  // the edge crosses the near plane
+            float t = (NEAR_DEPTH - a[2]) / (b[2] - a[2]);
+            for (int k = 0; k < 2; k++)
+                at[points][k] = a[k] + t * (b[k] - a[k]);
+            at[points++][2] = NEAR_DEPTH;
+        }
+        for (int q = 0; q < points; q++) {
+            float sx = at[q][0] / (at[q][2] * view_half_width), sy = at[q][1] / (at[q][2] * view_half_height);
             lo[0] = sx < lo[0] ? sx : lo[0];
             hi[0] = sx > hi[0] ? sx : hi[0];
             lo[1] = sy < lo[1] ? sy : lo[1];
             hi[1] = sy > hi[1] ? sy : hi[1];
+            any = 1;
         }
     }
+    if (!any || lo[0] > 1.0f || lo[1] > 1.0f || hi[0] < -1.0f || hi[1] < -1.0f)
+        return 0;
     float size[2] = {(float)screen_width, (float)screen_height};
     for (int a = 0; a < 2; a++) {
         float l = clampf(lo[a], -1.0f, 1.0f), h = clampf(hi[a], -1.0f, 1.0f);
-        bounds[a] = (int)floorf((l + 1.0f) * 0.5f * size[a]);
-        bounds[a + 2] = (int)ceilf((h + 1.0f) * 0.5f * size[a]);
+        rect[a] = (int)floorf((l + 1.0f) * 0.5f * size[a]);
+        rect[a + 2] = (int)ceilf((h + 1.0f) * 0.5f * size[a]);
     }
+    return 1;
+}
+
+// The screen rectangle that the billboards can touch, each billboard's own given to the layer;
+// those that reach no pixel leave the list, which keeps its order. The count left.
+static int dust_bounds(int *list, int n, const float position[3], const float o[9], const float r[3],
+                       int bounds[4])
+{
+    billboard *all = (billboard *)billboards.data;
+    bounds[0] = screen_width;
+    bounds[1] = screen_height;
+    bounds[2] = bounds[3] = 0;
+    int kept = 0;
+    for (int i = 0; i < n; i++) {
+        int rect[4];
+        if (!billboard_rect(&all[list[i]], position, o, r, rect))
+            continue;
+        list[kept++] = list[i];
+        particle_layer_cover(rect);
+        for (int a = 0; a < 2; a++) {
+            bounds[a] = rect[a] < bounds[a] ? rect[a] : bounds[a];
+            bounds[a + 2] = rect[a + 2] > bounds[a + 2] ? rect[a + 2] : bounds[a + 2];
+        }
+    }
+    return kept;
 }
 
 void scene_draw_billboards(const float position[3], const float orientation[9])
@@ -223,7 +262,7 @@ void scene_draw_billboards(const float position[3], const float orientation[9])
         if (kept[i] < ROOST_PARTICLE_COUNT)
             scratch[dust++] = kept[i];
     int bounds[4];
-    dust_bounds(scratch, dust, position, orientation, r, bounds);
+    dust = dust_bounds(scratch, dust, position, orientation, r, bounds);
     int layered = particle_layer_begin(bounds);
     billboards_emit(scratch, dust, r, layered);
     if (layered)

@@ -34,8 +34,9 @@ static void quad(float x0, float x1, float z, const float colour[4])
 }
 
 // An opaque wall over the left half in front, then two half-transparent quads behind it over
-// the whole view: through the layer or straight into the scene.
-static std::vector<unsigned char> scene_read(int layered)
+// the view (x from -1 to right): through the layer or straight into the scene; with cover,
+// each quad's screen rectangle is given to the layer.
+static std::vector<unsigned char> scene_read(int layered, float right = 1.0f, int cover = 0)
 {
     glViewport(0, 0, SIDE, SIDE);
     glMatrixMode(GL_PROJECTION);
@@ -54,15 +55,20 @@ static std::vector<unsigned char> scene_read(int layered)
     quad(-1, 0, 0.5f, wall);  // depth 0.25 in the window
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
-    const int bounds[4] = {0, 0, SIDE, SIDE};
-    int into_layer = layered && particle_layer_ready(SIDE, SIDE) && particle_layer_begin(bounds);
+    const int whole[4] = {0, 0, SIDE, SIDE}, rect[4] = {0, 0, (int)((right + 1.0f) * 0.5f * SIDE), SIDE};
+    int into_layer = layered && particle_layer_ready(SIDE, SIDE);
+    if (into_layer && cover) {  // as the scene gives them: each quad's rectangle, their union as bounds
+        particle_layer_cover(rect);
+        particle_layer_cover(rect);
+    }
+    into_layer = into_layer && particle_layer_begin(cover ? rect : whole);
     EXPECT_EQ(into_layer, layered) << "the driver refused the layer";
     if (into_layer)
         particle_layer_blend();
     else
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    quad(-1, 1, -0.5f, red);
-    quad(-1, 1, -0.5f, green);
+    quad(-1, right, -0.5f, red);
+    quad(-1, right, -0.5f, green);
     if (into_layer)
         particle_layer_end();
     glDisable(GL_BLEND);
@@ -96,6 +102,33 @@ TEST(particle_layer, blends_like_the_scene_and_hides_behind_its_depth)
     EXPECT_NEAR(wall[0], 230, 2);
     EXPECT_NEAR(wall[1], 204, 2);
     EXPECT_NEAR(wall[2], 26, 2);
+}
+
+// The lay-over narrowed to the cells the quads' rectangles touch gives the very same picture,
+// and leaves the rest of the scene as it was even when the layer there was not cleared.
+TEST(particle_layer, narrowed_to_the_covered_cells_it_gives_the_same_picture)
+{
+    SKIP_WITHOUT_DISPLAY();
+    ASSERT_TRUE(test_window());
+    if (!gl_has_framebuffer_object)
+        GTEST_SKIP() << "no frame buffer objects";
+    const float right = -0.5f;  // the quads cover the first 16 of the 64 columns
+    std::vector<unsigned char> whole = scene_read(1, right);
+    for (int pass = 0; pass < 2; pass++) {
+        if (pass)
+            scene_read(1);  // the layer now holds the quads everywhere
+        std::vector<unsigned char> narrowed = scene_read(1, right, 1);
+        int differ = 0;
+        for (int y = 0; y < SIDE; y++)
+            for (int x = 0; x < SIDE / 4; x++)
+                for (int k = 0; k < 3; k++)
+                    differ += whole[(y * SIDE + x) * 3 + k] != narrowed[(y * SIDE + x) * 3 + k];
+        EXPECT_EQ(differ, 0) << "pass " << pass;
+        for (int x = SIDE / 2; x < SIDE; x++) {  // beyond the wall and the quads: the clear colour
+            const unsigned char *p = &narrowed[(SIDE / 2 * SIDE + x) * 3];
+            EXPECT_EQ(p[0] + p[1] * 256 + p[2] * 65536, 51 + 102 * 256 + 153 * 65536) << "x " << x << " pass " << pass;
+        }
+    }
 }
 
 TEST(particle_layer, without_frame_buffer_objects_it_is_not_used)
