@@ -79,7 +79,37 @@ static void group_by_texture(int *list, int n, int lookahead, const float positi
     }
 }
 
-static void billboards_emit(const int *list, int n, const float r[3], int layered)
+// A particle whose every texel spans two pixels or more samples only its texture's first
+// level, bilinearly, whatever the mipmap filter: drawn with that filter alone it gives the
+// same pixels, and the rasteriser skips choosing a level for each pixel.
+static unsigned char first_level_only[ROOST_PARTICLE_COUNT];
+static const float FIRST_LEVEL_PIXELS = 2.0f;  // pixels per texel, with room for shear
+
+// A texture's first-level size and filters, asked of GL once per texture per frame.
+struct sprite_texture {
+    unsigned id;
+    int width, height, min_filter, mag_filter;
+};
+
+static void sprite_texture_get(sprite_texture *t, unsigned id)
+{
+    texture_bind(id);
+    if (t->id == id)
+        return;
+    t->id = id;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &t->width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &t->height);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &t->min_filter);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &t->mag_filter);
+}
+
+// Its first level alone is the same as its mipmaps where texels are magnified.
+static int first_level_is_magnified(const sprite_texture *t)
+{
+    return t->mag_filter == GL_LINEAR && (t->min_filter == GL_LINEAR_MIPMAP_NEAREST || t->min_filter == GL_LINEAR_MIPMAP_LINEAR);
+}
+
+static void billboards_emit(const int *list, int n, const float r[3], int layered, int by_level)
 {
     billboard *all = (billboard *)billboards.data;
     glDisable(GL_CULL_FACE);
@@ -92,15 +122,28 @@ static void billboards_emit(const int *list, int n, const float r[3], int layere
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glDepthMask(GL_FALSE);
-    unsigned bound = 0;
-    int open = 0;
+    sprite_texture bound = {};
+    int open = 0, first_level = 0;  // first_level: the bound texture filters its first level alone
     for (int i = 0; i < n; i++) {
         const billboard *bb = &all[list[i]];
-        if (!open || bb->texture != bound) {
+        int level = by_level && first_level_only[list[i]];
+        if (!open || bb->texture != bound.id || level != first_level) {
             if (open)
                 glEnd();
-            texture_bind(bb->texture);
-            bound = bb->texture;
+            if (!open || bb->texture != bound.id) {
+                if (first_level)
+                    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, bound.min_filter);
+                first_level = 0;
+                if (by_level) {
+                    sprite_texture_get(&bound, bb->texture);
+                } else {
+                    texture_bind(bb->texture);
+                    bound.id = bb->texture;
+                }
+            }
+            if (level != first_level)
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, level ? GL_LINEAR : bound.min_filter);
+            first_level = level;
             glBegin(GL_QUADS);
             open = 1;
         }
@@ -120,6 +163,8 @@ static void billboards_emit(const int *list, int n, const float r[3], int layere
     }
     if (open)
         glEnd();
+    if (first_level)
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, bound.min_filter);
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
     glDisable(GL_BLEND);
@@ -127,10 +172,34 @@ static void billboards_emit(const int *list, int n, const float r[3], int layere
 
 static const float NEAR_DEPTH = 0.25f;  // the projection's near plane
 
+// The fewest screen pixels that the quad's width and its height span anywhere on it (the
+// projection of a line drawn out in 1 / depth squared; across, the quad keeps its depth).
+static void quad_spans(const float corner[4][3], float span[2])
+{
+    float far = 0.0f;
+    for (int c = 0; c < 4; c++)
+        far = corner[c][2] > far ? corner[c][2] : far;
+    float k = (float)screen_height / (2.0f * view_half_height), up[3];
+    for (int a = 0; a < 3; a++)
+        up[a] = corner[3][a] - corner[0][a];
+    float across = hypotf(corner[1][0] - corner[0][0], corner[1][1] - corner[0][1]);
+    // Along each upright line from the bottom edge: (up.x z - x up.z, up.y z - y up.z) / z^2.
+    float n[2][2];
+    for (int e = 0; e < 2; e++)
+        for (int a = 0; a < 2; a++)
+            n[e][a] = up[a] * corner[e][2] - corner[e][a] * up[2];
+    float d[2] = {n[1][0] - n[0][0], n[1][1] - n[0][1]}, dd = d[0] * d[0] + d[1] * d[1];
+    float t = dd > 0.0f ? clampf(-(n[0][0] * d[0] + n[0][1] * d[1]) / dd, 0.0f, 1.0f) : 0.0f;
+    float least = hypotf(n[0][0] + t * d[0], n[0][1] + t * d[1]);
+    span[0] = far > 0.0f ? k * across / far : 0.0f;
+    span[1] = far > 0.0f ? k * least / (far * far) : 0.0f;
+}
+
 // The screen rectangle (x0, y0, x1, y1 in pixels, bottom up) that a billboard can touch: its
-// quad cut at the near plane, projected; 0 when nothing of it reaches the screen.
+// quad cut at the near plane, projected; 0 when nothing of it reaches the screen. span: as
+// quad_spans gives.
 static int billboard_rect(const billboard *bb, const float position[3], const float o[9], const float r[3],
-                          int rect[4])
+                          int rect[4], float span[2])
 {
     float half = bb->width * bb->height * 0.5f;
     float corner[4][3];  // x, y, depth, around the quad
@@ -168,6 +237,7 @@ static int billboard_rect(const billboard *bb, const float position[3], const fl
     }
     if (!any || lo[0] > 1.0f || lo[1] > 1.0f || hi[0] < -1.0f || hi[1] < -1.0f)
         return 0;
+    quad_spans(corner, span);
     float size[2] = {(float)screen_width, (float)screen_height};
     for (int a = 0; a < 2; a++) {
         float l = clampf(lo[a], -1.0f, 1.0f), h = clampf(hi[a], -1.0f, 1.0f);
@@ -178,19 +248,27 @@ static int billboard_rect(const billboard *bb, const float position[3], const fl
 }
 
 // The screen rectangle that the billboards can touch, each billboard's own given to the layer;
-// those that reach no pixel leave the list, which keeps its order. The count left.
+// those that reach no pixel leave the list, which keeps its order. The count left. Each
+// particle's first_level_only is set for pixels of layer_pixel screen pixels.
 static int dust_bounds(int *list, int n, const float position[3], const float o[9], const float r[3],
-                       int bounds[4])
+                       float layer_pixel, int bounds[4])
 {
     billboard *all = (billboard *)billboards.data;
+    sprite_texture texture = {};
     bounds[0] = screen_width;
     bounds[1] = screen_height;
     bounds[2] = bounds[3] = 0;
     int kept = 0;
     for (int i = 0; i < n; i++) {
         int rect[4];
-        if (!billboard_rect(&all[list[i]], position, o, r, rect))
+        float span[2];
+        const billboard *bb = &all[list[i]];
+        if (!billboard_rect(bb, position, o, r, rect, span))
             continue;
+        sprite_texture_get(&texture, bb->texture);
+        float least = FIRST_LEVEL_PIXELS * layer_pixel;
+        first_level_only[list[i]] = first_level_is_magnified(&texture) && span[0] >= least * (float)texture.width &&
+                                    span[1] >= least * (float)texture.height;
         list[kept++] = list[i];
         particle_layer_cover(rect);
         for (int a = 0; a < 2; a++) {
@@ -253,18 +331,18 @@ void scene_draw_billboards(const float position[3], const float orientation[9])
         if (kept[i] >= ROOST_PARTICLE_COUNT)
             scratch[others++] = kept[i];
     if (others == n || !particle_layer_ready(screen_width, screen_height)) {
-        billboards_emit(kept, n, r, 0);
+        billboards_emit(kept, n, r, 0, 0);
         return;
     }
-    billboards_emit(scratch, others, r, 0);
+    billboards_emit(scratch, others, r, 0, 0);
     int dust = 0;
     for (int i = 0; i < n; i++)
         if (kept[i] < ROOST_PARTICLE_COUNT)
             scratch[dust++] = kept[i];
     int bounds[4];
-    dust = dust_bounds(scratch, dust, position, orientation, r, bounds);
+    dust = dust_bounds(scratch, dust, position, orientation, r, 2.0f, bounds);
     int layered = particle_layer_begin(bounds);
-    billboards_emit(scratch, dust, r, layered);
+    billboards_emit(scratch, dust, r, layered, layered);
     if (layered)
         particle_layer_end();
 }
