@@ -93,10 +93,10 @@ struct sprite_texture {
 
 static void sprite_texture_get(sprite_texture *t, unsigned id)
 {
-    texture_bind(id);
     if (t->id == id)
         return;
     t->id = id;
+    texture_bind(id);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &t->width);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &t->height);
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &t->min_filter);
@@ -135,7 +135,7 @@ static void billboards_emit(const int *list, int n, const float r[3], int layere
                     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, bound.min_filter);
                 first_level = 0;
                 if (by_level) {
-                    sprite_texture_get(&bound, bb->texture);
+                    sprite_texture_get(&bound, bb->texture);  // a new id: bound here
                 } else {
                     texture_bind(bb->texture);
                     bound.id = bb->texture;
