@@ -25,6 +25,7 @@ static const int JUMP_POINTS = 20;          // path points (5 s) searched for a 
 static const int ROUGH_POINTS = 12;         // path points (3 s) searched for ground that throws the bike up
 static const int ROUGH_BEHIND = 4;          // path points (1 s) back over which the whoops' steering holds
 static const float ROUGH_ROLL_RATE = PI / 8.0f;  // rad/s: the roll rate of a jump's approach
+static const float HUMP_RISE = 0.25f;       // ft from sample to sample that marks a hump
 static const float ROUGH_LEAN = 0.45f;      // rad: the most lean aimed at there
 // Over whoops the front wheel touches the ground only now and then, a moment at each hump: the
 // roll steering's full lock there threw the bike into a roll of 3 rad/s as the wheels landed.
@@ -225,6 +226,37 @@ static int airborne_ahead(const bike *b, int k, int points, int run)
     return -1;
 }
 
+// Whether the path's heights rise and fall from sample to sample twice in a row from j on:
+// whoops too gentle to throw a novice's bike up leave no sample in the air, only that.
+static int heights_zigzag(const bike *b, int j)
+{
+    float d[3];
+    for (int i = 0; i < 3; i++)
+        d[i] = ai_path_point(b, j + i + 1)->y - ai_path_point(b, j + i)->y;
+    for (int i = 0; i < 3; i++)
+        if (std::fabs(d[i]) < HUMP_RISE)
+            return 0;
+    return d[0] * d[1] < 0.0f && d[1] * d[2] < 0.0f;
+}
+
+// Index of the first point within `points` points from k where whoops begin (a single sample
+// in the air, or heights that zigzag), or -1.
+static int whoops_ahead(const bike *b, int k, int points)
+{
+    int n = ai_path_length(b);
+    int end = k + points < n ? k + points : n;
+    for (int j = k; j < end; j++)
+        if (line_point_airborne(ai_path_point(b, j)) || (j + 3 < n && heights_zigzag(b, j)))
+            return j;
+    return -1;
+}
+
+// Whether whoops began within the last 1 s of path: the last humps lie past them.
+static int past_whoops(const bike *b, int k)
+{
+    return whoops_ahead(b, k > ROUGH_BEHIND ? k - ROUGH_BEHIND : 0, ROUGH_BEHIND) >= 0;
+}
+
 static float rough_steer(float target, float lean, float roll_rate)
 {
     return clampf(ROUGH_LEAN_GAIN * (lean - target) + ROUGH_ROLL_DAMPING * roll_rate, -1.0f, 1.0f);
@@ -328,8 +360,12 @@ void ai_drive(bike *b)
     }
     // So is one down or stopped in whoops ahead: riders came over the humps at race speed,
     // found it within a second's reach, and braking or swerving there fell onto it, one by one.
-    int W = J < 0 ? airborne_ahead(b, k, ROUGH_POINTS, 1) : -1;
+    // Past the line's last sample in the air the last humps still lie ahead, and the pile lay
+    // just beyond them.
+    int W = J < 0 ? whoops_ahead(b, k, ROUGH_POINTS) : -1;
     if (W >= 0 && path_blocked(b, W, ROUGH_POINTS))
+        S = S < ROLL_OVER_SPEED ? S : ROLL_OVER_SPEED;
+    else if (J < 0 && W < 0 && past_whoops(b, k) && path_blocked(b, k, ROUGH_POINTS))
         S = S < ROLL_OVER_SPEED ? S : ROLL_OVER_SPEED;
 
     float G = (vertical_load(&b->front_wheel) + vertical_load(&b->rear_wheel)) /
@@ -450,7 +486,7 @@ void ai_drive(bike *b)
         // holds its lean, and the roll control only stops the roll.
         if (T < TAKE_OFF_HOLD)
             target = lambda;
-    } else if (airborne_ahead(b, k, ROUGH_POINTS, 1) >= 0) {
+    } else if (whoops_ahead(b, k, ROUGH_POINTS) >= 0) {
         // A bike rolling fast when the ground throws it up rolls on in the air and lands on
         // its side: over whoops the rider leans little and rolls slowly, as on a jump's approach.
         // Leaning no further, it turns no tighter than that lean allows at its speed: it slows
@@ -462,7 +498,7 @@ void ai_drive(bike *b)
         target = clampf(target, -ROUGH_LEAN, ROUGH_LEAN);
         L = L < ROUGH_ROLL_RATE ? L : ROUGH_ROLL_RATE;
         rough = 1;
-    } else if (airborne_ahead(b, k > ROUGH_BEHIND ? k - ROUGH_BEHIND : 0, ROUGH_BEHIND, 1) >= 0) {
+    } else if (past_whoops(b, k)) {
         // The last humps lie past the last airborne sample of a line: riders thrown at the
         // whoops' end were steered at full lock there again.
         rough = 1;

@@ -305,6 +305,15 @@ static void curve_the_way_it_leans(bike *b, float lean, int whoops)
     }
 }
 
+// Heights of the path of ready_to_drive that rise and fall by 0.6 ft from sample to sample
+// from point `from` on: whoops as a slow rider's line records them, with no sample in the air.
+static void zigzag_heights(bike *b, int from)
+{
+    line_point *p = (line_point *)b->followed_path.data;
+    for (int i = from; i < b->followed_path.count; i++)
+        p[i].y += i % 2 ? 0.6f : 0.0f;
+}
+
 TEST_F(ai_way, over_whoops_a_leaning_rider_stands_the_bike_up_instead_of_leaning_further)
 {
     race_start_tick = 0;
@@ -386,8 +395,9 @@ TEST_F(ai_way, over_whoops_a_front_wheel_on_the_ground_is_not_steered_to_full_lo
     // Straight at 30 ft/s, leaning 0.1 rad and rolling further at 1 rad/s, the front wheel on
     // the ground. Over whoops it touches only for a moment at a hump, and full lock there
     // threw the bike over as the wheels landed: the rider steers as the gate drivers do, also
-    // just past the line's last sample in the air (the rider is at point 10), over the last humps.
-    for (int whoops : {0, 1, 2}) {
+    // just past the line's last sample in the air (the rider is at point 10), over the last humps,
+    // and over whoops that left no sample in the air in the line, only heights that zigzag.
+    for (int whoops : {0, 1, 2, 3}) {
         for (float lean : {0.1f, -0.1f}) {
             bike *b = leaning_rider(this, lean);
             line_point *p = (line_point *)b->followed_path.data;
@@ -395,6 +405,8 @@ TEST_F(ai_way, over_whoops_a_front_wheel_on_the_ground_is_not_steered_to_full_lo
                 p[i].speed = -30.0f;
             if (whoops == 2)
                 p[4].speed = p[8].speed = -30.0f;
+            if (whoops == 3)
+                zigzag_heights(b, 11);
             float up = lean > 0.0f ? -1.0f : 1.0f;  // the roll that stands it up
             vec3 roll = body_to_world(b->bodies[BODY_FRAME], {0.0f, 0.0f, -1.0f * up});
             dBodySetAngularVel(b->bodies[BODY_FRAME], roll.x, roll.y, roll.z);
@@ -527,9 +539,10 @@ TEST_F(ai_way, between_the_jumps_of_a_row_the_rider_leans_no_further)
 }
 
 // Whether a rider at `own` ft/s along -z on the path of ready_to_drive, its path's samples at
-// `airborne` (up to -1) in the air, brakes for a rider at (x, z) moving at `speed` along -z.
+// `airborne` (up to -1) in the air and its heights zigzagging from point `humps` on (if any),
+// brakes for a rider at (x, z) moving at `speed` along -z.
 static int brakes_for_rider_ahead(bare_world *w, float own, const int *airborne, float x, float z,
-                                  float speed, int thrown)
+                                  float speed, int thrown, int humps = -1)
 {
     bike *b = w->add_bike(0.0f, 0.0f);
     w->set_velocity(b, 0.0f, -own);
@@ -537,6 +550,8 @@ static int brakes_for_rider_ahead(bare_world *w, float own, const int *airborne,
     line_point *p = (line_point *)b->followed_path.data;
     for (; *airborne >= 0; airborne++)
         p[*airborne].speed = -30.0f;
+    if (humps >= 0)
+        zigzag_heights(b, humps);
     bike *down = w->add_bike(x, z);
     w->set_velocity(down, 0.0f, -speed);
     down->crash_timer = thrown ? 400 : 0;
@@ -577,18 +592,26 @@ TEST_F(ai_way, a_rider_down_in_whoops_ahead_is_met_at_a_rolling_pace)
     race_tick = 20 * 128;
     // At 30 ft/s into whoops (a sample in the air every fourth point from 8 ft ahead), a rider
     // thrown 50 ft on, beyond the reach of the rider in the way: coming on at race speed the
-    // rider found it too late to brake or swerve over the humps, and fell onto it.
-    struct { const char *what; int whoops; float x, speed; int thrown, brakes; } cases[] = {
-        {"thrown in the whoops", 1, 0.0f, 0.0f, 1, 1},
-        {"standing in the whoops", 1, 2.0f, 1.0f, 0, 1},
-        {"racing on through the whoops", 1, 0.0f, 30.0f, 0, 0},
-        {"thrown 30 ft beside the whoops", 1, 30.0f, 0.0f, 1, 0},
-        {"thrown on smooth ground", 0, 0.0f, 0.0f, 1, 0},
-    };
+    // rider found it too late to brake or swerve over the humps, and fell onto it. The humps
+    // run on past a line's last sample in the air, and the pile lay there: a rider that has
+    // just passed that sample (8 ft back) still meets a rider down ahead at a rolling pace,
+    // one that passed it 32 ft back is on smooth ground. A slow rider's line over whoops has
+    // no sample in the air, only heights that rise and fall from sample to sample.
     const int whoops[] = {12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60, -1}, none[] = {-1};
+    const int passed[] = {8, -1}, long_passed[] = {2, -1};
+    struct { const char *what; const int *airborne; int humps; float x, z, speed; int thrown, brakes; } cases[] = {
+        {"thrown in the whoops", whoops, -1, 0.0f, -50.0f, 0.0f, 1, 1},
+        {"standing in the whoops", whoops, -1, 2.0f, -50.0f, 1.0f, 0, 1},
+        {"racing on through the whoops", whoops, -1, 0.0f, -50.0f, 30.0f, 0, 0},
+        {"thrown 30 ft beside the whoops", whoops, -1, 30.0f, -50.0f, 0.0f, 1, 0},
+        {"thrown on smooth ground", none, -1, 0.0f, -50.0f, 0.0f, 1, 0},
+        {"thrown past the whoops' last sample in the air", passed, -1, 0.0f, -42.0f, 0.0f, 1, 1},
+        {"thrown far past the whoops", long_passed, -1, 0.0f, -42.0f, 0.0f, 1, 0},
+        {"thrown in whoops that left no sample in the air", none, 12, 0.0f, -50.0f, 0.0f, 1, 1},
+    };
     for (auto &c : cases)
-        EXPECT_EQ(brakes_for_rider_ahead(this, 30.0f, c.whoops ? whoops : none, c.x, -50.0f, c.speed,
-                                         c.thrown), c.brakes)
+        EXPECT_EQ(brakes_for_rider_ahead(this, 30.0f, c.airborne, c.x, c.z, c.speed, c.thrown, c.humps),
+                  c.brakes)
             << c.what;
     race_tick = 0;
 }
