@@ -172,22 +172,6 @@ static void rider_fades(float fade[MAX_RIDERS])
 // shadow on the ground.
 static const float BIKE_VIEW_RADIUS = 12.0f;
 
-// 0 when a sphere lies wholly outside the view's frustum (orientation row by row).
-static int sphere_in_view(const float centre[3], float radius, const float position[3], const float o[9])
-{
-    float p[3] = {centre[0] - position[0], centre[1] - position[1], centre[2] - position[2]};
-    float x = p[0] * o[0] + p[1] * o[3] + p[2] * o[6];
-    float y = p[0] * o[1] + p[1] * o[4] + p[2] * o[7];
-    float depth = -(p[0] * o[2] + p[1] * o[5] + p[2] * o[8]);
-    if (depth < -radius)
-        return 0;
-    // Each side plane through the eye: its normal is (1, -half) normalised in (x, depth).
-    float hw = view_half_width, hh = view_half_height;
-    if (fabsf(x) - depth * hw > radius * sqrtf(1.0f + hw * hw))
-        return 0;
-    return fabsf(y) - depth * hh <= radius * sqrtf(1.0f + hh * hh);
-}
-
 // Seen from inside a rider, another whose parts reach the eye (finished riders parked on one
 // spot, a replay's riders passing through each other) would cover the whole view.
 static int rider_holds_eye(int slot, const float eye[3], int first_person_slot)
@@ -206,7 +190,7 @@ static void riders_draw(const float position[3], const float orientation[9], int
             continue;
         const dReal *at = dBodyGetPosition(bike_get_frame_body(bike_slots[i]));
         float centre[3] = {(float)at[0], (float)at[1], (float)at[2]};
-        if (i != first_person_slot && !sphere_in_view(centre, BIKE_VIEW_RADIUS, position, orientation))
+        if (i != first_person_slot && !view_sphere_visible(centre, BIKE_VIEW_RADIUS, position, orientation))
             continue;  // nothing of it would reach the screen
         if (rider_holds_eye(i, position, first_person_slot))
             continue;
@@ -275,7 +259,7 @@ void scene_draw(const float position[3], const float orientation[9], int first_p
     float fade[MAX_RIDERS];
     rider_fades(fade);
     riders_draw(position, orientation, first_person_slot, fade, 0);
-    statues_draw(position);
+    statues_draw_in_view(position, orientation);
     glDisable(GL_ALPHA_TEST);
     scene_hand_over();
     scene_draw_billboards(position, orientation);

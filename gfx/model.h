@@ -22,6 +22,7 @@ struct model {
     float *uvs;            // 2 per vertex, v already turned to 1 - v
     float *weights;        // weights_per_vertex per vertex, summing to 1; null when rigid
     int *triangles;        // 3 per triangle, each below vertex_count
+    float reach;           // the farthest vertex from the origin (rigid: as read; skinned: bind pose)
     float lod_distance;    // 0 for the file itself, 2^k for "_lod" level k
     model *next_lod;       // coarser levels in ascending lod_distance
 };

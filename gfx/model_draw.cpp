@@ -30,6 +30,15 @@ const model *model_level(const model *m, const float position[3])
     return level;
 }
 
+float model_reach(const model *m)
+{
+    float reach = 0;
+    for (const model *level = m; level; level = level->next_lod)
+        for (const model *object = level; object; object = object->next_object)
+            reach = object->reach > reach ? object->reach : reach;
+    return reach;
+}
+
 static int reflective(const model *object)
 {
     return object->shininess == -1.0f;

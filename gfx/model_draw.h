@@ -21,6 +21,8 @@ void model_draw_reflection_skinned(model *m, const float eye[3], const float pos
                                    const float orientation[9], const float *bone_origins,
                                    const float *bone_positions, const float *bone_rotations, int bone_count);
 void model_draw_wire(const model *object);     // this object only
+// The farthest vertex from the origin over every object of every level.
+float model_reach(const model *m);
 int model_write_mesh2(const model *object, stream *s);  // 1 when every line was written
 
 // Only the tests call these:

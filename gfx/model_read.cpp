@@ -9,6 +9,7 @@
 #include "gfx/gl_ext.h"
 
 static void model_compute_tangents(model *m);
+static void model_compute_reach(model *m);
 
 static const float DEGENERATE = 9.5367431640625e-7f;  // 2^-20
 
@@ -121,6 +122,7 @@ static model *model_read_object(stream *s, const char *name, int n)
         return nullptr;
     }
     model_compute_tangents(m);
+    model_compute_reach(m);
     // Skinned objects change shape every frame, and reflective ones without fragment
     // shaders get their texture coordinates recomputed at every draw.
     if (n == 0 && (gl_has_fragment_shader || m->shininess >= 0))
@@ -155,6 +157,7 @@ static model *read_without_magic(stream *s, const char *name)
         return nullptr;
     }
     model_compute_tangents(m);
+    model_compute_reach(m);
     compile_list(m, list);
     return m;
 }
@@ -205,6 +208,17 @@ static void add_scaled_unit(float out[3], const float e[3], float length)
 {
     for (int i = 0; i < 3; i++)
         out[i] = e[i] / length * DEGENERATE;
+}
+
+static void model_compute_reach(model *m)
+{
+    float far_sq = 0;
+    for (int v = 0; v < m->vertex_count; v++) {
+        const float *p = &m->positions[3 * v];
+        float d = p[0] * p[0] + p[1] * p[1] + p[2] * p[2];
+        far_sq = d > far_sq ? d : far_sq;
+    }
+    m->reach = sqrtf(far_sq);
 }
 
 static void model_compute_tangents(model *m)

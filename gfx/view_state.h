@@ -17,6 +17,9 @@ extern int screen_width;            // window client size in pixels
 extern int screen_height;
 extern int cursor_x;                // mouse position in window pixels, read once per frame
 extern int cursor_y;
+// 0 when a sphere lies wholly outside the perspective view from eye with the camera's
+// orientation (row by row) and the projection's view_half_width and view_half_height.
+int view_sphere_visible(const float centre[3], float radius, const float eye[3], const float orientation[9]);
 extern float lod_scale;             // model level-of-detail distance scale
 extern float lod_bias;              // feet taken off every level's distance
 extern float draw_alpha;            // opacity of bikes and track objects; the scene fades riders with it

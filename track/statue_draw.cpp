@@ -16,6 +16,10 @@ struct unit_maps {
     unsigned int specular;
 };
 
+// The view that statues outside it are left out of; none outside the scene's frame (the
+// editor draws from above with its own projection).
+static const float *cull_orientation;
+
 // pass 0 ordinary, 1 reflection; turns a statue with a turn distance to face a far viewer.
 static void statue_draw(statue *s, const float viewer[3], int pass)
 {
@@ -29,8 +33,6 @@ static void statue_draw(statue *s, const float viewer[3], int pass)
         if (!((double)dist_sq <= reach * reach))
             return;
     }
-    glPushMatrix();
-    glTranslatef(s->x, s->y, s->z);
     float turn = s->turn_distance - lod_bias;
     float flat = std::sqrt(dx * dx + dz * dz);
     if (s->turn_distance != 0.0f && turn * turn < dist_sq * lod_scale * lod_scale && flat > 0.0f) {
@@ -40,11 +42,16 @@ static void statue_draw(statue *s, const float viewer[3], int pass)
         m[3] = 0.0f, m[4] = 1.0f, m[5] = 0.0f;
         m[6] = -dx / flat, m[7] = 0.0f, m[8] = dz / flat;
     }
+    const float position[3] = {s->x, s->y, s->z};
+    // Turned or not, a statue that the view cannot show would only be clipped away.
+    if (cull_orientation && !view_sphere_visible(position, model_reach(s->model), viewer, cull_orientation))
+        return;
+    glPushMatrix();
+    glTranslatef(s->x, s->y, s->z);
     const float *m = s->orientation;
     const GLfloat columns[16] = {m[0], m[3], m[6], 0, m[1], m[4], m[7], 0, m[2], m[5], m[8], 0, 0, 0, 0, 1};
     glMultMatrixf(columns);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    const float position[3] = {s->x, s->y, s->z};
     if (pass)
         model_draw_reflection(s->model, viewer, position, s->orientation);
     else
@@ -129,4 +136,11 @@ void statues_draw(const float viewer[3])
     glDisable(GL_BLEND);
     if (shaders)
         shader_program_use(SHADER_FIXED);
+}
+
+void statues_draw_in_view(const float viewer[3], const float orientation[9])
+{
+    cull_orientation = orientation;
+    statues_draw(viewer);
+    cull_orientation = nullptr;
 }

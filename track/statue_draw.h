@@ -8,3 +8,6 @@ struct statue;
 // in texture_bind_count (gfx/texture.h).
 
 void statues_draw(const float viewer[3]);
+// The same, leaving out the statues that lie wholly outside the perspective view from viewer
+// with the camera's orientation (row by row): the scene's frame.
+void statues_draw_in_view(const float viewer[3], const float orientation[9]);

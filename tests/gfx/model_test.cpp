@@ -92,6 +92,7 @@ TEST(model_read, values_as_stored)
     EXPECT_FLOAT_EQ(m->uvs[1], 0.75f);
     EXPECT_FLOAT_EQ(m->normals[4], 2);  // not normalised
     EXPECT_EQ(m->triangles[2], 1);
+    EXPECT_FLOAT_EQ(m->reach, 1);  // the farthest corner from the origin
 
     // u runs along x, the stored v along -z, wound counter-clockwise from above: +x.
     for (int v = 0; v < 3; v++) {
@@ -117,6 +118,7 @@ TEST(model_read, weights_are_normalised_and_the_bind_pose_copied)
     EXPECT_FLOAT_EQ(m->positions[9 + 7], 5);  // bind pose of vertex 2
     EXPECT_FLOAT_EQ(m->normals[9 + 1], 1);
     EXPECT_FLOAT_EQ(m->tangents[9], m->tangents[0]);
+    EXPECT_FLOAT_EQ(m->reach, std::sqrt(26.0f));  // vertex 2 at (0, 5, 1)
     EXPECT_EQ(m->display_list, 0u);  // skinned objects change shape every frame
     model_free_objects(m);
 }

@@ -94,6 +94,41 @@ TEST(statue_draw, a_statue_turns_to_a_far_viewer_and_keeps_its_facing_close_up)
     EXPECT_NEAR(s->orientation[8], 1.0f, 1e-6);
 }
 
+// Looking along -z from the origin, 90 degrees across and 73.7 up and down.
+TEST(statue_draw, the_scene_leaves_out_statues_its_view_cannot_show)
+{
+    NEED_GL();
+    cfg_model_detail.value = 50;
+    lod_scale = 1.0f;
+    lod_bias = 0.0f;
+    view_half_width = 1.0f;
+    view_half_height = 0.75f;
+    square_model square(0);
+    square.body.reach = std::sqrt(5.0f);  // the corners at (+-1, 2, 0)
+    static const struct {
+        float x, z;
+        int drawn;
+    } cases[] = {
+        {0, -10, 1}, {0, 10, 0}, {-9, -10, 1}, {-11.5f, -10, 1}, {-14, -10, 0}, {0, 2, 1}, {0, 3.5f, 0},
+    };
+    const float viewer[3] = {0.0f, 0.0f, 0.0f}, looking[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (const auto &c : cases) {
+        no_statues();
+        place(&square.body, c.x, c.z, 0.0f);
+        model_triangle_count = 0;
+        statues_draw_in_view(viewer, looking);
+        EXPECT_EQ(model_triangle_count, 2 * c.drawn) << c.x << " " << c.z;
+        EXPECT_EQ(triangles_drawn(viewer), 2) << "without the view every statue is drawn";
+    }
+    // Out of view, a turning statue still takes up the facing that it would have been drawn with.
+    no_statues();
+    place(&square.body, 0.0f, 100.0f, 32.0f);
+    statues_draw_in_view(viewer, looking);
+    EXPECT_NEAR(statue_at(0)->orientation[8], -1.0f, 1e-6) << "its z axis towards the viewer";
+    view_half_width = 0.5f;
+    view_half_height = 0.375f;
+}
+
 static float lit_pixels(const float viewer[3], float look_x, float look_z)
 {
     glViewport(0, 0, 64, 64);
