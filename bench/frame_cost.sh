@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # bench/frame_cost.sh [BUILD [OTHER_BUILD]] [--runs N] [--seconds S] [--pictures] [--raster] [--shares]
+#                     [--frozen]
 # The frame's cost as a player without a GPU driver meets it: Mesa's llvmpipe with one raster
 # thread, 1024x768 under Xvfb. Records a race of 8 computer riders and one of 1 on rabbithill
 # with the game's own race and demo code, then plays each demo back with the game's frame loop
@@ -13,9 +14,14 @@
 # docs/frame_before.png from OTHER_BUILD.
 # With --shares each case is played once with BUILD under `perf record`, and the raster
 # thread's samples are printed by compiled drawing program (bench/frame_cost/raster_shares.py).
+# With --frozen each play instead stops at four moments (a quarter, half, three quarters and
+# all of S after the drop), draws 10 frames of each without ticks and prints the CPU
+# milliseconds per frame of llvmpipe's raster thread and the game's thread together, then the
+# game thread's alone: steadier than the frame rate on a loaded machine, without the race's
+# own work; the ratio is then OTHER_BUILD's milliseconds over BUILD's.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-builds=() runs=3 seconds=30 pictures="" raster="" shares=""
+builds=() runs=3 seconds=30 pictures="" raster="" shares="" frozen=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --runs) runs="$2"; shift 2 ;;
@@ -23,7 +29,8 @@ while [ $# -gt 0 ]; do
         --pictures) pictures=1; shift ;;
         --raster) raster=1; shift ;;
         --shares) shares=1; shift ;;
-        -*) echo "usage: bench/frame_cost.sh [BUILD [OTHER_BUILD]] [--runs N] [--seconds S] [--pictures] [--raster] [--shares]" >&2; exit 2 ;;
+        --frozen) frozen=1; shift ;;
+        -*) echo "usage: bench/frame_cost.sh [BUILD [OTHER_BUILD]] [--runs N] [--seconds S] [--pictures] [--raster] [--shares] [--frozen]" >&2; exit 2 ;;
         *) builds+=("$(cd "$1" && pwd)"); shift ;;
     esac
 done
@@ -64,7 +71,7 @@ game_env() {
 }
 
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "${builds[@]}" --runs "$runs" --seconds "$seconds" ${pictures:+--pictures} ${raster:+--raster} ${shares:+--shares}
+    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "${builds[@]}" --runs "$runs" --seconds "$seconds" ${pictures:+--pictures} ${raster:+--raster} ${shares:+--shares} ${frozen:+--frozen}
 fi
 
 for i in "${!builds[@]}"; do
@@ -87,6 +94,12 @@ play() {
     home="$work/play$i$riders$view"
     rm -rf "$home"
     user_folder "$home"
+    if [ -n "$frozen" ]; then
+        game_env "$home" "${builds[$i]}" nice "$work/qv-frame-cost$i" freeze "$work/race$riders.qvdemo" "$view" \
+            "$seconds" 10 2>"$home.err" >"$home.out" || { cat "$home.err" >&2; exit 1; }
+        sed -n 's/.* game_ms \([0-9.]*\) cpu_ms \([0-9.]*\)/\2\/\1/p' "$home.out"
+        return
+    fi
     [ -z "$shares" ] || profile=(perf record -q -F 999 -o "$home.perf")
     game_env "$home" "${builds[$i]}" nice "${profile[@]}" "$work/qv-frame-cost$i" play "$work/race$riders.qvdemo" "$view" \
         "$seconds" 2>"$home.err" >"$home.out" &
@@ -135,10 +148,12 @@ fi
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
+unit=fps
+[ -z "$frozen" ] || unit="CPU ms"
 if [ ${#builds[@]} -eq 1 ]; then
-    printf '| case | fps |\n|---|---|\n'
+    printf '| case | %s |\n|---|---|\n' "$unit"
 else
-    printf '| case | run | %s fps | %s fps |\n|---|---|---|---|\n' "${builds[0]}" "${builds[1]}"
+    printf '| case | run | %s %s | %s %s |\n|---|---|---|---|\n' "${builds[0]}" "$unit" "${builds[1]}" "$unit"
 fi
 summary=""
 for c in "8 chase" "8 first" "1 chase"; do
@@ -157,9 +172,11 @@ for c in "8 chase" "8 first" "1 chase"; do
     done
     if [ ${#builds[@]} -eq 2 ]; then
         ma=$(median <"$work/a") mb=$(median <"$work/b")
-        summary+=$(printf '| %s riders, %s | %s | %s | %.2f |' "$1" "$2" "$ma" "$mb" "$(echo "$ma / $mb" | bc -l)")$'\n'
+        ratio=$(echo "$ma / $mb" | bc -l)
+        [ -z "$frozen" ] || ratio=$(echo "$mb / $ma" | bc -l)
+        summary+=$(printf '| %s riders, %s | %s | %s | %.2f |' "$1" "$2" "$ma" "$mb" "$ratio")$'\n'
     fi
 done
 if [ -n "$summary" ]; then
-    printf '\n| case | median fps | median fps (other) | ratio |\n|---|---|---|---|\n%s' "$summary"
+    printf '\n| case | median %s | median %s (other) | ratio |\n|---|---|---|---|\n%s' "$unit" "$unit" "$summary"
 fi

@@ -7,6 +7,14 @@
 //   qv-frame-cost shot DEMO chase|first SECONDS [WIDTH HEIGHT]
 //                                              the same, then a screenshot (the game's own) of
 //                                              the last frame into the user folder
+//   qv-frame-cost freeze DEMO chase|first SECONDS FRAMES
+//                                              plays DEMO and, at a quarter, half, three
+//                                              quarters and all of SECONDS after the drop,
+//                                              draws FRAMES frames of that moment without
+//                                              ticks; prints the CPU milliseconds per frame
+//                                              of the llvmpipe raster thread and of the game's
+//                                              own thread (which bins for it: the two take
+//                                              turns within a frame)
 // Played frames stand for 1/16 s of race each, so that every build draws the same frames;
 // no frame waits for the clock. bench/frame_cost.sh builds it against each build folder.
 #include "frontend/capture.h"
@@ -19,6 +27,9 @@
 #include "race/race.h"
 #include "race/race_reset.h"
 #include <chrono>
+#include <dirent.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +52,75 @@ static int record(int riders, double seconds)
     ok = ok && demo_record_stop();
     game_stop();
     return ok ? 0 : 1;
+}
+
+// CPU nanoseconds of this process's thread named by its first characters, or of the calling
+// thread; -1 when there is none.
+static long long thread_cpu_ns(const char *name)
+{
+    DIR *tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return -1;
+    long long ns = -1;
+    long self = syscall(SYS_gettid);
+    while (dirent *e = readdir(tasks)) {
+        if (e->d_name[0] == '.')
+            continue;
+        std::string folder = std::string("/proc/self/task/") + e->d_name;
+        char comm[64] = "";
+        FILE *f = fopen((folder + "/comm").c_str(), "r");
+        if (!f)
+            continue;
+        if (!fgets(comm, sizeof comm, f))
+            comm[0] = 0;
+        fclose(f);
+        if (name ? strncmp(comm, name, strlen(name)) != 0 : atol(e->d_name) != self)
+            continue;
+        f = fopen((folder + "/schedstat").c_str(), "r");
+        if (f) {
+            if (fscanf(f, "%lld", &ns) != 1)
+                ns = -1;
+            fclose(f);
+        }
+    }
+    closedir(tasks);
+    return ns;
+}
+
+static int freeze(const char *demo, const char *view, double seconds, int frames)
+{
+    const char *args[] = {"qorvane", "--nosound", "--width", "1024", "--height", "768", demo};
+    if (game_start(7, const_cast<char **>(args)) != -1 || frames <= 0)
+        return 1;
+    menu_screen = MENU_NONE;
+    run.lock_fps = 1e9f;
+    int first = !strcmp(view, "first");
+    int ok = 1;
+    auto frame = [&](double ticks) {
+        game_loop.view = first ? VIEW_FIRST_PERSON : VIEW_CHASE;
+        ok = ok && frame_once(&game_loop);
+        if (ticks > 0)
+            frame_run_ticks(&game_loop, ticks);
+    };
+    while (ok && race_tick < race_start_tick)
+        frame(FRAME_SECONDS);
+    double raster = 0, own = 0;
+    for (int k = 1; k <= 4; k++) {
+        while (ok && race_tick < race_start_tick + (int)(seconds * k / 4 * 128.0))
+            frame(FRAME_SECONDS);
+        frame(0);  // the moment's first frame settles what the moves left behind
+        long long r0 = thread_cpu_ns("llvmpipe-0"), m0 = thread_cpu_ns(nullptr);
+        for (int i = 0; i < frames; i++)
+            frame(0);
+        long long r1 = thread_cpu_ns("llvmpipe-0"), m1 = thread_cpu_ns(nullptr);
+        raster += (double)(r1 - r0) / 1e6 / frames / 4;
+        own += (double)(m1 - m0) / 1e6 / frames / 4;
+    }
+    game_stop();
+    if (!ok)
+        return 1;
+    printf("frozen frames %d raster_ms %.2f game_ms %.2f cpu_ms %.2f\n", 4 * frames, raster, own, raster + own);
+    return 0;
 }
 
 static int play(const char *demo, const char *view, double seconds, const char *width, const char *height,
@@ -83,11 +163,13 @@ int main(int argc, char **argv)
 {
     if (argc == 4 && !strcmp(argv[1], "record"))
         return record(atoi(argv[2]), atof(argv[3]));
+    if (argc == 6 && !strcmp(argv[1], "freeze"))
+        return freeze(argv[2], argv[3], atof(argv[4]), atoi(argv[5]));
     int shot = argc > 1 && !strcmp(argv[1], "shot");
     if ((argc == 5 || argc == 7) && (shot || !strcmp(argv[1], "play")))
         return play(argv[2], argv[3], atof(argv[4]), argc == 7 ? argv[5] : "1024", argc == 7 ? argv[6] : "768",
                     shot);
     fprintf(stderr, "usage: qv-frame-cost record RIDERS SECONDS | play|shot DEMO chase|first SECONDS "
-                    "[WIDTH HEIGHT]\n");
+                    "[WIDTH HEIGHT] | freeze DEMO chase|first SECONDS FRAMES\n");
     return 2;
 }
