@@ -170,6 +170,10 @@ float ai_follow_speed_limit(bike *b, float radius, const velocity_frame *axes, f
     float qq = length_sq(q);
     vec3 u = qq > 0.0f ? vel - q * (dot(vel, q) / qq) : vel;
     float s = dot(u, axes->z) < 0.0f ? length(u) : 0.0f;
+    // Its speed round the turn's circle misses one pulling away straight on across the
+    // circle: counted as standing it stopped the rider behind dead.
+    float along = -dot(vel, axes->z);
+    s = s > along ? s : along;
     float g = follow_gap(s);
     if (D >= g && s < w) {
         float k = (v - s) / 5.0f;

@@ -164,6 +164,32 @@ TEST_F(ai_helpers, following_a_slower_rider)
     race_tick = 0;
 }
 
+// In a tight turn a rider beside and ahead that rode straight on moved across the turn's
+// circle, not round it: counted as standing, the rider behind stopped dead for one pulling
+// away, and the first lap's queue after the start went stop and go.
+TEST_F(ai_helpers, a_rider_pulling_away_across_the_turn_is_not_taken_for_standing)
+{
+    race_start_tick = 0;
+    race_tick = 10 * 128;
+    bike *b = add_bike(0.0f, 0.0f);
+    bike *o = add_bike(6.0f, -12.0f);
+    set_velocity(b, 0.0f, -9.0f);
+    velocity_frame axes = velocity_frame_of({0.0f, 0.0f, -1.0f});
+    struct { float vx, vz, radius, least; } cases[] = {
+        {0.0f, -19.0f, 6.0f, 9.0f},                 // on the turn's radius, moving away
+        {0.0f, -19.0f, AI_STRAIGHT_RADIUS, 9.0f},   // riding straight: as before
+    };
+    for (const auto &c : cases) {
+        set_velocity(o, c.vx, c.vz);
+        float w = ai_follow_speed_limit(b, c.radius, &axes, 9.0f, 40.0f, o);
+        EXPECT_GE(w, c.least) << c.radius;
+    }
+    // One that stands is still a reason to stop.
+    set_velocity(o, 0.0f, 0.0f);
+    EXPECT_LT(ai_follow_speed_limit(b, 6.0f, &axes, 9.0f, 40.0f, o), 2.0f);
+    race_tick = 0;
+}
+
 // Riding at a fixed fraction of the speed of the rider ahead, every rider of a queue was
 // slower than the one before it, and a crowd of forty came to a standstill.
 TEST_F(ai_helpers, a_queue_of_riders_at_the_gap_keeps_the_speed_of_its_head)
