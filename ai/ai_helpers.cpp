@@ -171,9 +171,12 @@ float ai_follow_speed_limit(bike *b, float radius, const velocity_frame *axes, f
     vec3 u = qq > 0.0f ? vel - q * (dot(vel, q) / qq) : vel;
     float s = dot(u, axes->z) < 0.0f ? length(u) : 0.0f;
     // Its speed round the turn's circle misses one pulling away straight on across the
-    // circle: counted as standing it stopped the rider behind dead.
+    // circle: counted as standing it stopped the rider behind dead. Only for one moving
+    // away: one crossing towards the follower's path is still a reason to brake.
+    vec3 rel = vel - body_velocity(b->bodies[BODY_FRAME]);
     float along = -dot(vel, axes->z);
-    s = s > along ? s : along;
+    if (dot(rel, pos - own) > 0.0f && along > s)
+        s = along;
     float g = follow_gap(s);
     if (D >= g && s < w) {
         float k = (v - s) / 5.0f;

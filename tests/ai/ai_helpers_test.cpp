@@ -184,9 +184,12 @@ TEST_F(ai_helpers, a_rider_pulling_away_across_the_turn_is_not_taken_for_standin
         float w = ai_follow_speed_limit(b, c.radius, &axes, 9.0f, 40.0f, o);
         EXPECT_GE(w, c.least) << c.radius;
     }
-    // One that stands is still a reason to stop.
-    set_velocity(o, 0.0f, 0.0f);
-    EXPECT_LT(ai_follow_speed_limit(b, 6.0f, &axes, 9.0f, 40.0f, o), 2.0f);
+    // One that stands, or one coming across towards the follower, is still a reason to stop.
+    float stops[][2] = {{0.0f, 0.0f}, {-15.0f, -10.0f}};
+    for (const auto &c : stops) {
+        set_velocity(o, c[0], c[1]);
+        EXPECT_LT(ai_follow_speed_limit(b, 6.0f, &axes, 9.0f, 40.0f, o), 2.0f) << c[0];
+    }
     race_tick = 0;
 }
 
