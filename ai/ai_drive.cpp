@@ -318,7 +318,7 @@ static void between_jumps(const bike *b, int k, float T, float *target, float *r
     if (T < LANDING_BEFORE_JUMP || !jump_behind(b, k))
         return;
     *target = clampf(*target, -ROW_LEAN, ROW_LEAN);
-    *roll_rate = PI / 8.0f;
+    *roll_rate = ROUGH_ROLL_RATE;
 }
 
 void ai_drive(bike *b)
@@ -363,9 +363,9 @@ void ai_drive(bike *b)
     // Past the line's last sample in the air the last humps still lie ahead, and the pile lay
     // just beyond them.
     int W = J < 0 ? whoops_ahead(b, k, ROUGH_POINTS) : -1;
-    if (W >= 0 && path_blocked(b, W, ROUGH_POINTS))
-        S = S < ROLL_OVER_SPEED ? S : ROLL_OVER_SPEED;
-    else if (J < 0 && W < 0 && past_whoops(b, k) && path_blocked(b, k, ROUGH_POINTS))
+    int pile = W >= 0 ? path_blocked(b, W, ROUGH_POINTS)
+                      : J < 0 && past_whoops(b, k) && path_blocked(b, k, ROUGH_POINTS);
+    if (pile)
         S = S < ROLL_OVER_SPEED ? S : ROLL_OVER_SPEED;
 
     float G = (vertical_load(&b->front_wheel) + vertical_load(&b->rear_wheel)) /
