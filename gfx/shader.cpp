@@ -256,30 +256,34 @@ static void shader_programs_drop(void)
     }
 }
 
+int shader_program_compile(const char *vertex, const char *fragment, const char *name, GLhandleARB *program,
+                           GLhandleARB *vertex_object, GLhandleARB *fragment_object)
+{
+    *vertex_object = p_glCreateShaderObjectARB(GL_VERTEX_SHADER_ARB);
+    *fragment_object = p_glCreateShaderObjectARB(GL_FRAGMENT_SHADER_ARB);
+    *program = 0;
+    p_glShaderSourceARB(*vertex_object, 1, &vertex, nullptr);
+    p_glShaderSourceARB(*fragment_object, 1, &fragment, nullptr);
+
+    p_glCompileShaderARB(*vertex_object);
+    if (!shader_report(*vertex_object, GL_OBJECT_COMPILE_STATUS_ARB, "vertex shader status", name))
+        return 0;
+    p_glCompileShaderARB(*fragment_object);
+    if (!shader_report(*fragment_object, GL_OBJECT_COMPILE_STATUS_ARB, "fragment shader status", name))
+        return 0;
+
+    *program = p_glCreateProgramObjectARB();
+    p_glAttachObjectARB(*program, *vertex_object);
+    p_glAttachObjectARB(*program, *fragment_object);
+    p_glLinkProgramARB(*program);
+    return shader_report(*program, GL_OBJECT_LINK_STATUS_ARB, "link status", name);
+}
+
 static int shader_program_build(int index)
 {
     const shader_source *source = &SHADER_SOURCES[index];
-    shader_vertex_objects[index] = p_glCreateShaderObjectARB(GL_VERTEX_SHADER_ARB);
-    shader_fragment_objects[index] = p_glCreateShaderObjectARB(GL_FRAGMENT_SHADER_ARB);
-    const GLcharARB *vertex_text = source->vertex;
-    const GLcharARB *fragment_text = source->fragment;
-    p_glShaderSourceARB(shader_vertex_objects[index], 1, &vertex_text, nullptr);
-    p_glShaderSourceARB(shader_fragment_objects[index], 1, &fragment_text, nullptr);
-
-    p_glCompileShaderARB(shader_vertex_objects[index]);
-    if (!shader_report(shader_vertex_objects[index], GL_OBJECT_COMPILE_STATUS_ARB, "vertex shader status",
-                       source->name))
-        return 0;
-    p_glCompileShaderARB(shader_fragment_objects[index]);
-    if (!shader_report(shader_fragment_objects[index], GL_OBJECT_COMPILE_STATUS_ARB, "fragment shader status",
-                       source->name))
-        return 0;
-
-    shader_programs[index] = p_glCreateProgramObjectARB();
-    p_glAttachObjectARB(shader_programs[index], shader_vertex_objects[index]);
-    p_glAttachObjectARB(shader_programs[index], shader_fragment_objects[index]);
-    p_glLinkProgramARB(shader_programs[index]);
-    return shader_report(shader_programs[index], GL_OBJECT_LINK_STATUS_ARB, "link status", source->name);
+    return shader_program_compile(source->vertex, source->fragment, source->name, &shader_programs[index],
+                                  &shader_vertex_objects[index], &shader_fragment_objects[index]);
 }
 
 static void shader_sampler_set(int index, const char *name, int unit)

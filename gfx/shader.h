@@ -21,6 +21,10 @@ extern GLint envmat_location[2];  // "envmat" of programs 2 and 4, -1 until look
 // 1 when all five were built. On any failure every program is dropped and both shader flags
 // are cleared, so drawing falls back to fixed function.
 int shader_programs_build(void);
+// Compiles and links one program from its two stages; 0 after logging why it failed (the
+// objects made so far are left in the three handles for the caller to delete).
+int shader_program_compile(const char *vertex, const char *fragment, const char *name, GLhandleARB *program,
+                           GLhandleARB *vertex_object, GLhandleARB *fragment_object);
 void shader_program_use(int index);  // ignores an index outside 0..5 and the current one
 // The camera orientation (3 x 3, row by row) as "envmat" of both environment programs;
 // program 0 is selected afterwards.

@@ -7,6 +7,7 @@
 #include "gfx/gl_ext.h"
 #include "gfx/model_draw.h"  // no_vertex_arrays
 #include "terrain/clipmap.h"
+#include "terrain/ground_program.h"
 
 // Fan directions around a node's centre, in half sizes: odd ones corners, even ones edge midpoints.
 static const int FAN_DIR[8][2] = {{0, -1}, {-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}};
@@ -285,12 +286,15 @@ static void terrain_draw_ordered(terrain *t, int nearest_first)
     terrain_refine_node(t, 0, 0, 0);
     fan_calls.clear();
     fans_kept = nearest_first;
+    int program = ground_program_begin();
     terrain_draw_node(t, 0, 0, 0);
     fans_kept = 0;
     for (size_t i = fan_calls.size(); i-- > 0;) {
         const fan_call &f = fan_calls[i];
         draw_fan(t, f.k, f.a, f.b, f.start, f.count, f.g);
     }
+    if (program)
+        ground_program_end();
     if (!no_vertex_arrays) {
         glDisableClientState(GL_VERTEX_ARRAY);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);

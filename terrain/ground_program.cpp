@@ -1,0 +1,81 @@
+// terrain/ground_program.cpp
+#include "terrain/ground_program.h"
+#include "gfx/gl_ext.h"
+#include "gfx/shader.h"
+
+static const char *const GROUND_VERTEX =
+    "varying vec2 uv;\n"
+    "void main()\n"
+    "{\n"
+    "    uv = gl_MultiTexCoord0.st;\n"
+    "    gl_Position = ftransform();\n"
+    "}\n";
+
+static const char *const GROUND_FRAGMENT =
+    "uniform sampler2D tex;\n"
+    "varying vec2 uv;\n"
+    "void main()\n"
+    "{\n"
+    "    gl_FragColor = texture2D(tex, uv);\n"
+    "}\n";
+
+// The fog's exponent, e^(-density z) as 2^(-density z / ln 2) on the eye plane distance z as the
+// fixed-function fog takes it, is linear in the vertex and so interpolates exactly.
+static const char *const GROUND_FOG_VERTEX =
+    "varying vec2 uv;\n"
+    "varying float fog_exponent;\n"
+    "void main()\n"
+    "{\n"
+    "    vec4 eye = gl_ModelViewMatrix * gl_Vertex;\n"
+    "    uv = gl_MultiTexCoord0.st;\n"
+    "    fog_exponent = abs(eye.z) * (gl_Fog.density * -1.442695);\n"
+    "    gl_Position = ftransform();\n"
+    "}\n";
+
+static const char *const GROUND_FOG_FRAGMENT =
+    "uniform sampler2D tex;\n"
+    "varying vec2 uv;\n"
+    "varying float fog_exponent;\n"
+    "void main()\n"
+    "{\n"
+    "    vec4 colour = texture2D(tex, uv);\n"
+    "    float fog = clamp(exp2(fog_exponent), 0.0, 1.0);\n"
+    "    gl_FragColor = vec4(mix(gl_Fog.color.rgb, colour.rgb, fog), colour.a);\n"
+    "}\n";
+
+static GLhandleARB programs[2], vertex_objects[2], fragment_objects[2];  // without fog, with it
+static int build_state;  // 0 not tried, 1 built, -1 failed: fixed function for the run
+
+static int ground_programs_build(void)
+{
+    return shader_program_compile(GROUND_VERTEX, GROUND_FRAGMENT, "ground", &programs[0], &vertex_objects[0],
+                                  &fragment_objects[0]) &&
+           shader_program_compile(GROUND_FOG_VERTEX, GROUND_FOG_FRAGMENT, "ground_fog", &programs[1],
+                                  &vertex_objects[1], &fragment_objects[1]);
+}
+
+int ground_program_begin(void)
+{
+    if (!gl_has_fragment_shader || !gl_has_vertex_shader)
+        return 0;
+    if (!build_state)
+        build_state = ground_programs_build() ? 1 : -1;
+    if (build_state < 0)
+        return 0;
+    int fog = glIsEnabled(GL_FOG) ? 1 : 0;
+    if (fog) {
+        GLint mode = 0;
+        glGetIntegerv(GL_FOG_MODE, &mode);
+        if (mode != GL_EXP)
+            return 0;
+    }
+    p_glUseProgramObjectARB(programs[fog]);
+    shader_switch_count++;
+    return 1;
+}
+
+void ground_program_end(void)
+{
+    p_glUseProgramObjectARB(shader_programs[shader_current]);
+    shader_switch_count++;
+}

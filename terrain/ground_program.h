@@ -1,0 +1,11 @@
+// terrain/ground_program.h: the ground's own GLSL programs. They give what the fixed-function
+// pipeline gives the ground (its texture replacing the colour, then the exponential fog, when
+// fog is on) with fewer values interpolated per pixel: the texture coordinates without the
+// projective q, and the fog's exponent instead of the eye distance and its scaling.
+#pragma once
+
+// Selects the program for the current fog state; 1 when one now draws the ground, 0 when the
+// fixed-function pipeline does (shaders off or not built, or a fog mode other than GL_EXP).
+int ground_program_begin(void);
+// Back to the program the shader module had selected.
+void ground_program_end(void);
