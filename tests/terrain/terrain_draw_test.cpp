@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 #include "gfx/model_draw.h"
+#include "gfx/shader.h"
 #include "gfx/texture.h"
 #include "terrain/clipmap.h"
 #include "terrain/terrain_draw.h"
@@ -267,6 +268,85 @@ TEST(terrain_draw, each_tile_shows_its_own_part_of_the_ring_texture)
         EXPECT_NEAR(c[0], (a + b) & 1 ? 0 : 201, 8) << "tile row " << b;
         EXPECT_NEAR(c[2], (a + b) & 1 ? 201 : 0, 8) << "tile row " << b;
     }
+}
+
+// The 64 x 64 window looking over the field from 10 ft up, nearest first, as the scene draws it.
+static std::vector<unsigned char> ground_in_perspective(terrain *t)
+{
+    glViewport(0, 0, 64, 64);
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-0.25, 0.25, -0.25, 0.25, 0.25, 5000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glRotatef(15.0f, 1, 0, 0);
+    glRotatef(90.0f, 0, 1, 0);  // looking along +x
+    glTranslatef(-t->viewer_position[0], -t->viewer_position[1], -t->viewer_position[2]);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    terrain_draw_nearest_first(t);
+    glDisable(GL_TEXTURE_2D);
+    std::vector<unsigned char> p(64 * 64 * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 64, 64, GL_RGB, GL_UNSIGNED_BYTE, p.data());
+    return p;
+}
+
+static int largest_difference(const std::vector<unsigned char> &a, const std::vector<unsigned char> &b)
+{
+    int most = 0;
+    for (size_t i = 0; i < a.size(); i++)
+        most = std::max(most, std::abs(a[i] - b[i]));
+    return most;
+}
+
+TEST(terrain_draw, the_ground_program_draws_what_the_fixed_function_pipeline_draws)
+{
+    NEED_GL_WINDOW();
+    if (!gl_has_fragment_shader || !gl_has_vertex_shader)
+        GTEST_SKIP() << "no shaders";
+    terrain *t = ground_field(8);
+    int tiles = 1 << 8;
+    for (int b = 0; b < tiles; b++)
+        for (int a = 0; a < tiles; a++)
+            t->tile_map[b * tiles + a] = (uint8_t)(((a >> 2) + (b >> 2)) & 1);  // 8 ft checks
+    place_viewer(t, 20.0f, 128.0f, 1.0f, 0.0f);
+    t->view_direction[1] = -0.26f;
+    for (int k = 0; k < 100; k++)
+        ground_clipmap_update(t);
+    const float grey[4] = {0.5f, 0.6f, 0.7f, 1.0f};
+    glFogi(GL_FOG_MODE, GL_EXP);
+    glFogf(GL_FOG_DENSITY, 0.02f);
+    glFogfv(GL_FOG_COLOR, grey);
+    std::vector<unsigned char> pictures[2][2];  // [fog][program]
+    for (int fog = 0; fog < 2; fog++) {
+        if (fog)
+            glEnable(GL_FOG);
+        for (int program = 0; program < 2; program++) {
+            gl_has_fragment_shader = program;
+            int switches = shader_switch_count;
+            pictures[fog][program] = ground_in_perspective(t);
+            EXPECT_EQ(shader_switch_count - switches, program ? 2 : 0) << "fog " << fog;
+            gl_has_fragment_shader = 1;
+        }
+        glDisable(GL_FOG);
+        EXPECT_LE(largest_difference(pictures[fog][0], pictures[fog][1]), 2) << "fog " << fog;
+    }
+    GLint current = -1;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(current, (GLint)shader_programs[shader_current]) << "the program selected before";
+    // Both colours of the checks show, and the fog greys the far ground.
+    int red = 0, blue = 0;
+    for (size_t i = 0; i < pictures[0][1].size(); i += 3) {
+        red += pictures[0][1][i] > 150;
+        blue += pictures[0][1][i + 2] > 150 && pictures[0][1][i + 1] < 50;
+    }
+    EXPECT_GT(red, 100);
+    EXPECT_GT(blue, 100);
+    EXPECT_GT(largest_difference(pictures[0][1], pictures[1][1]), 60);
 }
 
 TEST(terrain_draw, a_default_track_draws_without_gl_errors)
