@@ -270,20 +270,27 @@ TEST(terrain_draw, each_tile_shows_its_own_part_of_the_ring_texture)
     }
 }
 
-// The 64 x 64 window looking over the field from 10 ft up, nearest first, as the scene draws it.
-static std::vector<unsigned char> ground_in_perspective(terrain *t)
+// The 64 x 64 window cleared green and a square frustum from the viewer, turned by pitch
+// (down) and yaw (degrees); near = the frustum's half width at it.
+static void perspective_from_viewer(const terrain *t, double near, float pitch, float yaw)
 {
     glViewport(0, 0, 64, 64);
     glClearColor(0, 1, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glFrustum(-0.25, 0.25, -0.25, 0.25, 0.25, 5000.0);
+    glFrustum(-near, near, -near, near, near, 5000.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glRotatef(15.0f, 1, 0, 0);
-    glRotatef(90.0f, 0, 1, 0);  // looking along +x
+    glRotatef(pitch, 1, 0, 0);
+    glRotatef(yaw, 0, 1, 0);
     glTranslatef(-t->viewer_position[0], -t->viewer_position[1], -t->viewer_position[2]);
+}
+
+// Looking along +x over the field from the viewer, nearest first, as the scene draws it.
+static std::vector<unsigned char> ground_in_perspective(terrain *t)
+{
+    perspective_from_viewer(t, 0.25, 15.0f, 90.0f);
     glEnable(GL_CULL_FACE);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -368,17 +375,7 @@ TEST(terrain_draw, a_default_track_draws_without_gl_errors)
     for (int frame = 0; frame < 120; frame++) {
         terrain_update(t);
         ground_clipmap_update(t);
-        glViewport(0, 0, 64, 64);
-        glClearColor(0, 1, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glFrustum(-0.1, 0.1, -0.1, 0.1, 0.1, 5000.0);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glRotatef(20.0f, 1, 0, 0);
-        glRotatef(-140.0f, 0, 1, 0);
-        glTranslatef(-t->viewer_position[0], -t->viewer_position[1], -t->viewer_position[2]);
+        perspective_from_viewer(t, 0.1, 20.0f, -140.0f);
         glEnable(GL_DEPTH_TEST);
         terrain_draw(t);
         glDisable(GL_DEPTH_TEST);
