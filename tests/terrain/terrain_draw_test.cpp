@@ -342,6 +342,14 @@ TEST(terrain_draw, the_ground_program_draws_what_the_fixed_function_pipeline_dra
         glDisable(GL_FOG);
         EXPECT_LE(largest_difference(pictures[fog][0], pictures[fog][1]), 2) << "fog " << fog;
     }
+    // A fog mode the program does not compute is left to the fixed-function pipeline.
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glEnable(GL_FOG);
+    int switches = shader_switch_count;
+    ground_in_perspective(t);
+    EXPECT_EQ(shader_switch_count, switches) << "linear fog";
+    glDisable(GL_FOG);
+    glFogi(GL_FOG_MODE, GL_EXP);
     GLint current = -1;
     glGetIntegerv(GL_CURRENT_PROGRAM, &current);
     EXPECT_EQ(current, (GLint)shader_programs[shader_current]) << "the program selected before";
