@@ -199,9 +199,14 @@ int particle_layer_begin(const int bounds[4])
     return 1;
 }
 
+// Each particle has one colour: flat, it is not interpolated across the quad's pixels.
+static GLint shade_model = GL_SMOOTH;
+
 void particle_layer_blend(void)
 {
     blend_func_separate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE_MINUS_SRC_ALPHA);
+    glGetIntegerv(GL_SHADE_MODEL, &shade_model);
+    glShadeModel(GL_FLAT);
 }
 
 // The whole-screen quad that lays the layer over the scene, within the scissor rectangle.
@@ -256,6 +261,7 @@ static void lay_over_cells(void)
 
 void particle_layer_end(void)
 {
+    glShadeModel((GLenum)shade_model);
     p_glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     glViewport(0, 0, screen_w, screen_h);
     glMatrixMode(GL_PROJECTION);

@@ -14,7 +14,8 @@ int particle_layer_begin(const int bounds[4]);
 void particle_layer_cover(const int rect[4]);
 // The layer over the scene, and the scene's frame buffer and viewport back.
 void particle_layer_end(void);
-// Blending of a billboard into the layer: colour premultiplied, alpha the light let through.
+// Blending of a billboard into the layer: colour premultiplied, alpha the light let through;
+// one colour per billboard (flat shading until the end).
 void particle_layer_blend(void);
 // A new GL context: the layer of the last one went with it.
 void particle_layer_forget(void);

@@ -2,6 +2,7 @@
 // runs of one texture gathered where that changes nothing visible; the racing-line view.
 #include "frontend/scene.h"
 #include "core/helpers.h"
+#include "frontend/particle_fog.h"
 #include "frontend/particle_layer.h"
 #include "frontend/settings.h"
 #include "gfx/view_state.h"
@@ -122,6 +123,7 @@ static void billboards_emit(const int *list, int n, const float r[3], int layere
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glDepthMask(GL_FALSE);
+    int fogged = layered && particle_fog_begin();  // the fallback keeps GL's fog
     sprite_texture bound = {};
     int open = 0, first_level = 0;  // first_level: the bound texture filters its first level alone
     for (int i = 0; i < n; i++) {
@@ -151,7 +153,10 @@ static void billboards_emit(const int *list, int n, const float r[3], int layere
         float x0 = bb->x - r[0] * half, z0 = bb->z - r[2] * half;
         float x1 = bb->x + r[0] * half, z1 = bb->z + r[2] * half;
         float y0 = bb->y, y1 = bb->y + bb->width;
-        glColor4ub(bb->tint[0], bb->tint[1], bb->tint[2], bb->tint[3]);
+        if (fogged)
+            particle_fog_colour(bb->tint, bb->x, bb->y + 0.5f * bb->width, bb->z);
+        else
+            glColor4ub(bb->tint[0], bb->tint[1], bb->tint[2], bb->tint[3]);
         glTexCoord2f(0, 1);
         glVertex3f(x0, y0, z0);
         glTexCoord2f(1, 1);
@@ -165,6 +170,8 @@ static void billboards_emit(const int *list, int n, const float r[3], int layere
         glEnd();
     if (first_level)
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, bound.min_filter);
+    if (fogged)
+        particle_fog_end();
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
     glDisable(GL_BLEND);

@@ -7,6 +7,7 @@
 #include "track/racing_lines.h"
 #include "race/demo.h"
 #include "frontend/startup.h"
+#include "frontend/particle_fog.h"
 #include "frontend/particle_layer.h"
 #include "frontend/cmdline.h"
 #include "frontend/config_file.h"
@@ -144,6 +145,7 @@ static void graphics_prepare(void)
 {
     gl_extensions_init();
     particle_layer_forget();
+    particle_fog_forget();
     vorn_log("GL_VENDOR: %s\n", gl_vendor);
     vorn_log("GL_RENDERER: %s\n", gl_renderer);
     vorn_log("GL_VERSION: %s\n", gl_version);
