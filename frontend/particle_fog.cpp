@@ -29,12 +29,11 @@ static int entry_point(void)
 
 int particle_fog_begin(void)
 {
-    GLint mode = 0, source = 0;
+    GLint mode = 0;
     if (!glIsEnabled(GL_FOG) || !entry_point())
         return 0;
     glGetIntegerv(GL_FOG_MODE, &mode);
-    glGetIntegerv(GL_FOG_COORDINATE_SOURCE_EXT, &source);
-    if (mode != GL_EXP || source != GL_FRAGMENT_DEPTH_EXT)
+    if (mode != GL_EXP)
         return 0;
     float m[16], c[4];
     glGetFloatv(GL_MODELVIEW_MATRIX, m);
