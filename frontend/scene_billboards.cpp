@@ -2,6 +2,7 @@
 // runs of one texture gathered where that changes nothing visible; the racing-line view.
 #include "frontend/scene.h"
 #include "core/helpers.h"
+#include "frontend/billboard_outline.h"
 #include "frontend/particle_fog.h"
 #include "frontend/particle_layer.h"
 #include "frontend/settings.h"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 // Depth in 1/1024 ft, offset so that keys in front of any camera on a track stay positive.
 static uint32_t depth_key(float depth) { return (uint32_t)(int64_t)floorf(depth * 1024.0f + 16777216.0f); }
@@ -110,7 +112,24 @@ static int first_level_is_magnified(const sprite_texture *t)
     return t->mag_filter == GL_LINEAR && (t->min_filter == GL_LINEAR_MIPMAP_NEAREST || t->min_filter == GL_LINEAR_MIPMAP_LINEAR);
 }
 
-static void billboards_emit(const int *list, int n, const float r[3], int layered, int by_level)
+// A fan of the outline's triangles in the quad's plane, each corner at its place in the quad.
+static void outline_emit(const billboard_outline *o, float x0, float z0, float x1, float z1, float y0, float y1)
+{
+    auto corner = [&](int c) {
+        float s = o->st[c][0], t = o->st[c][1];
+        glTexCoord2f(s, t);
+        glVertex3f(x0 + s * (x1 - x0), y1 + t * (y0 - y1), z0 + s * (z1 - z0));
+    };
+    for (int c = 1; c + 1 < o->count; c++) {
+        corner(0);
+        corner(c);
+        corner(c + 1);
+    }
+}
+
+// outline: for each listed billboard, the outline it is drawn with (count 0: its quad); or null.
+static void billboards_emit(const int *list, int n, const float r[3], int layered, int by_level,
+                            const billboard_outline *outline = nullptr)
 {
     billboard *all = (billboard *)billboards.data;
     glDisable(GL_CULL_FACE);
@@ -126,10 +145,13 @@ static void billboards_emit(const int *list, int n, const float r[3], int layere
     int fogged = layered && particle_fog_begin();  // the fallback keeps GL's fog
     sprite_texture bound = {};
     int open = 0, first_level = 0;  // first_level: the bound texture filters its first level alone
+    GLenum primitive = GL_QUADS;
     for (int i = 0; i < n; i++) {
         const billboard *bb = &all[list[i]];
         int level = by_level && first_level_only[list[i]];
-        if (!open || bb->texture != bound.id || level != first_level) {
+        const billboard_outline *shape = outline && outline[i].count ? &outline[i] : nullptr;
+        GLenum wanted = shape ? GL_TRIANGLES : GL_QUADS;
+        if (!open || bb->texture != bound.id || level != first_level || wanted != primitive) {
             if (open)
                 glEnd();
             if (!open || bb->texture != bound.id) {
@@ -146,7 +168,8 @@ static void billboards_emit(const int *list, int n, const float r[3], int layere
             if (level != first_level)
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, level ? GL_LINEAR : bound.min_filter);
             first_level = level;
-            glBegin(GL_QUADS);
+            primitive = wanted;
+            glBegin(primitive);
             open = 1;
         }
         float half = bb->width * bb->height * 0.5f;
@@ -157,6 +180,10 @@ static void billboards_emit(const int *list, int n, const float r[3], int layere
             particle_fog_colour(bb->tint, bb->x, bb->y + 0.5f * bb->width, bb->z);
         else
             glColor4ub(bb->tint[0], bb->tint[1], bb->tint[2], bb->tint[3]);
+        if (shape) {
+            outline_emit(shape, x0, z0, x1, z1, y0, y1);
+            continue;
+        }
         glTexCoord2f(0, 1);
         glVertex3f(x0, y0, z0);
         glTexCoord2f(1, 1);
@@ -286,6 +313,30 @@ static int dust_bounds(int *list, int n, const float position[3], const float o[
     return kept;
 }
 
+// The outline each of the trees', spectators' and flaggers' billboards is drawn with (count 0:
+// its whole quad), in the list's order.
+static const billboard_outline *outlines_choose(const int *list, int n, const float position[3], const float o[9],
+                                                const float r[3])
+{
+    static std::vector<billboard_outline> chosen;
+    chosen.assign((size_t)n + 1, billboard_outline{});
+    billboard *all = (billboard *)billboards.data;
+    sprite_texture texture = {};
+    for (int i = 0; i < n; i++) {
+        const billboard *bb = &all[list[i]];
+        int rect[4];
+        float span[2];
+        if (list[i] < ROOST_PARTICLE_COUNT || !billboard_rect(bb, position, o, r, rect, span))
+            continue;
+        sprite_texture_get(&texture, bb->texture);
+        billboard_outline shape;
+        int level = billboard_outline_level(texture.width, texture.height, span);
+        if (billboard_outline_get(bb->texture, level, span, &shape))
+            chosen[i] = shape;
+    }
+    return chosen.data();
+}
+
 void scene_draw_billboards(const float position[3], const float orientation[9])
 {
     int count = billboards.count;
@@ -338,10 +389,10 @@ void scene_draw_billboards(const float position[3], const float orientation[9])
         if (kept[i] >= ROOST_PARTICLE_COUNT)
             scratch[others++] = kept[i];
     if (others == n || !particle_layer_ready(screen_width, screen_height)) {
-        billboards_emit(kept, n, r, 0, 0);
+        billboards_emit(kept, n, r, 0, 0, outlines_choose(kept, n, position, orientation, r));
         return;
     }
-    billboards_emit(scratch, others, r, 0, 0);
+    billboards_emit(scratch, others, r, 0, 0, outlines_choose(scratch, others, position, orientation, r));
     int dust = 0;
     for (int i = 0; i < n; i++)
         if (kept[i] < ROOST_PARTICLE_COUNT)

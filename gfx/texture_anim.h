@@ -24,5 +24,4 @@ void texture_anims_update(int time);  // once per drawn frame, with the race tic
 void texture_anim_start(int id, int time);
 void texture_anim_pause(int id);
 
-// Only the tests call these:
 texture_anim *texture_anim_find(int id);  // null when the texture is not animated
