@@ -160,30 +160,55 @@ int billboard_outline_level(int width, int height, const float span[2])
     return level < 0.0f ? 0 : level > 64.0f ? 64 : (int)level;
 }
 
+// What the outlines go by, asked of the driver once per texture: its first level's size, and
+// whether its alpha is fixed and its edges clamped (usable).
+struct outline_texture {
+    unsigned texture;
+    int width, height, usable;
+};
+
 struct outline_entry {
     unsigned texture;
-    int coarsest, generation;
+    int coarsest;
     billboard_outline outline[OUTLINE_CORNERS - OUTLINE_LEAST_CORNERS + 1];  // by corners, fewest first
 };
-static std::vector<outline_entry> outlines;
 
-static void outline_read(unsigned texture, int coarsest, outline_entry *e)
+static std::vector<outline_texture> textures;
+static std::vector<outline_entry> outlines;
+static int outlines_generation = -1;
+
+static const outline_texture *outline_texture_get(unsigned texture)
 {
-    if (texture_anim_find((int)texture))
-        return;  // its pixels change with the race
+    if (outlines_generation != texture_generation) {  // a track load: the ids may name other pictures now
+        textures.clear();
+        outlines.clear();
+        outlines_generation = texture_generation;
+    }
+    for (const outline_texture &t : textures)
+        if (t.texture == texture)
+            return &t;
+    outline_texture t = {texture, 0, 0, 0};
     texture_bind(texture);
-    int width = 0, height = 0, alpha = 0, wrap_s = 0, wrap_t = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    int alpha = 0, wrap_s = 0, wrap_t = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &t.width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &t.height);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE, &alpha);
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap_s);
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrap_t);
-    // Repeating or bordered edges sample across the quad's edge.
-    if (width <= 0 || height <= 0 || alpha <= 0 || wrap_s != GL_CLAMP_TO_EDGE || wrap_t != GL_CLAMP_TO_EDGE)
-        return;
+    // Animated pixels change with the race; repeating or bordered edges sample across the
+    // quad's edge.
+    t.usable = !texture_anim_find((int)texture) && t.width > 0 && t.height > 0 && alpha > 0 &&
+               wrap_s == GL_CLAMP_TO_EDGE && wrap_t == GL_CLAMP_TO_EDGE;
+    textures.push_back(t);
+    return &textures.back();
+}
+
+static void outline_read(const outline_texture *t, int coarsest, outline_entry *e)
+{
+    texture_bind(t->texture);
     std::vector<unsigned char> levels;
     for (int l = 0; l <= coarsest; l++) {
-        int w = std::max(width >> l, 1), h = std::max(height >> l, 1), lw = 0, lh = 0;
+        int w = std::max(t->width >> l, 1), h = std::max(t->height >> l, 1), lw = 0, lh = 0;
         glGetTexLevelParameteriv(GL_TEXTURE_2D, l, GL_TEXTURE_WIDTH, &lw);
         glGetTexLevelParameteriv(GL_TEXTURE_2D, l, GL_TEXTURE_HEIGHT, &lh);
         if (lw != w || lh != h)
@@ -198,28 +223,27 @@ static void outline_read(unsigned texture, int coarsest, outline_entry *e)
         }
     }
     for (int c = OUTLINE_LEAST_CORNERS; c <= OUTLINE_CORNERS; c++)
-        billboard_outline_of(levels.data(), width, height, coarsest, c, &e->outline[c - OUTLINE_LEAST_CORNERS]);
+        billboard_outline_of(levels.data(), t->width, t->height, coarsest, c, &e->outline[c - OUTLINE_LEAST_CORNERS]);
 }
 
-// The cached outlines of a texture at a level, read at the first call.
-static const outline_entry *outline_entry_get(unsigned texture, int coarsest)
+int billboard_outline_get(unsigned texture, const float span[2], billboard_outline *out)
 {
-    if (!outlines.empty() && outlines[0].generation != texture_generation)
-        outlines.clear();  // a track load: the ids may name other pictures now
-    for (const outline_entry &e : outlines)
-        if (e.texture == texture && e.coarsest == coarsest)
-            return &e;
-    outline_entry e = {texture, coarsest, texture_generation, {}};
-    outline_read(texture, coarsest, &e);
-    outlines.push_back(e);
-    return &outlines.back();
-}
-
-int billboard_outline_get(unsigned texture, int coarsest, const float span[2], billboard_outline *out)
-{
-    const outline_entry *e = outline_entry_get(texture, coarsest);
-    float best = 0.0f;
     out->count = 0;
+    const outline_texture *t = outline_texture_get(texture);
+    if (!t->usable)
+        return 0;
+    int coarsest = billboard_outline_level(t->width, t->height, span);
+    const outline_entry *e = nullptr;
+    for (const outline_entry &k : outlines)
+        if (k.texture == texture && k.coarsest == coarsest)
+            e = &k;
+    if (!e) {
+        outline_entry read = {texture, coarsest, {}};
+        outline_read(t, coarsest, &read);
+        outlines.push_back(read);
+        e = &outlines.back();
+    }
+    float best = 0.0f;
     for (const billboard_outline &o : e->outline) {
         float saving = o.count ? billboard_outline_saving(&o, span) : 0.0f;
         if (saving > best) {

@@ -12,12 +12,12 @@ struct billboard_outline {
     float st[OUTLINE_CORNERS][2];
 };
 
-// The outline round every sample that can take colour from a texel of alpha above 0 in the
-// texture's levels 0 to coarsest (a bilinear sample reaches one texel of its level past its
-// own), with the number of corners that saves the most for a billboard of at least span[0] x
-// span[1] pixels; 0 when the whole quad is best (no alpha, animated, or nothing saved). The
-// outlines are kept per texture and level until the next track load.
-int billboard_outline_get(unsigned texture, int coarsest, const float span[2], billboard_outline *out);
+// The outline round every sample that can take colour from a texel of alpha above 0 at the
+// levels that a billboard of at least span[0] x span[1] pixels can sample (a bilinear sample
+// reaches one texel of its level past its own), with the number of corners that saves the
+// most; 0 when the whole quad is best (no alpha, animated, repeating edges, or nothing saved).
+// Kept per texture and level until the next track load.
+int billboard_outline_get(unsigned texture, const float span[2], billboard_outline *out);
 
 // The outline of an RGBA chain of levels (level 0 first, each halved down to 1 x 1), cut to
 // at most corners (4 to OUTLINE_CORNERS); 0 when it would not be smaller than the quad.

@@ -321,17 +321,13 @@ static const billboard_outline *outlines_choose(const int *list, int n, const fl
     static std::vector<billboard_outline> chosen;
     chosen.assign((size_t)n + 1, billboard_outline{});
     billboard *all = (billboard *)billboards.data;
-    sprite_texture texture = {};
     for (int i = 0; i < n; i++) {
         const billboard *bb = &all[list[i]];
         int rect[4];
         float span[2];
-        if (list[i] < ROOST_PARTICLE_COUNT || !billboard_rect(bb, position, o, r, rect, span))
-            continue;
-        sprite_texture_get(&texture, bb->texture);
         billboard_outline shape;
-        int level = billboard_outline_level(texture.width, texture.height, span);
-        if (billboard_outline_get(bb->texture, level, span, &shape))
+        if (list[i] >= ROOST_PARTICLE_COUNT && billboard_rect(bb, position, o, r, rect, span) &&
+            billboard_outline_get(bb->texture, span, &shape))
             chosen[i] = shape;
     }
     return chosen.data();

@@ -171,12 +171,13 @@ TEST(BillboardOutline, ReadsTheTexturesLevels)
     int opaque = texture_create(rgb.data(), 128, 256, 3);
     billboard_outline from_driver, expected;
     const float span[2] = {100, 200};
-    ASSERT_TRUE(billboard_outline_get((unsigned)clamped, 2, span, &from_driver));
-    ASSERT_TRUE(billboard_outline_of(tree.data(), 128, 256, 2, from_driver.count, &expected));
+    int level = billboard_outline_level(128, 256, span);
+    ASSERT_TRUE(billboard_outline_get((unsigned)clamped, span, &from_driver));
+    ASSERT_TRUE(billboard_outline_of(tree.data(), 128, 256, level, from_driver.count, &expected));
     ASSERT_EQ(from_driver.count, expected.count);
     for (int i = 0; i < expected.count; i++)
         for (int k = 0; k < 2; k++)
             EXPECT_FLOAT_EQ(from_driver.st[i][k], expected.st[i][k]);
-    EXPECT_FALSE(billboard_outline_get((unsigned)repeating, 2, span, &from_driver));
-    EXPECT_FALSE(billboard_outline_get((unsigned)opaque, 2, span, &from_driver));
+    EXPECT_FALSE(billboard_outline_get((unsigned)repeating, span, &from_driver));
+    EXPECT_FALSE(billboard_outline_get((unsigned)opaque, span, &from_driver));
 }
