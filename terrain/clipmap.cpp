@@ -2,14 +2,18 @@
 #include "terrain/clipmap.h"
 #include "gfx/texture.h"
 #include "core/helpers.h"
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include "core/console.h"
 #include "gfx/gl_ext.h"
 #include "platform/vorn_log.h"
 #include "terrain/decal.h"
+#include <vector>
 
 static int workaround = -1;  // -1 until the renderer string was looked at
+static int box_on_cpu = -1;  // the same for the tiles' mipmaps made here
+static std::vector<unsigned char> mip_texels;
 
 
 void clipmap_window(const terrain *t, int g, int cx, int cz, int *wx, int *wz)
@@ -85,39 +89,48 @@ static void decide_workaround(void)
         vorn_log("Working around ATI Radeon X1270 bug\n");
 }
 
+struct tile_quad {
+    unsigned int texture;
+    int i, j;
+};
+static std::vector<tile_quad> tile_quads;
+
 // The tiles' own textures, the inner seven eighths of each so neighbours do not bleed in.
+// Grouped by texture, each bound once: the quads do not overlap and share their edges
+// exactly (multiples of a power of two), so their order changes no texel.
 static void draw_tiles(terrain *t, int tile_x, int tile_z, int q)
 {
     int tiles = 1 << t->level_count;
-    unsigned int bound = 0;
-    int started = 0;
+    tile_quads.clear();
+    for (int j = 0; j < q; j++)
+        for (int i = 0; i < q; i++) {
+            int a = clamp_int(tile_x + i, 0, tiles - 1), b = clamp_int(tile_z + j, 0, tiles - 1);
+            tile_quads.push_back({t->tile_texture[t->tile_map[b * tiles + a]], i, j});
+        }
+    std::stable_sort(tile_quads.begin(), tile_quads.end(),
+                     [](const tile_quad &x, const tile_quad &y) { return x.texture < y.texture; });
     glDisable(GL_BLEND);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     float step = 2.0f / (float)q;
-    for (int j = 0; j < q; j++)
-        for (int i = 0; i < q; i++) {
-            int a = clamp_int(tile_x + i, 0, tiles - 1), b = clamp_int(tile_z + j, 0, tiles - 1);
-            unsigned int tex = t->tile_texture[t->tile_map[b * tiles + a]];
-            if (!started || tex != bound) {
-                if (started)
-                    glEnd();
-                texture_bind(tex);
-                bound = tex;
-                started = 1;
-                glBegin(GL_QUADS);
-            }
-            float x0 = -1.0f + step * (float)i, y0 = -1.0f + step * (float)j;
-            glTexCoord2f(0.0625f, 0.0625f);
-            glVertex3f(x0, y0, -1.0f);
-            glTexCoord2f(0.9375f, 0.0625f);
-            glVertex3f(x0 + step, y0, -1.0f);
-            glTexCoord2f(0.9375f, 0.9375f);
-            glVertex3f(x0 + step, y0 + step, -1.0f);
-            glTexCoord2f(0.0625f, 0.9375f);
-            glVertex3f(x0, y0 + step, -1.0f);
+    for (size_t k = 0; k < tile_quads.size(); k++) {
+        if (k == 0 || tile_quads[k].texture != tile_quads[k - 1].texture) {
+            if (k > 0)
+                glEnd();
+            texture_bind(tile_quads[k].texture);
+            glBegin(GL_QUADS);
         }
-    if (started)
+        float x0 = -1.0f + step * (float)tile_quads[k].i, y0 = -1.0f + step * (float)tile_quads[k].j;
+        glTexCoord2f(0.0625f, 0.0625f);
+        glVertex3f(x0, y0, -1.0f);
+        glTexCoord2f(0.9375f, 0.0625f);
+        glVertex3f(x0 + step, y0, -1.0f);
+        glTexCoord2f(0.9375f, 0.9375f);
+        glVertex3f(x0 + step, y0 + step, -1.0f);
+        glTexCoord2f(0.0625f, 0.9375f);
+        glVertex3f(x0, y0 + step, -1.0f);
+    }
+    if (!tile_quads.empty())
         glEnd();
     t->decal_draw_count += q * q;
 }
@@ -220,6 +233,40 @@ static void draw_shading(terrain *t, int tile_x, int tile_z, int q)
     }
 }
 
+// llvmpipe makes each mip level with a draw that waits for the level before (and the first
+// draw that samples the tile waits for the last): eight round trips between this thread and
+// its raster thread. Its filter halves with rounding up, across and then down; done here
+// from one read-back of the first level it gives the same texels after one wait.
+static void tile_mipmaps_make(int size)
+{
+    if (!p_glGenerateMipmapEXT)
+        return;
+    if (box_on_cpu < 0) {
+        const char *renderer = (const char *)glGetString(GL_RENDERER);
+        box_on_cpu = renderer && std::strstr(renderer, "llvmpipe") ? 1 : 0;
+    }
+    if (!box_on_cpu) {
+        p_glGenerateMipmapEXT(GL_TEXTURE_2D);
+        return;
+    }
+    mip_texels.resize((size_t)size * size * 4);
+    unsigned char *p = mip_texels.data();
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    for (int level = 1, w = size / 2; w >= 1; level++, w /= 2) {
+        // In place: texel (x, y) of this level comes from texels 2x, 2x + 1 of rows 2y and
+        // 2y + 1 of the one before, which no earlier texel of this level overwrote.
+        for (int y = 0; y < w; y++)
+            for (int x = 0; x < w; x++)
+                for (int c = 0; c < 4; c++) {
+                    const unsigned char *a = p + ((size_t)(2 * y) * (2 * w) + 2 * x) * 4 + c;
+                    const unsigned char *b = a + (size_t)(2 * w) * 4;
+                    int top = (a[0] + a[4] + 1) >> 1, bottom = (b[0] + b[4] + 1) >> 1;
+                    p[((size_t)y * w + x) * 4 + c] = (unsigned char)((top + bottom + 1) >> 1);
+                }
+        glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, w, w, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    }
+}
+
 void ground_tile_render(terrain *t, unsigned int texture, int tile_x, int tile_z, int count)
 {
     int size = t->clipmap_tile_size;
@@ -251,8 +298,7 @@ void ground_tile_render(terrain *t, unsigned int texture, int tile_x, int tile_z
     if (t->framebuffer) {
         p_glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
         texture_bind(texture);
-        if (p_glGenerateMipmapEXT)
-            p_glGenerateMipmapEXT(GL_TEXTURE_2D);
+        tile_mipmaps_make(size);
     } else {
         texture_bind(texture);
         glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, size, size);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
+#include "gfx/gl_ext.h"
 #include "gfx/png_file.h"
 #include "terrain/clipmap.h"
 #include "terrain/decal.h"
@@ -125,4 +126,45 @@ TEST(clipmap_texels, the_rings_after_moves_keep_the_texels_they_had)
     free(old);
     EXPECT_EQ(differ, 0) << "first at x " << first % w << " y " << first / w << " (ring " << first % w / (4 * SLOT)
                          << ")";
+}
+
+// Every level of a texture, as RGBA, level 0 first.
+static std::vector<unsigned char> texture_levels(unsigned int id)
+{
+    glBindTexture(GL_TEXTURE_2D, id);
+    std::vector<unsigned char> all;
+    for (int level = 0;; level++) {
+        GLint w = 0, h = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
+        if (w <= 0 || h <= 0)
+            return all;
+        size_t at = all.size();
+        all.resize(at + (size_t)w * h * 4);
+        glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, &all[at]);
+        if (w == 1 && h == 1)
+            return all;
+    }
+}
+
+TEST(clipmap_texels, a_tiles_mipmaps_are_the_drivers_to_the_texel)
+{
+    NEED_GL_WINDOW();
+    terrain *t = patterned_field();  // tiles of 128 texels: eight levels
+    if (!t->framebuffer || !p_glGenerateMipmapEXT)
+        GTEST_SKIP() << "no frame buffer objects";
+    for (int g = 1; g < CLIPMAP_RINGS; g++) {
+        unsigned int tex = t->clipmap_tiles[g][5];
+        ground_tile_render(t, tex, 20 << g, 24 >> (g / 2), 1 << g);
+        std::vector<unsigned char> ours = texture_levels(tex);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        p_glGenerateMipmapEXT(GL_TEXTURE_2D);
+        std::vector<unsigned char> drivers = texture_levels(tex);
+        ASSERT_EQ(ours.size(), (size_t)(128 * 128 + 64 * 64 + 32 * 32 + 16 * 16 + 8 * 8 + 4 * 4 + 2 * 2 + 1) * 4);
+        ASSERT_EQ(drivers.size(), ours.size());
+        size_t differ = 0;
+        for (size_t k = 0; k < ours.size(); k++)
+            differ += ours[k] != drivers[k];
+        EXPECT_EQ(differ, 0u) << "ring " << g;
+    }
 }
