@@ -4,7 +4,7 @@
 # race the rings follow the rider and one tile is rendered almost every frame. Per render of one
 # slot (each finished before the next, RENDERS of them, default 40): the wall time, the game
 # thread's CPU time and llvmpipe's raster thread's CPU time; then the same for regenerating
-# that slot's mipmaps alone.
+# that slot's mipmaps alone with the driver's glGenerateMipmap.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$here/build}" && pwd)"

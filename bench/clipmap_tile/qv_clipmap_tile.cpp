@@ -1,8 +1,9 @@
 // bench/clipmap_tile/qv_clipmap_tile.cpp: what one clipmap tile costs to render, ring by ring.
 //   qv-clipmap-tile [RENDERS]   (bench/clipmap_tile.sh runs it under Xvfb with llvmpipe)
 // Loads rabbithill in the game's window, lets the rings fill, then renders one slot of each
-// ring RENDERS times (default 40), each finished before the next, and regenerates that slot's
-// mipmaps alone as often. Prints per render the wall time, the calling thread's CPU time and
+// ring RENDERS times (default 40), each finished before the next (with its mipmaps as the game
+// makes them), and regenerates that slot's mipmaps alone as often with the driver's own
+// glGenerateMipmap (which the game uses where it does not make them itself). Prints per render the wall time, the calling thread's CPU time and
 // the CPU time of llvmpipe's first raster thread ("llvmpipe-0"; 0 without one).
 #include "frontend/frame_loop.h"
 #include "frontend/menu.h"
@@ -89,7 +90,7 @@ int main(int argc, char **argv)
         frame_once(&game_loop);
     terrain *t = track_terrain;
     int tid = raster_thread();
-    printf("| ring | tiles | wall ms | main CPU ms | raster CPU ms | mipmaps: wall ms | main CPU ms | raster CPU ms |\n");
+    printf("| ring | tiles | wall ms | main CPU ms | raster CPU ms | driver's mipmaps: wall ms | main CPU ms | raster CPU ms |\n");
     printf("|---|---|---|---|---|---|---|---|\n");
     for (int g = ground_texture_skip > 0 ? ground_texture_skip : 0; g < CLIPMAP_RINGS; g++) {
         unsigned int texture = t->clipmap_tiles[g][5];
