@@ -54,9 +54,12 @@ static void notice_draw(const char *text, float down)
 void frame_view_draw(frame_loop_state *s)
 {
     // The sky box has no floor and the menus draw over whatever is there: a view past the
-    // field's edge would show the last frames through.
+    // field's edge would show the last frames through. The riders' and the free view clear in
+    // the scene, after its ground textures were rendered off screen (which would hand a clear
+    // made here over to the driver as a pass of its own).
     glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (s->view != VIEW_FIRST_PERSON && s->view != VIEW_CHASE && s->view != VIEW_FREE)
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     bike *b = race_slot_valid(viewed_slot) ? bike_slots[viewed_slot] : nullptr;
     int local = race_slot_valid(viewed_slot) && slot_control[viewed_slot] == CONTROL_LOCAL;
     switch (s->view) {

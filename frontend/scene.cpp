@@ -241,7 +241,7 @@ void scene_draw(const float position[3], const float orientation[9], int first_p
         shader_envmat_set(orientation);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
-    glClear(low_quality ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);  // the whole frame's (frame_view_draw)
     glDepthFunc(GL_LEQUAL);
     if (fog_density > 0.0f)
         glEnable(GL_FOG);
