@@ -12,8 +12,6 @@
 #include <vector>
 
 static int workaround = -1;  // -1 until the renderer string was looked at
-static int box_on_cpu = -1;  // the same for the tiles' mipmaps made here
-static std::vector<unsigned char> mip_texels;
 
 
 void clipmap_window(const terrain *t, int g, int cx, int cz, int *wx, int *wz)
@@ -233,40 +231,6 @@ static void draw_shading(terrain *t, int tile_x, int tile_z, int q)
     }
 }
 
-// llvmpipe makes each mip level with a draw that waits for the level before (and the first
-// draw that samples the tile waits for the last): eight round trips between this thread and
-// its raster thread. Its filter halves with rounding up, across and then down; done here
-// from one read-back of the first level it gives the same texels after one wait.
-static void tile_mipmaps_make(int size)
-{
-    if (!p_glGenerateMipmapEXT)
-        return;
-    if (box_on_cpu < 0) {
-        const char *renderer = (const char *)glGetString(GL_RENDERER);
-        box_on_cpu = renderer && std::strstr(renderer, "llvmpipe") ? 1 : 0;
-    }
-    if (!box_on_cpu) {
-        p_glGenerateMipmapEXT(GL_TEXTURE_2D);
-        return;
-    }
-    mip_texels.resize((size_t)size * size * 4);
-    unsigned char *p = mip_texels.data();
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, p);
-    for (int level = 1, w = size / 2; w >= 1; level++, w /= 2) {
-        // In place: texel (x, y) of this level comes from texels 2x, 2x + 1 of rows 2y and
-        // 2y + 1 of the one before, which no earlier texel of this level overwrote.
-        for (int y = 0; y < w; y++)
-            for (int x = 0; x < w; x++)
-                for (int c = 0; c < 4; c++) {
-                    const unsigned char *a = p + ((size_t)(2 * y) * (2 * w) + 2 * x) * 4 + c;
-                    const unsigned char *b = a + (size_t)(2 * w) * 4;
-                    int top = (a[0] + a[4] + 1) >> 1, bottom = (b[0] + b[4] + 1) >> 1;
-                    p[((size_t)y * w + x) * 4 + c] = (unsigned char)((top + bottom + 1) >> 1);
-                }
-        glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, w, w, GL_RGBA, GL_UNSIGNED_BYTE, p);
-    }
-}
-
 void ground_tile_render(terrain *t, unsigned int texture, int tile_x, int tile_z, int count)
 {
     int size = t->clipmap_tile_size;
@@ -298,7 +262,8 @@ void ground_tile_render(terrain *t, unsigned int texture, int tile_x, int tile_z
     if (t->framebuffer) {
         p_glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
         texture_bind(texture);
-        tile_mipmaps_make(size);
+        if (p_glGenerateMipmapEXT)
+            p_glGenerateMipmapEXT(GL_TEXTURE_2D);
     } else {
         texture_bind(texture);
         glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, size, size);
