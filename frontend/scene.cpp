@@ -24,6 +24,7 @@
 #include "race/rider_history.h"
 #include "terrain/clipmap.h"
 #include "terrain/terrain_draw.h"
+#include "terrain/ground_program.h"
 #include "terrain/lighting.h"
 #include "track/statue_draw.h"
 #include "track/timing_gates.h"
@@ -104,8 +105,11 @@ static void sky_draw_behind(const float orientation[9])
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
     glColor4f(1, 1, 1, 1);
+    int program = ground_program_begin_sky();
     for (int i = 0; i < SKY_SIDES; i++)
         sky_face(sky_textures[i], sky_face_corners[i]);
+    if (program)
+        ground_program_end();
     glDepthMask(GL_TRUE);
     glDepthRange(0.0, 1.0);
     if (fog)

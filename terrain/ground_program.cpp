@@ -19,6 +19,17 @@ static const char *const GROUND_FRAGMENT =
     "    gl_FragColor = texture2D(tex, uv);\n"
     "}\n";
 
+// The sky's faces: its texture as a decal over the white it is drawn in, as the fixed-function
+// pipeline gives it (the texture alone for an RGB sky).
+static const char *const SKY_FRAGMENT =
+    "uniform sampler2D tex;\n"
+    "varying vec2 uv;\n"
+    "void main()\n"
+    "{\n"
+    "    vec4 t = texture2D(tex, uv);\n"
+    "    gl_FragColor = vec4(mix(vec3(1.0), t.rgb, t.a), 1.0);\n"
+    "}\n";
+
 // The fog's exponent, e^(-density z) as 2^(-density z / ln 2) on the eye plane distance z as the
 // fixed-function fog takes it, is linear in the vertex and so interpolates exactly.
 static const char *const GROUND_FOG_VERTEX =
@@ -43,7 +54,8 @@ static const char *const GROUND_FOG_FRAGMENT =
     "    gl_FragColor = vec4(mix(gl_Fog.color.rgb, colour.rgb, fog), colour.a);\n"
     "}\n";
 
-static GLhandleARB programs[2], vertex_objects[2], fragment_objects[2];  // without fog, with it
+// Without fog, with it, the sky's.
+static GLhandleARB programs[3], vertex_objects[3], fragment_objects[3];
 static int build_state;  // 0 not tried, 1 built, -1 failed: fixed function for the run
 
 static int ground_programs_build(void)
@@ -51,16 +63,29 @@ static int ground_programs_build(void)
     return shader_program_compile(GROUND_VERTEX, GROUND_FRAGMENT, "ground", &programs[0], &vertex_objects[0],
                                   &fragment_objects[0]) &&
            shader_program_compile(GROUND_FOG_VERTEX, GROUND_FOG_FRAGMENT, "ground_fog", &programs[1],
-                                  &vertex_objects[1], &fragment_objects[1]);
+                                  &vertex_objects[1], &fragment_objects[1]) &&
+           shader_program_compile(GROUND_VERTEX, SKY_FRAGMENT, "sky", &programs[2], &vertex_objects[2],
+                                  &fragment_objects[2]);
 }
 
-int ground_program_begin(void)
+static int ground_programs_ready(void)
 {
     if (!gl_has_fragment_shader || !gl_has_vertex_shader)
         return 0;
     if (!build_state)
         build_state = ground_programs_build() ? 1 : -1;
-    if (build_state < 0)
+    return build_state > 0;
+}
+
+static void ground_program_use(int index)
+{
+    p_glUseProgramObjectARB(programs[index]);
+    shader_switch_count++;
+}
+
+int ground_program_begin(void)
+{
+    if (!ground_programs_ready())
         return 0;
     int fog = glIsEnabled(GL_FOG) ? 1 : 0;
     if (fog) {
@@ -69,8 +94,15 @@ int ground_program_begin(void)
         if (mode != GL_EXP)
             return 0;
     }
-    p_glUseProgramObjectARB(programs[fog]);
-    shader_switch_count++;
+    ground_program_use(fog);
+    return 1;
+}
+
+int ground_program_begin_sky(void)
+{
+    if (!ground_programs_ready())
+        return 0;
+    ground_program_use(2);
     return 1;
 }
 

@@ -7,5 +7,8 @@
 // Selects the program for the current fog state; 1 when one now draws the ground, 0 when the
 // fixed-function pipeline does (shaders off or not built, or a fog mode other than GL_EXP).
 int ground_program_begin(void);
+// Selects the sky's program (its texture as a decal over white, unfogged); 1 when it now draws
+// the sky, 0 when the fixed-function pipeline does.
+int ground_program_begin_sky(void);
 // Back to the program the shader module had selected.
 void ground_program_end(void);

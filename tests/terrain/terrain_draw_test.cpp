@@ -7,6 +7,7 @@
 #include "gfx/shader.h"
 #include "gfx/texture.h"
 #include "terrain/clipmap.h"
+#include "terrain/ground_program.h"
 #include "terrain/terrain_draw.h"
 #include "terrain/terrain_files.h"
 #include "terrain/terrain_shade.h"
@@ -401,4 +402,75 @@ TEST(terrain_draw, a_default_track_draws_without_gl_errors)
         }
     EXPECT_GT(ground, 16 * 16 / 4) << "the ground fills part of the view";
     terrain_free(t);
+}
+
+// A sky face in perspective with a texture whose alpha runs from 0 to 1 across it, drawn as
+// the scene draws the sky: a decal over white.
+static std::vector<unsigned char> sky_face_in_perspective(unsigned texture, int program)
+{
+    glViewport(0, 0, 64, 64);
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-1, 1, -1, 1, 1, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glRotatef(30.0f, 0, 1, 0);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+    texture_bind(texture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
+    glColor4f(1, 1, 1, 1);
+    int used = program && ground_program_begin_sky();
+    glBegin(GL_QUADS);
+    const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (const auto &c : corners) {
+        glTexCoord2f((c[0] + 1) / 2, (c[1] + 1) / 2);
+        glVertex3f(c[0] * 2, c[1] * 2, -2);
+    }
+    glEnd();
+    if (used)
+        ground_program_end();
+    glDisable(GL_TEXTURE_2D);
+    std::vector<unsigned char> p(64 * 64 * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 64, 64, GL_RGB, GL_UNSIGNED_BYTE, p.data());
+    return p;
+}
+
+TEST(terrain_draw, the_sky_program_draws_the_decal_the_fixed_function_pipeline_draws)
+{
+    NEED_GL_WINDOW();
+    if (!gl_has_fragment_shader || !gl_has_vertex_shader)
+        GTEST_SKIP() << "no shaders";
+    std::vector<unsigned char> texels(16 * 16 * 4);
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++) {
+            unsigned char *p = &texels[(y * 16 + x) * 4];
+            p[0] = (unsigned char)(x * 16);
+            p[1] = (unsigned char)(y * 16);
+            p[2] = 40;
+            p[3] = (unsigned char)(x * 17);  // clear at the left, opaque at the right
+        }
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    int switches = shader_switch_count;
+    std::vector<unsigned char> fixed = sky_face_in_perspective(texture, 0);
+    std::vector<unsigned char> programmed = sky_face_in_perspective(texture, 1);
+    EXPECT_EQ(shader_switch_count - switches, 2);
+    EXPECT_LE(largest_difference(fixed, programmed), 2);
+    // The clear side shows the white under the decal, the opaque side the texture's colour.
+    size_t left = (32 * 64 + 2) * 3, right = (32 * 64 + 61) * 3;
+    EXPECT_GT(programmed[left + 2], 150);
+    EXPECT_LT(programmed[right + 2], 80);
+    GLint current = -1;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(current, (GLint)shader_programs[shader_current]) << "the program selected before";
+    glDeleteTextures(1, &texture);
 }
