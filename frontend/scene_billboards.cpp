@@ -4,6 +4,7 @@
 #include "core/helpers.h"
 #include "frontend/billboard_outline.h"
 #include "frontend/particle_fog.h"
+#include "terrain/ground_program.h"
 #include "frontend/particle_layer.h"
 #include "frontend/settings.h"
 #include "gfx/view_state.h"
@@ -143,6 +144,7 @@ static void billboards_emit(const int *list, int n, const float r[3], int layere
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glDepthMask(GL_FALSE);
     int fogged = layered && particle_fog_begin();  // the fallback keeps GL's fog
+    int program = !layered && ground_program_begin_tinted();
     sprite_texture bound = {};
     int open = 0, first_level = 0;  // first_level: the bound texture filters its first level alone
     GLenum primitive = GL_QUADS;
@@ -199,6 +201,8 @@ static void billboards_emit(const int *list, int n, const float r[3], int layere
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, bound.min_filter);
     if (fogged)
         particle_fog_end();
+    if (program)
+        ground_program_end();
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
     glDisable(GL_BLEND);

@@ -54,18 +54,68 @@ static const char *const GROUND_FOG_FRAGMENT =
     "    gl_FragColor = vec4(mix(gl_Fog.color.rgb, colour.rgb, fog), colour.a);\n"
     "}\n";
 
-// Without fog, with it, the sky's.
-static GLhandleARB programs[3], vertex_objects[3], fragment_objects[3];
+// The billboards that stand on the ground (trees, spectators, flaggers): their texture times
+// their tint, as the fixed-function pipeline modulates it, then the fog as the ground's.
+static const char *const TINTED_VERTEX =
+    "varying vec2 uv;\n"
+    "void main()\n"
+    "{\n"
+    "    uv = gl_MultiTexCoord0.st;\n"
+    "    gl_FrontColor = gl_Color;\n"
+    "    gl_Position = ftransform();\n"
+    "}\n";
+
+static const char *const TINTED_FRAGMENT =
+    "uniform sampler2D tex;\n"
+    "varying vec2 uv;\n"
+    "void main()\n"
+    "{\n"
+    "    gl_FragColor = texture2D(tex, uv) * gl_Color;\n"
+    "}\n";
+
+static const char *const TINTED_FOG_VERTEX =
+    "varying vec2 uv;\n"
+    "varying float fog_exponent;\n"
+    "void main()\n"
+    "{\n"
+    "    vec4 eye = gl_ModelViewMatrix * gl_Vertex;\n"
+    "    uv = gl_MultiTexCoord0.st;\n"
+    "    gl_FrontColor = gl_Color;\n"
+    "    fog_exponent = abs(eye.z) * (gl_Fog.density * -1.442695);\n"
+    "    gl_Position = ftransform();\n"
+    "}\n";
+
+static const char *const TINTED_FOG_FRAGMENT =
+    "uniform sampler2D tex;\n"
+    "varying vec2 uv;\n"
+    "varying float fog_exponent;\n"
+    "void main()\n"
+    "{\n"
+    "    vec4 colour = texture2D(tex, uv) * gl_Color;\n"
+    "    float fog = clamp(exp2(fog_exponent), 0.0, 1.0);\n"
+    "    gl_FragColor = vec4(mix(gl_Fog.color.rgb, colour.rgb, fog), colour.a);\n"
+    "}\n";
+
+enum { GROUND_PLAIN, GROUND_FOG, SKY, TINTED, TINTED_FOG, PROGRAM_COUNT };
+static GLhandleARB programs[PROGRAM_COUNT], vertex_objects[PROGRAM_COUNT], fragment_objects[PROGRAM_COUNT];
 static int build_state;  // 0 not tried, 1 built, -1 failed: fixed function for the run
 
 static int ground_programs_build(void)
 {
-    return shader_program_compile(GROUND_VERTEX, GROUND_FRAGMENT, "ground", &programs[0], &vertex_objects[0],
-                                  &fragment_objects[0]) &&
-           shader_program_compile(GROUND_FOG_VERTEX, GROUND_FOG_FRAGMENT, "ground_fog", &programs[1],
-                                  &vertex_objects[1], &fragment_objects[1]) &&
-           shader_program_compile(GROUND_VERTEX, SKY_FRAGMENT, "sky", &programs[2], &vertex_objects[2],
-                                  &fragment_objects[2]);
+    static const struct {
+        const char *vertex, *fragment, *name;
+    } SOURCES[PROGRAM_COUNT] = {
+        {GROUND_VERTEX, GROUND_FRAGMENT, "ground"},
+        {GROUND_FOG_VERTEX, GROUND_FOG_FRAGMENT, "ground_fog"},
+        {GROUND_VERTEX, SKY_FRAGMENT, "sky"},
+        {TINTED_VERTEX, TINTED_FRAGMENT, "tinted"},
+        {TINTED_FOG_VERTEX, TINTED_FOG_FRAGMENT, "tinted_fog"},
+    };
+    for (int i = 0; i < PROGRAM_COUNT; i++)
+        if (!shader_program_compile(SOURCES[i].vertex, SOURCES[i].fragment, SOURCES[i].name, &programs[i],
+                                    &vertex_objects[i], &fragment_objects[i]))
+            return 0;
+    return 1;
 }
 
 static int ground_programs_ready(void)
@@ -83,7 +133,8 @@ static void ground_program_use(int index)
     shader_switch_count++;
 }
 
-int ground_program_begin(void)
+// The plain or the fogged program for the current fog state; 0 when neither gives it.
+static int ground_program_fogged(int plain, int fogged)
 {
     if (!ground_programs_ready())
         return 0;
@@ -94,15 +145,19 @@ int ground_program_begin(void)
         if (mode != GL_EXP)
             return 0;
     }
-    ground_program_use(fog);
+    ground_program_use(fog ? fogged : plain);
     return 1;
 }
+
+int ground_program_begin(void) { return ground_program_fogged(GROUND_PLAIN, GROUND_FOG); }
+
+int ground_program_begin_tinted(void) { return ground_program_fogged(TINTED, TINTED_FOG); }
 
 int ground_program_begin_sky(void)
 {
     if (!ground_programs_ready())
         return 0;
-    ground_program_use(2);
+    ground_program_use(SKY);
     return 1;
 }
 

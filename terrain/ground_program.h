@@ -10,5 +10,8 @@ int ground_program_begin(void);
 // Selects the sky's program (its texture as a decal over white, unfogged); 1 when it now draws
 // the sky, 0 when the fixed-function pipeline does.
 int ground_program_begin_sky(void);
+// Selects the program of the billboards on the ground for the current fog state: their texture
+// times the current colour, then the fog; 0 as ground_program_begin.
+int ground_program_begin_tinted(void);
 // Back to the program the shader module had selected.
 void ground_program_end(void);

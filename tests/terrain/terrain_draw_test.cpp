@@ -404,9 +404,10 @@ TEST(terrain_draw, a_default_track_draws_without_gl_errors)
     terrain_free(t);
 }
 
-// A sky face in perspective with a texture whose alpha runs from 0 to 1 across it, drawn as
-// the scene draws the sky: a decal over white.
-static std::vector<unsigned char> sky_face_in_perspective(unsigned texture, int program)
+// A face in perspective, blended over green, in the given texture environment and colour,
+// drawn by the program that begin selects (null: the fixed-function pipeline).
+static std::vector<unsigned char> face_in_perspective(unsigned texture, GLint env, const float colour[4],
+                                                      int (*begin)(void))
 {
     glViewport(0, 0, 64, 64);
     glClearColor(0, 1, 0, 1);
@@ -418,33 +419,33 @@ static std::vector<unsigned char> sky_face_in_perspective(unsigned texture, int 
     glLoadIdentity();
     glRotatef(30.0f, 0, 1, 0);
     glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_TEXTURE_2D);
     texture_bind(texture);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
-    glColor4f(1, 1, 1, 1);
-    int used = program && ground_program_begin_sky();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, env);
+    glColor4fv(colour);
+    int used = begin && begin();
     glBegin(GL_QUADS);
     const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
     for (const auto &c : corners) {
         glTexCoord2f((c[0] + 1) / 2, (c[1] + 1) / 2);
-        glVertex3f(c[0] * 2, c[1] * 2, -2);
+        glVertex3f(c[0] * 20, c[1] * 20, -20);
     }
     glEnd();
     if (used)
         ground_program_end();
     glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
     std::vector<unsigned char> p(64 * 64 * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, 64, 64, GL_RGB, GL_UNSIGNED_BYTE, p.data());
     return p;
 }
 
-TEST(terrain_draw, the_sky_program_draws_the_decal_the_fixed_function_pipeline_draws)
+// 16 x 16 RGBA, its alpha from 0 at the left to 1 at the right.
+static GLuint alpha_ramp_texture(void)
 {
-    NEED_GL_WINDOW();
-    if (!gl_has_fragment_shader || !gl_has_vertex_shader)
-        GTEST_SKIP() << "no shaders";
     std::vector<unsigned char> texels(16 * 16 * 4);
     for (int y = 0; y < 16; y++)
         for (int x = 0; x < 16; x++) {
@@ -452,7 +453,7 @@ TEST(terrain_draw, the_sky_program_draws_the_decal_the_fixed_function_pipeline_d
             p[0] = (unsigned char)(x * 16);
             p[1] = (unsigned char)(y * 16);
             p[2] = 40;
-            p[3] = (unsigned char)(x * 17);  // clear at the left, opaque at the right
+            p[3] = (unsigned char)(x * 17);
         }
     GLuint texture = 0;
     glGenTextures(1, &texture);
@@ -460,15 +461,56 @@ TEST(terrain_draw, the_sky_program_draws_the_decal_the_fixed_function_pipeline_d
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    return texture;
+}
+
+TEST(terrain_draw, the_sky_program_draws_the_decal_the_fixed_function_pipeline_draws)
+{
+    NEED_GL_WINDOW();
+    if (!gl_has_fragment_shader || !gl_has_vertex_shader)
+        GTEST_SKIP() << "no shaders";
+    GLuint texture = alpha_ramp_texture();
+    const float white[4] = {1, 1, 1, 1};
     int switches = shader_switch_count;
-    std::vector<unsigned char> fixed = sky_face_in_perspective(texture, 0);
-    std::vector<unsigned char> programmed = sky_face_in_perspective(texture, 1);
+    std::vector<unsigned char> fixed = face_in_perspective(texture, GL_DECAL, white, nullptr);
+    std::vector<unsigned char> programmed = face_in_perspective(texture, GL_DECAL, white, ground_program_begin_sky);
     EXPECT_EQ(shader_switch_count - switches, 2);
     EXPECT_LE(largest_difference(fixed, programmed), 2);
     // The clear side shows the white under the decal, the opaque side the texture's colour.
     size_t left = (32 * 64 + 2) * 3, right = (32 * 64 + 61) * 3;
     EXPECT_GT(programmed[left + 2], 150);
     EXPECT_LT(programmed[right + 2], 80);
+    GLint current = -1;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(current, (GLint)shader_programs[shader_current]) << "the program selected before";
+    glDeleteTextures(1, &texture);
+}
+
+TEST(terrain_draw, the_tinted_program_draws_what_the_fixed_function_pipeline_modulates)
+{
+    NEED_GL_WINDOW();
+    if (!gl_has_fragment_shader || !gl_has_vertex_shader)
+        GTEST_SKIP() << "no shaders";
+    GLuint texture = alpha_ramp_texture();
+    const float tint[4] = {0.9f, 0.5f, 0.7f, 0.8f}, grey[4] = {0.5f, 0.6f, 0.7f, 1.0f};
+    glFogi(GL_FOG_MODE, GL_EXP);
+    glFogf(GL_FOG_DENSITY, 0.03f);
+    glFogfv(GL_FOG_COLOR, grey);
+    std::vector<unsigned char> pictures[2][2];  // [fog][program]
+    for (int fog = 0; fog < 2; fog++) {
+        if (fog)
+            glEnable(GL_FOG);
+        int switches = shader_switch_count;
+        pictures[fog][0] = face_in_perspective(texture, GL_MODULATE, tint, nullptr);
+        pictures[fog][1] = face_in_perspective(texture, GL_MODULATE, tint, ground_program_begin_tinted);
+        EXPECT_EQ(shader_switch_count - switches, 2) << "fog " << fog;
+        glDisable(GL_FOG);
+        EXPECT_LE(largest_difference(pictures[fog][0], pictures[fog][1]), 2) << "fog " << fog;
+    }
+    // The tint and the fog both show: a wrong modulation or a lost fog would not hide here.
+    EXPECT_GT(largest_difference(pictures[0][1], pictures[1][1]), 40);
+    const float white[4] = {1, 1, 1, 1};
+    EXPECT_GT(largest_difference(pictures[0][1], face_in_perspective(texture, GL_MODULATE, white, nullptr)), 40);
     GLint current = -1;
     glGetIntegerv(GL_CURRENT_PROGRAM, &current);
     EXPECT_EQ(current, (GLint)shader_programs[shader_current]) << "the program selected before";
