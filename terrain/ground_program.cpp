@@ -32,27 +32,31 @@ static const char *const SKY_FRAGMENT =
 
 // The fog's exponent, e^(-density z) as 2^(-density z / ln 2) on the eye plane distance z as the
 // fixed-function fog takes it, is linear in the vertex and so interpolates exactly.
-static const char *const GROUND_FOG_VERTEX =
-    "varying vec2 uv;\n"
-    "varying float fog_exponent;\n"
-    "void main()\n"
-    "{\n"
-    "    vec4 eye = gl_ModelViewMatrix * gl_Vertex;\n"
-    "    uv = gl_MultiTexCoord0.st;\n"
-    "    fog_exponent = abs(eye.z) * (gl_Fog.density * -1.442695);\n"
-    "    gl_Position = ftransform();\n"
-    "}\n";
+#define FOG_VERTEX(colour_line) \
+    "varying vec2 uv;\n" \
+    "varying float fog_exponent;\n" \
+    "void main()\n" \
+    "{\n" \
+    "    vec4 eye = gl_ModelViewMatrix * gl_Vertex;\n" \
+    "    uv = gl_MultiTexCoord0.st;\n" \
+    colour_line \
+    "    fog_exponent = abs(eye.z) * (gl_Fog.density * -1.442695);\n" \
+    "    gl_Position = ftransform();\n" \
+    "}\n"
 
-static const char *const GROUND_FOG_FRAGMENT =
-    "uniform sampler2D tex;\n"
-    "varying vec2 uv;\n"
-    "varying float fog_exponent;\n"
-    "void main()\n"
-    "{\n"
-    "    vec4 colour = texture2D(tex, uv);\n"
-    "    float fog = clamp(exp2(fog_exponent), 0.0, 1.0);\n"
-    "    gl_FragColor = vec4(mix(gl_Fog.color.rgb, colour.rgb, fog), colour.a);\n"
-    "}\n";
+#define FOG_FRAGMENT(colour_expression) \
+    "uniform sampler2D tex;\n" \
+    "varying vec2 uv;\n" \
+    "varying float fog_exponent;\n" \
+    "void main()\n" \
+    "{\n" \
+    "    vec4 colour = " colour_expression ";\n" \
+    "    float fog = clamp(exp2(fog_exponent), 0.0, 1.0);\n" \
+    "    gl_FragColor = vec4(mix(gl_Fog.color.rgb, colour.rgb, fog), colour.a);\n" \
+    "}\n"
+
+static const char *const GROUND_FOG_VERTEX = FOG_VERTEX("");
+static const char *const GROUND_FOG_FRAGMENT = FOG_FRAGMENT("texture2D(tex, uv)");
 
 // The billboards that stand on the ground (trees, spectators, flaggers): their texture times
 // their tint, as the fixed-function pipeline modulates it, then the fog as the ground's.
@@ -73,28 +77,8 @@ static const char *const TINTED_FRAGMENT =
     "    gl_FragColor = texture2D(tex, uv) * gl_Color;\n"
     "}\n";
 
-static const char *const TINTED_FOG_VERTEX =
-    "varying vec2 uv;\n"
-    "varying float fog_exponent;\n"
-    "void main()\n"
-    "{\n"
-    "    vec4 eye = gl_ModelViewMatrix * gl_Vertex;\n"
-    "    uv = gl_MultiTexCoord0.st;\n"
-    "    gl_FrontColor = gl_Color;\n"
-    "    fog_exponent = abs(eye.z) * (gl_Fog.density * -1.442695);\n"
-    "    gl_Position = ftransform();\n"
-    "}\n";
-
-static const char *const TINTED_FOG_FRAGMENT =
-    "uniform sampler2D tex;\n"
-    "varying vec2 uv;\n"
-    "varying float fog_exponent;\n"
-    "void main()\n"
-    "{\n"
-    "    vec4 colour = texture2D(tex, uv) * gl_Color;\n"
-    "    float fog = clamp(exp2(fog_exponent), 0.0, 1.0);\n"
-    "    gl_FragColor = vec4(mix(gl_Fog.color.rgb, colour.rgb, fog), colour.a);\n"
-    "}\n";
+static const char *const TINTED_FOG_VERTEX = FOG_VERTEX("    gl_FrontColor = gl_Color;\n");
+static const char *const TINTED_FOG_FRAGMENT = FOG_FRAGMENT("texture2D(tex, uv) * gl_Color");
 
 enum { GROUND_PLAIN, GROUND_FOG, SKY, TINTED, TINTED_FOG, PROGRAM_COUNT };
 static GLhandleARB programs[PROGRAM_COUNT], vertex_objects[PROGRAM_COUNT], fragment_objects[PROGRAM_COUNT];
