@@ -311,6 +311,23 @@ static int largest_difference(const std::vector<unsigned char> &a, const std::ve
     return most;
 }
 
+// After the ground's own programs, the shader module's selection is back.
+static void expect_the_program_selected_before(void)
+{
+    GLint current = -1;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(current, (GLint)shader_programs[shader_current]) << "the program selected before";
+}
+
+// GL's exponential fog of this density towards a blue grey (still off).
+static void exponential_fog_set(float density)
+{
+    const float grey[4] = {0.5f, 0.6f, 0.7f, 1.0f};
+    glFogi(GL_FOG_MODE, GL_EXP);
+    glFogf(GL_FOG_DENSITY, density);
+    glFogfv(GL_FOG_COLOR, grey);
+}
+
 TEST(terrain_draw, the_ground_program_draws_what_the_fixed_function_pipeline_draws)
 {
     NEED_GL_WINDOW();
@@ -325,10 +342,7 @@ TEST(terrain_draw, the_ground_program_draws_what_the_fixed_function_pipeline_dra
     t->view_direction[1] = -0.26f;
     for (int k = 0; k < 100; k++)
         ground_clipmap_update(t);
-    const float grey[4] = {0.5f, 0.6f, 0.7f, 1.0f};
-    glFogi(GL_FOG_MODE, GL_EXP);
-    glFogf(GL_FOG_DENSITY, 0.02f);
-    glFogfv(GL_FOG_COLOR, grey);
+    exponential_fog_set(0.02f);
     std::vector<unsigned char> pictures[2][2];  // [fog][program]
     for (int fog = 0; fog < 2; fog++) {
         if (fog)
@@ -351,9 +365,7 @@ TEST(terrain_draw, the_ground_program_draws_what_the_fixed_function_pipeline_dra
     EXPECT_EQ(shader_switch_count, switches) << "linear fog";
     glDisable(GL_FOG);
     glFogi(GL_FOG_MODE, GL_EXP);
-    GLint current = -1;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
-    EXPECT_EQ(current, (GLint)shader_programs[shader_current]) << "the program selected before";
+    expect_the_program_selected_before();
     // Both colours of the checks show, and the fog greys the far ground.
     int red = 0, blue = 0;
     for (size_t i = 0; i < pictures[0][1].size(); i += 3) {
@@ -480,9 +492,7 @@ TEST(terrain_draw, the_sky_program_draws_the_decal_the_fixed_function_pipeline_d
     size_t left = (32 * 64 + 2) * 3, right = (32 * 64 + 61) * 3;
     EXPECT_GT(programmed[left + 2], 150);
     EXPECT_LT(programmed[right + 2], 80);
-    GLint current = -1;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
-    EXPECT_EQ(current, (GLint)shader_programs[shader_current]) << "the program selected before";
+    expect_the_program_selected_before();
     glDeleteTextures(1, &texture);
 }
 
@@ -492,10 +502,8 @@ TEST(terrain_draw, the_tinted_program_draws_what_the_fixed_function_pipeline_mod
     if (!gl_has_fragment_shader || !gl_has_vertex_shader)
         GTEST_SKIP() << "no shaders";
     GLuint texture = alpha_ramp_texture();
-    const float tint[4] = {0.9f, 0.5f, 0.7f, 0.8f}, grey[4] = {0.5f, 0.6f, 0.7f, 1.0f};
-    glFogi(GL_FOG_MODE, GL_EXP);
-    glFogf(GL_FOG_DENSITY, 0.03f);
-    glFogfv(GL_FOG_COLOR, grey);
+    const float tint[4] = {0.9f, 0.5f, 0.7f, 0.8f};
+    exponential_fog_set(0.03f);
     std::vector<unsigned char> pictures[2][2];  // [fog][program]
     for (int fog = 0; fog < 2; fog++) {
         if (fog)
@@ -511,8 +519,6 @@ TEST(terrain_draw, the_tinted_program_draws_what_the_fixed_function_pipeline_mod
     EXPECT_GT(largest_difference(pictures[0][1], pictures[1][1]), 40);
     const float white[4] = {1, 1, 1, 1};
     EXPECT_GT(largest_difference(pictures[0][1], face_in_perspective(texture, GL_MODULATE, white, nullptr)), 40);
-    GLint current = -1;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
-    EXPECT_EQ(current, (GLint)shader_programs[shader_current]) << "the program selected before";
+    expect_the_program_selected_before();
     glDeleteTextures(1, &texture);
 }
