@@ -32,6 +32,8 @@ void camera_chase_control(chase_state *c, const float *channels);
 void camera_free_control(const float *channels, const bike *viewed, int paused);
 
 void scene_draw_lens_flares(const float position[3], const float orientation[9]);
+// 1 when a light's flare reads a pixel of the window rectangle x0 <= x < x1, y0 <= y < y1.
+int lens_flares_read_within(const float position[3], const float orientation[9], int x0, int y0, int x1, int y1);
 
 // Only the tests call these:
 // Placements: eye and orientation (row by row, columns right, up and backward).

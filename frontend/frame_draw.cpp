@@ -3,6 +3,7 @@
 #include "frontend/capture.h"
 #include "frontend/overlay_text.h"
 #include "frontend/instruments.h"
+#include "frontend/instruments_mask.h"
 #include "frontend/frame_loop.h"
 #include "frontend/cmdline.h"
 #include "core/game_state.h"
@@ -62,6 +63,7 @@ void frame_view_draw(frame_loop_state *s)
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     bike *b = race_slot_valid(viewed_slot) ? bike_slots[viewed_slot] : nullptr;
     int local = race_slot_valid(viewed_slot) && slot_control[viewed_slot] == CONTROL_LOCAL;
+    hud_mask_frame = run.show_hud && (s->view == VIEW_FIRST_PERSON || s->view == VIEW_CHASE);
     switch (s->view) {
     case VIEW_FIRST_PERSON:
         scene_draw_first_person(bike_get_rider_body(b), viewed_slot);
@@ -77,6 +79,7 @@ void frame_view_draw(frame_loop_state *s)
     case VIEW_EDITOR: frontend_up.editor_draw(); break;
     default: loading_screen_draw(""); break;
     }
+    hud_mask_frame = 0;
 }
 
 // 0 when the buffer swap failed.

@@ -341,7 +341,7 @@ static void draw_track_map(int slot)
     glPushMatrix();
     glLoadIdentity();
     glTranslatef(view_half_width, view_half_height, -1.0f);
-    float scale = view_half_height * 0.46680502547313985f;
+    float scale = view_half_height * HUD_MAP_SCALE;
     glScalef(scale, scale, scale);
     glTranslatef(-1.0f, 0.0f, 0.0f);
     glRotatef(90.0f, 1.0f, 0.0f, 0.0f);

@@ -6,6 +6,7 @@ struct bike;
 
 constexpr int HUD_TEXT_LENGTH = 64;
 constexpr int HUD_LAPPING_LENGTH = 1024;
+constexpr float HUD_MAP_SCALE = 0.46680502547313985f;  // the track map's side, of view_half_height
 
 // The pitboard's lines; an empty line is not drawn.
 struct hud_pitboard {

@@ -22,9 +22,11 @@ static float edge_fade(float s, float half, float k)
     return 1.0f;
 }
 
-static void flare_evaluate(lens_flare *f, const float position[3], const float o[9])
+// Where the light lies on the view plane, its distance along the view and the window pixel
+// its flare reads; 0 when the light is outside the view.
+static int flare_pixel(const lens_flare *f, const float position[3], const float o[9], float screen[2],
+                       float *depth, int *px, int *py)
 {
-    f->visibility = 0.0f;
     float v[3];
     for (int i = 0; i < 3; i++)
         v[i] = f->at_infinity ? f->position[i] : f->position[i] - position[i];
@@ -33,14 +35,27 @@ static void flare_evaluate(lens_flare *f, const float position[3], const float o
         c[i] = v[0] * o[i] + v[1] * o[3 + i] + v[2] * o[6 + i];
     float hw = view_half_width, hh = view_half_height;
     if (!(c[2] < 0.0f) || fabsf(c[0]) > -c[2] * hw || fabsf(c[1]) > -c[2] * hh)
-        return;
+        return 0;
     float sx = c[0] * (-1.0f / c[2]), sy = c[1] * (-1.0f / c[2]);
-    f->screen_position[0] = sx;
-    f->screen_position[1] = sy;
-    int px = (int)(clampf((sx + hw) / (2 * hw), 0, 1) * (float)screen_width);
-    int py = (int)(clampf((sy + hh) / (2 * hh), 0, 1) * (float)screen_height);
-    if (px < 0 || py < 0 || px >= screen_width || py >= screen_height)
+    screen[0] = sx;
+    screen[1] = sy;
+    *depth = -c[2];
+    *px = (int)(clampf((sx + hw) / (2 * hw), 0, 1) * (float)screen_width);
+    *py = (int)(clampf((sy + hh) / (2 * hh), 0, 1) * (float)screen_height);
+    return *px >= 0 && *py >= 0 && *px < screen_width && *py < screen_height;
+}
+
+static int flares_shown(void) { return cfg_lens_flare.current == 1 && lens_flares.count > 0 && lens_flares.data; }
+
+static void flare_evaluate(lens_flare *f, const float position[3], const float o[9])
+{
+    f->visibility = 0.0f;
+    int px, py;
+    float depth;
+    if (!flare_pixel(f, position, o, f->screen_position, &depth, &px, &py))
         return;
+    float sx = f->screen_position[0], sy = f->screen_position[1];
+    float hw = view_half_width, hh = view_half_height;
     unsigned char rgb[3] = {0, 0, 0};
     glReadPixels(px, py, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
     if (rgb[0] <= 223 || rgb[1] <= 223 || rgb[2] <= 223)
@@ -48,7 +63,7 @@ static void flare_evaluate(lens_flare *f, const float position[3], const float o
     float z_buffer = 1.0f;
     glReadPixels(px, py, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &z_buffer);
     float l = linear_depth(z_buffer);
-    float own = f->at_infinity ? 0.4f : clampf((-c[2] - 0.25f) * 0.00020001f, 0.0f, 1.0f);
+    float own = f->at_infinity ? 0.4f : clampf((depth - 0.25f) * 0.00020001f, 0.0f, 1.0f);
     if (l < own)
         return;
     float k = fminf(hw, hh) / 32.0f;
@@ -77,9 +92,24 @@ static void flare_draw(const lens_flare *f)
     }
 }
 
+int lens_flares_read_within(const float position[3], const float orientation[9], int x0, int y0, int x1, int y1)
+{
+    if (!flares_shown())
+        return 0;
+    const lens_flare *flares = (const lens_flare *)lens_flares.data;
+    for (int i = 0; i < lens_flares.count; i++) {
+        float screen[2], depth;
+        int px, py;
+        if (flare_pixel(&flares[i], position, orientation, screen, &depth, &px, &py) && px >= x0 && px < x1 &&
+            py >= y0 && py < y1)
+            return 1;
+    }
+    return 0;
+}
+
 void scene_draw_lens_flares(const float position[3], const float orientation[9])
 {
-    if (cfg_lens_flare.current != 1 || lens_flares.count <= 0 || !lens_flares.data)
+    if (!flares_shown())
         return;
     lens_flare *flares = (lens_flare *)lens_flares.data;
     for (int i = 0; i < lens_flares.count; i++)

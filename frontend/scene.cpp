@@ -3,6 +3,7 @@
 #include "core/helpers.h"
 #include "frontend/cameras.h"
 #include "frontend/cmdline.h"
+#include "frontend/instruments_mask.h"
 #include "core/game_state.h"
 #include "gfx/view_state.h"
 #include "frontend/settings.h"
@@ -247,6 +248,7 @@ void scene_draw(const float position[3], const float orientation[9], int first_p
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);  // the whole frame's (frame_view_draw)
     glDepthFunc(GL_LEQUAL);
+    hud_mask_scene(position, orientation);
     if (fog_density > 0.0f)
         glEnable(GL_FOG);
     glTranslatef(-position[0], -position[1], -position[2]);

@@ -4,6 +4,13 @@
 #include "../race/race_fixture.h"
 #include "../gfx/gl_fixture.h"
 #include "frontend/instruments.h"
+#include "frontend/cameras.h"
+#include "frontend/instruments_mask.h"
+#include "frontend/scene.h"
+#include "frontend/settings.h"
+#include "gfx/image.h"
+#include "gfx/texture.h"
+#include "terrain/lighting.h"
 #include "core/game_state.h"
 #include "gfx/view_state.h"
 #include "frontend/riding_aids.h"
@@ -317,4 +324,95 @@ TEST_F(instruments_window, the_lean_arc_runs_clockwise_from_its_first_angle)
     EXPECT_TRUE(pixel_near(gl_pixel(32 + 17, 32 + 17), {0, 0, 0, 0}, 4));          // upper right
     EXPECT_TRUE(pixel_near(gl_pixel(32 - 17, 32 - 17), {0, 0, 0, 0}, 4));          // lower left
     EXPECT_TRUE(pixel_near(gl_pixel(32, 32), {0, 0, 0, 0}, 4));                    // inside the inner radius
+}
+
+// ---- the scene's pixels under the map: masked only where the map alone decides them
+
+// An 8 x 8 map the way the game uploads one (clamped, mipmapped), blue with its border texels
+// at border_alpha; depth 3 drops the alpha.
+static unsigned map_upload(int depth, int border_alpha)
+{
+    std::vector<unsigned char> chain(image_chain_pixels(8, 8) * depth);
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 8; x++) {
+            unsigned char *p = &chain[(size_t)(y * 8 + x) * depth];
+            p[0] = (unsigned char)(x * 30), p[1] = (unsigned char)(y * 30), p[2] = 255;
+            if (depth == 4)
+                p[3] = (unsigned char)(x == 0 || y == 0 || x == 7 || y == 7 ? border_alpha : 255);
+        }
+    image_build_mips(chain.data(), 8, 8, depth, 0);
+    texture_generation++;  // a new track's textures
+    return (unsigned)texture_upload(chain.data(), 8, 8, depth, 0, 0);
+}
+
+TEST_F(instruments_window, the_scene_is_masked_only_where_the_map_alone_decides_the_pixels)
+{
+    GL_TEST_WINDOW();
+    prepare();
+    prepare_map();
+    rider_at(0, {10}, 90, 90);  // its arrow off the map's middle
+    race_update_standings();
+    screen_width = screen_height = GL_TEST_SIZE;
+    const float eye[3] = {0, 0, 0}, ahead[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    struct { int depth, border_alpha, flare_on_map, masks; } cases[] = {
+        {4, 255, 0, 1}, {3, 255, 0, 1}, {4, 128, 0, 0}, {4, 254, 0, 0}, {4, 255, 1, 0}};
+    for (auto &c : cases) {
+        track_map_texture = map_upload(c.depth, c.border_alpha);
+        scene_set_projection(GL_TEST_SIZE, GL_TEST_SIZE);
+        // The sun straight behind the map's middle, over a white scene far enough for its flare.
+        float side = view_half_height * HUD_MAP_SCALE;
+        lens_flare sun = {};
+        sun.at_infinity = 1;
+        sun.position[0] = c.flare_on_map ? view_half_width - side / 2 : 0.0f;
+        sun.position[1] = c.flare_on_map ? view_half_height - side / 2 : 0.0f;
+        sun.position[2] = -1.0f;
+        growable_array_create(&lens_flares, sizeof(lens_flare));
+        growable_array_append(&lens_flares, &sun);
+        cfg_lens_flare.current = 1;
+        auto frame = [&](int mask, int *masked, float *flare) {
+            scene_set_projection(GL_TEST_SIZE, GL_TEST_SIZE);
+            glEnable(GL_DEPTH_TEST);
+            glDepthMask(GL_TRUE);
+            glClearColor(0, 0, 0, 0);
+            glClearDepth(1.0);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glDepthFunc(GL_LEQUAL);
+            hud_mask_frame = mask;
+            *masked = hud_mask_scene(eye, ahead);
+            hud_mask_frame = 0;
+            glDisable(GL_TEXTURE_2D);
+            glDisable(GL_BLEND);
+            glColor4f(1, 1, 1, 1);
+            float z = 4000.0f, w = 2 * z * view_half_width, h = 2 * z * view_half_height;
+            glBegin(GL_QUADS);
+            glVertex3f(-w, -h, -z), glVertex3f(w, -h, -z), glVertex3f(w, h, -z), glVertex3f(-w, h, -z);
+            glEnd();
+            glDepthFunc(GL_ALWAYS);
+            scene_draw_lens_flares(eye, ahead);
+            *flare = ((lens_flare *)lens_flares.data)->visibility;
+            hud_draw(0);
+            std::vector<unsigned char> rgba(GL_TEST_SIZE * GL_TEST_SIZE * 4);
+            glReadPixels(0, 0, GL_TEST_SIZE, GL_TEST_SIZE, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            return rgba;
+        };
+        int masked = 0, unmasked = 0;
+        float flare = 0, unmasked_flare = 0;
+        auto plain = frame(0, &unmasked, &unmasked_flare);
+        auto with_mask = frame(1, &masked, &flare);
+        EXPECT_EQ(unmasked, 0);
+        EXPECT_EQ(masked > 0, c.masks != 0) << c.depth << " " << c.border_alpha << " " << c.flare_on_map;
+        EXPECT_EQ(flare, unmasked_flare) << c.flare_on_map;
+        EXPECT_TRUE(plain == with_mask) << c.depth << " " << c.border_alpha << " " << c.flare_on_map;
+        // The map shows over the white scene at its middle either way.
+        EXPECT_TRUE(pixel_near(gl_pixel(GL_TEST_SIZE - 8, GL_TEST_SIZE - 8), {105, 105, 255, 255}, 40));
+        growable_array_free(&lens_flares);
+    }
+    hud_rect r;
+    ASSERT_TRUE(hud_map_pixels(GL_TEST_SIZE, GL_TEST_SIZE, &r));
+    float edge = GL_TEST_SIZE * (1.0f - 0.5f * HUD_MAP_SCALE);  // the map's edge, between pixels
+    EXPECT_EQ(r.x0, (int)ceilf(edge));
+    EXPECT_EQ(r.y0, (int)ceilf(edge));
+    cfg_lens_flare.current = 0;
+    track_map_texture = 0;
+    track_terrain = nullptr;
 }
