@@ -12,6 +12,7 @@
 #include "gfx/gl_ext.h"
 #include "race/race_progress.h"
 #include "race/series.h"
+#include "terrain/ground_program.h"
 #include "terrain/terrain.h"
 #include "track/timing_gates.h"
 #include "track/track.h"
@@ -22,6 +23,17 @@
 static const float LEAN_LIMIT = 0.6283185307179586f;  // pi / 5: beyond it the arc turns red
 static const float START_TEXT_SECONDS = 3.0f;
 
+static int textured_program;  // 1 while the tinted program draws the textured quads
+
+// With shaders, the tinted program gives what GL_MODULATE gives (fog is off here) without the
+// projective q the fixed-function pipeline interpolates and divides by per pixel.
+static void textured_program_end(void)
+{
+    if (textured_program)
+        ground_program_end();
+    textured_program = 0;
+}
+
 static void begin_textured(unsigned texture)
 {
     glEnable(GL_BLEND);
@@ -30,10 +42,13 @@ static void begin_textured(unsigned texture)
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     texture_bind(texture);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    if (!textured_program)
+        textured_program = ground_program_begin_tinted();
 }
 
 static void begin_flat(void)
 {
+    textured_program_end();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_TEXTURE_2D);
@@ -260,6 +275,7 @@ static void draw_pitboard(int slot)
     glScalef(scale, scale, 1.0f);
     begin_textured(pitboard_texture);
     quad(0.0f, 0.8125f, 1.0f, 0.125f, 0.0f, 0.1875f, 1.0f, 0.875f);
+    textured_program_end();  // the text keeps its own texturing
     glTranslatef(0.371094f, 0.679688f, 0.0f);
     glScalef(0.0703125f, 0.0703125f, 1.0f);
     text_draw(0, 0, 0, 1, board.number);
@@ -412,6 +428,7 @@ void hud_draw(int slot)
             hud_draw_lean_indicator(b);
     }
     draw_track_map(slot);
+    textured_program_end();
     draw_start_text();
     glPopAttrib();
 }

@@ -9,6 +9,7 @@
 #include "frontend/scene.h"
 #include "frontend/settings.h"
 #include "gfx/image.h"
+#include "gfx/shader.h"
 #include "gfx/texture.h"
 #include "terrain/lighting.h"
 #include "core/game_state.h"
@@ -20,6 +21,7 @@
 #include "terrain/terrain.h"
 #include "track/track.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
 
 static hud_pitboard board;
@@ -324,6 +326,46 @@ TEST_F(instruments_window, the_lean_arc_runs_clockwise_from_its_first_angle)
     EXPECT_TRUE(pixel_near(gl_pixel(32 + 17, 32 + 17), {0, 0, 0, 0}, 4));          // upper right
     EXPECT_TRUE(pixel_near(gl_pixel(32 - 17, 32 - 17), {0, 0, 0, 0}, 4));          // lower left
     EXPECT_TRUE(pixel_near(gl_pixel(32, 32), {0, 0, 0, 0}, 4));                    // inside the inner radius
+}
+
+TEST_F(instruments_window, draw_alike_through_the_tinted_program_and_the_fixed_function_pipeline)
+{
+    GL_TEST_WINDOW();
+    prepare();
+    prepare_map();
+    std::vector<unsigned char> ramp;  // colour and alpha across and down
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 8; x++)
+            for (int c : {x * 36, y * 36, 255 - x * 18, 60 + (x + y) * 13})
+                ramp.push_back((unsigned char)c);
+    tach_texture = pitboard_texture = track_map_texture = make_texture(8, 8, ramp);
+    glBindTexture(GL_TEXTURE_2D, tach_texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    bike *b = rider_at(0, {10}, 30, 60);
+    b->gear = 4;
+    race_update_standings();
+    const float s = 0.23340251273656992f, m = 0.46680502547313985f;
+    const float views[3][4] = {{-1, 1, -1, 1}, {1 - 2 * s, 1, -1, -1 + 2 * s}, {1 - m, 1, 1 - m, 1}};
+    int shaders = gl_has_fragment_shader;
+    for (auto &v : views) {
+        std::vector<unsigned char> drawn[2];
+        for (int program = 0; program < 2; program++) {
+            gl_has_fragment_shader = program && shaders;
+            look_at(v[0], v[1], v[2], v[3]);
+            int switches = shader_switch_count;
+            hud_draw(0);
+            EXPECT_EQ(shader_switch_count > switches, program && shaders);
+            drawn[program].resize(GL_TEST_SIZE * GL_TEST_SIZE * 4);
+            glReadPixels(0, 0, GL_TEST_SIZE, GL_TEST_SIZE, GL_RGBA, GL_UNSIGNED_BYTE, drawn[program].data());
+        }
+        int worst = 0;
+        for (size_t i = 0; i < drawn[0].size(); i++)
+            worst = std::max(worst, abs(drawn[0][i] - drawn[1][i]));
+        EXPECT_LE(worst, 1) << v[0] << " " << v[2];
+    }
+    gl_has_fragment_shader = shaders;
+    track_map_texture = 0;
+    track_terrain = nullptr;
 }
 
 // ---- the scene's pixels under the map: masked only where the map alone decides them
