@@ -2,20 +2,31 @@
 // scene's depth (a blit, nearest sample) and a colour of (0, 0, 0, 1); each particle, farthest
 // first, adds its premultiplied colour and multiplies the alpha by the light it lets through,
 // so that laying the layer over the scene (one, source alpha) gives what blending every
-// particle into the scene itself gives, at a quarter of the pixels.
+// particle into the scene itself gives, at a quarter of the pixels. The nearest particles,
+// whose texels span several screen pixels, may go into a second layer at a quarter of the
+// resolution, begun the same way and laid into the first over what was drawn there before.
 #include "frontend/particle_layer.h"
 #include "gfx/gl_ext.h"
 #include "gfx/texture.h"
 #include "platform/vorn_log.h"
 #include "platform/vorn_window.h"
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
 static PFNGLBLITFRAMEBUFFEREXTPROC blit_framebuffer;
 static PFNGLBLENDFUNCSEPARATEEXTPROC blend_func_separate;
 static int refused;  // the driver lacks what the layer needs, or refused it once
-static unsigned framebuffer, colour, depth;
-static int layer_width, layer_height, screen_w, screen_h;
+static int screen_w, screen_h;
+
+struct layer {
+    unsigned framebuffer, colour, depth;
+    int width, height;
+    int refused;  // the coarse layer only: the driver refused it once
+};
+static layer fine, coarse;
+static int coarse_ready;   // the coarse layer holds the scene's depth and its clear colour
+static int coarse_active;  // the particles now go into it
 
 static int entry_points(void)
 {
@@ -41,30 +52,32 @@ static GLenum window_depth_format(int *with_stencil)
     return bits >= 32 ? GL_DEPTH_COMPONENT32 : bits >= 24 ? GL_DEPTH_COMPONENT24 : GL_DEPTH_COMPONENT16;
 }
 
-static void layer_free(void)
+static void layer_free(layer *l)
 {
-    if (framebuffer)
-        p_glDeleteFramebuffersEXT(1, &framebuffer);
-    if (depth)
-        p_glDeleteRenderbuffersEXT(1, &depth);
-    if (colour)
-        glDeleteTextures(1, &colour);
-    framebuffer = depth = colour = 0;
-    layer_width = layer_height = 0;
+    if (l->framebuffer)
+        p_glDeleteFramebuffersEXT(1, &l->framebuffer);
+    if (l->depth)
+        p_glDeleteRenderbuffersEXT(1, &l->depth);
+    if (l->colour)
+        glDeleteTextures(1, &l->colour);
+    l->framebuffer = l->depth = l->colour = 0;
+    l->width = l->height = 0;
 }
 
 void particle_layer_forget(void)
 {
-    framebuffer = depth = colour = 0;
-    layer_width = layer_height = 0;
+    fine = layer{};
+    coarse = layer{};
+    coarse_ready = coarse_active = 0;
     refused = 0;
     blit_framebuffer = nullptr;
     blend_func_separate = nullptr;
 }
 
-static int layer_make(int w, int h)
+static int layer_make(layer *l, int w, int h)
 {
-    layer_free();
+    layer_free(l);
+    unsigned framebuffer = 0, colour = 0, depth = 0;
     int stencil = 0;
     GLenum format = window_depth_format(&stencil);
     glGenTextures(1, &colour);
@@ -86,13 +99,17 @@ static int layer_make(int w, int h)
         p_glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, depth);
     GLenum status = p_glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
     p_glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    l->framebuffer = framebuffer;
+    l->colour = colour;
+    l->depth = depth;
     if (status != GL_FRAMEBUFFER_COMPLETE_EXT) {
-        vorn_log("Particle layer: framebuffer status %x, drawing particles at full size\n", (unsigned)status);
-        layer_free();
+        vorn_log("Particle layer: framebuffer status %x, drawing particles at %s\n", (unsigned)status,
+                 l == &fine ? "full size" : "half size");
+        layer_free(l);
         return 0;
     }
-    layer_width = w;
-    layer_height = h;
+    l->width = w;
+    l->height = h;
     vorn_log("Particle layer: %dx%d\n", w, h);
     return 1;
 }
@@ -107,7 +124,7 @@ int particle_layer_ready(int width, int height)
         return 0;
     }
     int w = (width + 1) / 2, h = (height + 1) / 2;
-    if ((w != layer_width || h != layer_height) && !layer_make(w, h)) {
+    if ((w != fine.width || h != fine.height) && !layer_make(&fine, w, h)) {
         refused = 1;
         return 0;
     }
@@ -118,84 +135,199 @@ int particle_layer_ready(int width, int height)
 
 // The layer's work stays within the particles' rectangle: the layer pixels under it with a
 // margin of two, so that the filtering at its edge reads cleared pixels, and the screen
-// pixels under it.
-static int inner[4];
+// pixels under it; the coarse layer's within its own particles' rectangle, inside the first.
+static int inner[4], coarse_inner[4];
 
 // The lay-over is narrowed further to the cells of the screen that some particle's own
 // rectangle touches: elsewhere the layer holds its cleared colour, which changes nothing.
 static const int CELL = 32;   // screen pixels, a multiple of the rasteriser's blocks
 static const int REACH = 4;   // screen pixels a layer pixel's filtering reaches beyond its own
-static std::vector<unsigned char> cells;
-static int cell_columns, cell_rows, covered;
+static const int COARSE_REACH = 12;  // the same through the coarse layer, then the first
+struct cover {
+    std::vector<unsigned char> cells;
+    int columns, rows, covered;
+};
+static cover all_cells, coarse_cells;  // the lay-over's; the coarse layer's lay-in
 
-void particle_layer_cover(const int rect[4])
+static void cover_mark(cover *c, const int rect[4], int reach)
 {
     int columns = (screen_w + CELL - 1) / CELL, rows = (screen_h + CELL - 1) / CELL;
-    if (columns != cell_columns || rows != cell_rows) {
-        cells.assign((size_t)columns * rows, 0);
-        cell_columns = columns;
-        cell_rows = rows;
-        covered = 0;
+    if (columns != c->columns || rows != c->rows) {
+        c->cells.assign((size_t)columns * rows, 0);
+        c->columns = columns;
+        c->rows = rows;
+        c->covered = 0;
     }
-    int x0 = (rect[0] - REACH) / CELL, y0 = (rect[1] - REACH) / CELL;
-    int x1 = (rect[2] + REACH) / CELL, y1 = (rect[3] + REACH) / CELL;
+    int x0 = (rect[0] - reach) / CELL, y0 = (rect[1] - reach) / CELL;
+    int x1 = (rect[2] + reach) / CELL, y1 = (rect[3] + reach) / CELL;
     x0 = x0 < 0 ? 0 : x0;
     y0 = y0 < 0 ? 0 : y0;
     x1 = x1 >= columns ? columns - 1 : x1;
     y1 = y1 >= rows ? rows - 1 : y1;
     for (int y = y0; y <= y1; y++)
         for (int x = x0; x <= x1; x++)
-            cells[(size_t)y * columns + x] = 1;
-    covered = 1;
+            c->cells[(size_t)y * columns + x] = 1;
+    c->covered = 1;
+}
+
+void particle_layer_cover(const int rect[4]) { cover_mark(&all_cells, rect, REACH); }
+
+void particle_layer_cover_coarse(const int rect[4])
+{
+    cover_mark(&all_cells, rect, COARSE_REACH);
+    cover_mark(&coarse_cells, rect, COARSE_REACH);
+}
+
+static void cover_clear_one(cover *c)
+{
+    if (c->covered)
+        c->cells.assign(c->cells.size(), 0);
+    c->covered = 0;
 }
 
 static void cover_clear(void)
 {
-    if (covered)
-        cells.assign(cells.size(), 0);
-    covered = 0;
+    cover_clear_one(&all_cells);
+    cover_clear_one(&coarse_cells);
 }
 
-int particle_layer_begin(const int bounds[4])
+// The covered cells as rectangles of screen pixels (x0, y0, x1, y1 each): each row's runs of
+// covered cells, rows with the same runs as the one below in the same rectangles.
+static void cover_rects(const cover *c, std::vector<int> *rects)
 {
-    int width = screen_w, height = screen_h, w = layer_width, h = layer_height;
+    rects->clear();
+    std::vector<int> runs, below;  // x0, x1 pairs, in cells
+    int start = 0;
+    for (int y = 0; y <= c->rows; y++) {
+        runs.clear();
+        for (int x = 0; y < c->rows && x < c->columns; x++) {
+            if (!c->cells[(size_t)y * c->columns + x])
+                continue;
+            int e = x;
+            while (e + 1 < c->columns && c->cells[(size_t)y * c->columns + e + 1])
+                e++;
+            runs.push_back(x);
+            runs.push_back(e + 1);
+            x = e;
+        }
+        if (y > 0 && runs == below)
+            continue;
+        for (size_t k = 0; k < below.size(); k += 2)
+            rects->insert(rects->end(), {below[k] * CELL, start * CELL, below[k + 1] * CELL, y * CELL});
+        below.swap(runs);
+        start = y;
+    }
+}
+
+// bounds within the screen, into out; 0 when nothing of them is left.
+static int bounds_clip(const int bounds[4], int out[4])
+{
     for (int a = 0; a < 2; a++) {
-        int side = a ? height : width;
-        inner[a] = bounds[a] < 0 ? 0 : bounds[a];
-        inner[a + 2] = bounds[a + 2] > side ? side : bounds[a + 2];
+        int side = a ? screen_h : screen_w;
+        out[a] = bounds[a] < 0 ? 0 : bounds[a];
+        out[a + 2] = bounds[a + 2] > side ? side : bounds[a + 2];
     }
-    if (inner[2] <= inner[0] || inner[3] <= inner[1]) {
-        cover_clear();
-        return 0;
-    }
+    return out[2] > out[0] && out[3] > out[1];
+}
+
+// The layer pixels of l (scale screen pixels each) under the screen rectangle r, with a margin.
+static void layer_rect(const layer *l, int scale, const int r[4], int margin, int out[4])
+{
+    out[0] = r[0] / scale - margin;
+    out[1] = r[1] / scale - margin;
+    out[2] = (r[2] + scale - 1) / scale + margin;
+    out[3] = (r[3] + scale - 1) / scale + margin;
+    out[0] = out[0] < 0 ? 0 : out[0];
+    out[1] = out[1] < 0 ? 0 : out[1];
+    out[2] = out[2] > l->width ? l->width : out[2];
+    out[3] = out[3] > l->height ? l->height : out[3];
+}
+
+// The scene's depth into l under the screen rectangle r, its colour cleared there; l bound.
+static int layer_start(layer *l, int scale, const int r[4])
+{
     while (glGetError() != GL_NO_ERROR) {
     }
-    int x0 = inner[0] / 2 - 2, y0 = inner[1] / 2 - 2, x1 = (inner[2] + 1) / 2 + 2, y1 = (inner[3] + 1) / 2 + 2;
-    x0 = x0 < 0 ? 0 : x0;
-    y0 = y0 < 0 ? 0 : y0;
-    x1 = x1 > w ? w : x1;
-    y1 = y1 > h ? h : y1;
+    int p[4];
+    layer_rect(l, scale, r, 2, p);
     glEnable(GL_SCISSOR_TEST);
-    glScissor(x0, y0, x1 - x0, y1 - y0);
+    glScissor(p[0], p[1], p[2] - p[0], p[3] - p[1]);
     p_glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, 0);
-    p_glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, framebuffer);
-    blit_framebuffer(0, 0, width, height, 0, 0, w, h, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
-    p_glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
-    if (glGetError() != GL_NO_ERROR) {
-        vorn_log("Particle layer: the depth copy failed, drawing particles at full size\n");
-        p_glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-        glDisable(GL_SCISSOR_TEST);
-        layer_free();
-        refused = 1;
-        cover_clear();
+    p_glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, l->framebuffer);
+    blit_framebuffer(0, 0, screen_w, screen_h, 0, 0, l->width, l->height, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    p_glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, l->framebuffer);
+    if (glGetError() != GL_NO_ERROR)
         return 0;
-    }
-    glViewport(0, 0, w, h);
+    glViewport(0, 0, l->width, l->height);
     float clear[4];
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glClearColor(clear[0], clear[1], clear[2], clear[3]);
+    return 1;
+}
+
+// The coarse layer started for the particles within bounds, inside the first layer's; 0 when
+// it cannot be.
+static int coarse_start(const int bounds[4])
+{
+    int clipped[4];
+    if (coarse.refused || !bounds_clip(bounds, clipped))
+        return 0;
+    for (int a = 0; a < 2; a++) {  // the coarse layer is laid into the first within its own pixels
+        coarse_inner[a] = clipped[a] > inner[a] ? clipped[a] : inner[a];
+        coarse_inner[a + 2] = clipped[a + 2] < inner[a + 2] ? clipped[a + 2] : inner[a + 2];
+    }
+    if (coarse_inner[2] <= coarse_inner[0] || coarse_inner[3] <= coarse_inner[1])
+        return 0;
+    int w = (screen_w + 3) / 4, h = (screen_h + 3) / 4;
+    if ((w != coarse.width || h != coarse.height) && !layer_make(&coarse, w, h)) {
+        coarse.refused = 1;
+        return 0;
+    }
+    if (!layer_start(&coarse, 4, coarse_inner)) {
+        vorn_log("Particle layer: the depth copy failed, drawing particles at half size\n");
+        layer_free(&coarse);
+        coarse.refused = 1;
+        return 0;
+    }
+    return 1;
+}
+
+int particle_layer_begin(const int bounds[4], const int coarse_bounds[4])
+{
+    coarse_ready = coarse_active = 0;
+    if (!bounds_clip(bounds, inner)) {
+        cover_clear();
+        return 0;
+    }
+    // Both depth copies before any particle: a copy after the first layer's particles would
+    // wait for the driver to draw them.
+    coarse_ready = coarse_bounds && coarse_start(coarse_bounds);
+    if (!layer_start(&fine, 2, inner)) {
+        vorn_log("Particle layer: the depth copy failed, drawing particles at full size\n");
+        p_glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        glDisable(GL_SCISSOR_TEST);
+        layer_free(&fine);
+        layer_free(&coarse);
+        coarse_ready = 0;
+        refused = 1;
+        cover_clear();
+        return 0;
+    }
+    return 1;
+}
+
+int particle_layer_to_coarse(void)
+{
+    if (!coarse_ready || coarse_active)
+        return 0;
+    int p[4];
+    layer_rect(&coarse, 4, coarse_inner, 2, p);
+    glScissor(p[0], p[1], p[2] - p[0], p[3] - p[1]);
+    p_glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, coarse.framebuffer);
+    glViewport(0, 0, coarse.width, coarse.height);
+    coarse_active = 1;
     return 1;
 }
 
@@ -209,6 +341,23 @@ void particle_layer_blend(void)
     glShadeModel(GL_FLAT);
 }
 
+// A quad over the whole viewport within the scissor rectangle (x0, y0, x1, y1), its texture
+// coordinates from (0, 0) to (s, t).
+static void viewport_quad(const int r[4], float s, float t)
+{
+    glScissor(r[0], r[1], r[2] - r[0], r[3] - r[1]);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, -1);
+    glTexCoord2f(s, 0);
+    glVertex2f(1, -1);
+    glTexCoord2f(s, t);
+    glVertex2f(1, 1);
+    glTexCoord2f(0, t);
+    glVertex2f(-1, 1);
+    glEnd();
+}
+
 // The whole-screen quad that lays the layer over the scene, within the scissor rectangle.
 static void lay_over(int x0, int y0, int x1, int y1)
 {
@@ -218,52 +367,44 @@ static void lay_over(int x0, int y0, int x1, int y1)
     y1 = y1 < inner[3] ? y1 : inner[3];
     if (x1 <= x0 || y1 <= y0)
         return;
-    glScissor(x0, y0, x1 - x0, y1 - y0);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(-1, -1);
-    glTexCoord2f(1, 0);
-    glVertex2f(1, -1);
-    glTexCoord2f(1, 1);
-    glVertex2f(1, 1);
-    glTexCoord2f(0, 1);
-    glVertex2f(-1, 1);
-    glEnd();
+    const int r[4] = {x0, y0, x1, y1};
+    viewport_quad(r, 1, 1);
 }
 
-// Each row of cells as its runs of covered cells; rows with the same runs as the one below
-// go into the same rectangles.
-static void lay_over_cells(void)
+// The coarse layer into the first, over what its farther particles left there: the colour
+// the coarse one adds, then what it lets through of the first's colour and light; within the
+// cells its particles touch, in the first layer's pixels that it reaches.
+static void coarse_lay_in(void)
 {
-    int columns = cell_columns;
-    std::vector<int> runs, below;  // x0, x1 pairs, in cells
-    int start = 0;
-    for (int y = 0; y <= cell_rows; y++) {
-        runs.clear();
-        for (int x = 0; y < cell_rows && x < columns; x++) {
-            if (!cells[(size_t)y * columns + x])
-                continue;
-            int e = x;
-            while (e + 1 < columns && cells[(size_t)y * columns + e + 1])
-                e++;
-            runs.push_back(x);
-            runs.push_back(e + 1);
-            x = e;
+    p_glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fine.framebuffer);
+    glViewport(0, 0, fine.width, fine.height);
+    texture_bind(coarse.colour);
+    blend_func_separate(GL_ONE, GL_SRC_ALPHA, GL_ZERO, GL_SRC_ALPHA);
+    int reach[4], cleared[4];
+    layer_rect(&fine, 2, coarse_inner, 2, reach);
+    layer_rect(&fine, 2, inner, 2, cleared);
+    std::vector<int> rects;
+    if (coarse_cells.covered)
+        cover_rects(&coarse_cells, &rects);
+    else
+        rects.assign(coarse_inner, coarse_inner + 4);
+    float s = (float)fine.width / (2.0f * (float)coarse.width), t = (float)fine.height / (2.0f * (float)coarse.height);
+    for (size_t k = 0; k < rects.size(); k += 4) {
+        int r[4];
+        layer_rect(&fine, 2, &rects[k], 0, r);
+        for (int a = 0; a < 2; a++) {
+            r[a] = std::max(r[a], std::max(reach[a], cleared[a]));
+            r[a + 2] = std::min(r[a + 2], std::min(reach[a + 2], cleared[a + 2]));
         }
-        if (y > 0 && runs == below)
-            continue;
-        for (size_t k = 0; k < below.size(); k += 2)
-            lay_over(below[k] * CELL, start * CELL, below[k + 1] * CELL, y * CELL);
-        below.swap(runs);
-        start = y;
+        if (r[2] > r[0] && r[3] > r[1])
+            viewport_quad(r, s, t);
     }
+    coarse_active = 0;
 }
 
 void particle_layer_end(void)
 {
     glShadeModel((GLenum)shade_model);
-    p_glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-    glViewport(0, 0, screen_w, screen_h);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -276,13 +417,22 @@ void particle_layer_end(void)
     glDepthMask(GL_FALSE);
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    texture_bind(colour);
     glEnable(GL_BLEND);
+    if (coarse_active)
+        coarse_lay_in();
+    coarse_ready = 0;
+    p_glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glViewport(0, 0, screen_w, screen_h);
+    texture_bind(fine.colour);
     glBlendFunc(GL_ONE, GL_SRC_ALPHA);
-    if (covered)
-        lay_over_cells();
-    else
+    if (all_cells.covered) {
+        std::vector<int> rects;
+        cover_rects(&all_cells, &rects);
+        for (size_t k = 0; k < rects.size(); k += 4)
+            lay_over(rects[k], rects[k + 1], rects[k + 2], rects[k + 3]);
+    } else {
         lay_over(inner[0], inner[1], inner[2], inner[3]);
+    }
     cover_clear();
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_BLEND);

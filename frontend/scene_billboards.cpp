@@ -87,6 +87,9 @@ static void group_by_texture(int *list, int n, int lookahead, const float positi
 // level, bilinearly, whatever the mipmap filter: drawn with that filter alone it gives the
 // same pixels, and the rasteriser skips choosing a level for each pixel.
 static unsigned char first_level_only[ROOST_PARTICLE_COUNT];
+static unsigned char first_level_magnified[ROOST_PARTICLE_COUNT];  // first_level_is_magnified of its texture
+static float texel_pixels[ROOST_PARTICLE_COUNT];  // the fewest screen pixels one of its texels spans
+static int particle_rects[ROOST_PARTICLE_COUNT][4];  // billboard_rect's
 static const float FIRST_LEVEL_PIXELS = 2.0f;  // pixels per texel, with room for shear
 
 // A texture's first-level size and filters, asked of GL once per texture per frame.
@@ -285,17 +288,36 @@ static int billboard_rect(const billboard *bb, const float position[3], const fl
     return 1;
 }
 
-// The screen rectangle that the billboards can touch, each billboard's own given to the layer;
-// those that reach no pixel leave the list, which keeps its order. The count left. Each
-// particle's first_level_only is set for pixels of layer_pixel screen pixels.
+static void first_level_set(const int *list, int n, float layer_pixel)
+{
+    for (int i = 0; i < n; i++)
+        first_level_only[list[i]] =
+            first_level_magnified[list[i]] && texel_pixels[list[i]] >= FIRST_LEVEL_PIXELS * layer_pixel;
+}
+
+// The screen rectangle that the listed particles from start on can touch.
+static void rects_bounds(const int *list, int start, int n, int bounds[4])
+{
+    bounds[0] = screen_width;
+    bounds[1] = screen_height;
+    bounds[2] = bounds[3] = 0;
+    for (int i = start; i < n; i++) {
+        const int *rect = particle_rects[list[i]];
+        for (int a = 0; a < 2; a++) {
+            bounds[a] = rect[a] < bounds[a] ? rect[a] : bounds[a];
+            bounds[a + 2] = rect[a + 2] > bounds[a + 2] ? rect[a + 2] : bounds[a + 2];
+        }
+    }
+}
+
+// The screen rectangle that the particles can touch; those that reach no pixel leave the
+// list, which keeps its order. The count left. Each particle's own rectangle and texel size
+// are kept, and its first_level_only set for pixels of layer_pixel screen pixels.
 static int dust_bounds(int *list, int n, const float position[3], const float o[9], const float r[3],
                        float layer_pixel, int bounds[4])
 {
     billboard *all = (billboard *)billboards.data;
     sprite_texture texture = {};
-    bounds[0] = screen_width;
-    bounds[1] = screen_height;
-    bounds[2] = bounds[3] = 0;
     int kept = 0;
     for (int i = 0; i < n; i++) {
         int rect[4];
@@ -304,17 +326,37 @@ static int dust_bounds(int *list, int n, const float position[3], const float o[
         if (!billboard_rect(bb, position, o, r, rect, span))
             continue;
         sprite_texture_get(&texture, bb->texture);
-        float least = FIRST_LEVEL_PIXELS * layer_pixel;
-        first_level_only[list[i]] = first_level_is_magnified(&texture) && span[0] >= least * (float)texture.width &&
-                                    span[1] >= least * (float)texture.height;
+        float across = span[0] / (float)texture.width, up = span[1] / (float)texture.height;
+        texel_pixels[list[i]] = across < up ? across : up;
+        first_level_magnified[list[i]] = (unsigned char)first_level_is_magnified(&texture);
+        memcpy(particle_rects[list[i]], rect, sizeof rect);
         list[kept++] = list[i];
-        particle_layer_cover(rect);
-        for (int a = 0; a < 2; a++) {
-            bounds[a] = rect[a] < bounds[a] ? rect[a] : bounds[a];
-            bounds[a + 2] = rect[a + 2] > bounds[a + 2] ? rect[a + 2] : bounds[a + 2];
-        }
     }
+    rects_bounds(list, 0, kept, bounds);
+    first_level_set(list, kept, layer_pixel);
     return kept;
+}
+
+// Where the list's nearest particles that go into the coarse layer begin: the longest run at
+// its end in which those whose texels span COARSE_TEXEL_PIXELS screen pixels or more hold all
+// but COARSE_OTHERS of its screen area (the others lose a little sharpness there); n when the
+// run would not pay. The order, farthest first, stays whole across the two layers.
+static const float COARSE_TEXEL_PIXELS = 4.0f;
+static const float COARSE_OTHERS = 0.25f;
+static const float COARSE_LEAST_AREA = 0.05f;  // of the screen: below it the layer costs more than it saves
+
+static int coarse_start(const int *list, int n)
+{
+    double big = 0, other = 0, best = 0;
+    int start = n;
+    for (int i = n - 1; i >= 0; i--) {
+        const int *rect = particle_rects[list[i]];
+        double area = (double)(rect[2] - rect[0]) * (double)(rect[3] - rect[1]);
+        (texel_pixels[list[i]] >= COARSE_TEXEL_PIXELS ? big : other) += area;
+        if (other <= COARSE_OTHERS * (big + other) && big > best)
+            best = big, start = i;
+    }
+    return best >= COARSE_LEAST_AREA * screen_width * screen_height ? start : n;
 }
 
 // The outline each of the trees', spectators' and flaggers' billboards is drawn with (count 0:
@@ -399,10 +441,23 @@ void scene_draw_billboards(const float position[3], const float orientation[9])
             scratch[dust++] = kept[i];
     int bounds[4];
     dust = dust_bounds(scratch, dust, position, orientation, r, 2.0f, bounds);
-    int layered = particle_layer_begin(bounds);
-    billboards_emit(scratch, dust, r, layered, layered);
-    if (layered)
-        particle_layer_end();
+    int coarse = coarse_start(scratch, dust);
+    for (int i = 0; i < dust; i++)
+        (i < coarse ? particle_layer_cover : particle_layer_cover_coarse)(particle_rects[scratch[i]]);
+    int near[4];
+    rects_bounds(scratch, coarse, dust, near);
+    int layered = particle_layer_begin(bounds, coarse < dust ? near : nullptr);
+    if (!layered) {
+        billboards_emit(scratch, dust, r, 0, 0);
+        return;
+    }
+    billboards_emit(scratch, coarse, r, 1, 1);
+    if (coarse < dust) {
+        if (particle_layer_to_coarse())  // else they stay in the first layer
+            first_level_set(scratch + coarse, dust - coarse, 4.0f);
+        billboards_emit(scratch + coarse, dust - coarse, r, 1, 1);
+    }
+    particle_layer_end();
 }
 
 

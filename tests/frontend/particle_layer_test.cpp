@@ -35,8 +35,9 @@ static void quad(float x0, float x1, float z, const float colour[4])
 
 // An opaque wall over the left half in front, then two half-transparent quads behind it over
 // the view (x from -1 to right): through the layer or straight into the scene; with cover,
-// each quad's screen rectangle is given to the layer.
-static std::vector<unsigned char> scene_read(int layered, float right = 1.0f, int cover = 0)
+// each quad's screen rectangle is given to the layer; with coarse, the second quad goes into
+// the coarse layer.
+static std::vector<unsigned char> scene_read(int layered, float right = 1.0f, int cover = 0, int coarse = 0)
 {
     glViewport(0, 0, SIDE, SIDE);
     glMatrixMode(GL_PROJECTION);
@@ -59,15 +60,18 @@ static std::vector<unsigned char> scene_read(int layered, float right = 1.0f, in
     int into_layer = layered && particle_layer_ready(SIDE, SIDE);
     if (into_layer && cover) {  // as the scene gives them: each quad's rectangle, their union as bounds
         particle_layer_cover(rect);
-        particle_layer_cover(rect);
+        (coarse ? particle_layer_cover_coarse : particle_layer_cover)(rect);
     }
-    into_layer = into_layer && particle_layer_begin(cover ? rect : whole);
+    into_layer = into_layer && particle_layer_begin(cover ? rect : whole, coarse ? (cover ? rect : whole) : nullptr);
     EXPECT_EQ(into_layer, layered) << "the driver refused the layer";
     if (into_layer)
         particle_layer_blend();
     else
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     quad(-1, right, -0.5f, red);
+    if (coarse) {
+        EXPECT_TRUE(particle_layer_to_coarse());
+    }
     quad(-1, right, -0.5f, green);
     if (into_layer)
         particle_layer_end();
@@ -128,6 +132,32 @@ TEST(particle_layer, narrowed_to_the_covered_cells_it_gives_the_same_picture)
             const unsigned char *p = &narrowed[(SIDE / 2 * SIDE + x) * 3];
             EXPECT_EQ(p[0] + p[1] * 256 + p[2] * 65536, 51 + 102 * 256 + 153 * 65536) << "x " << x << " pass " << pass;
         }
+    }
+}
+
+// The second quad through the quarter-resolution layer, laid into the first over the red one:
+// the same picture beside the wall (green over red, not red over green), narrowed to the
+// covered cells or not.
+TEST(particle_layer, the_coarse_layer_keeps_the_order_of_the_quads)
+{
+    SKIP_WITHOUT_DISPLAY();
+    ASSERT_TRUE(test_window());
+    if (!gl_has_framebuffer_object)
+        GTEST_SKIP() << "no frame buffer objects";
+    std::vector<unsigned char> direct = scene_read(0);
+    for (int cover = 0; cover < 2; cover++) {
+        std::vector<unsigned char> coarse = scene_read(1, 1.0f, cover, 1);
+        int worst = 0;
+        for (int y = 0; y < SIDE; y++)
+            for (int x = 0; x < SIDE; x++) {
+                if (x >= SIDE / 2 - 8 && x < SIDE / 2 + 8)
+                    continue;  // the wall's edge, where the quarter resolution shows
+                for (int k = 0; k < 3; k++) {
+                    int d = abs((int)direct[(y * SIDE + x) * 3 + k] - (int)coarse[(y * SIDE + x) * 3 + k]);
+                    worst = d > worst ? d : worst;
+                }
+            }
+        EXPECT_LE(worst, 3) << "cover " << cover;
     }
 }
 
