@@ -8,6 +8,7 @@
 #include "frontend/particle_layer.h"
 #include "gfx/gl_ext.h"
 #include "gfx/texture.h"
+#include "terrain/ground_program.h"
 #include "platform/vorn_log.h"
 #include "platform/vorn_window.h"
 #include <algorithm>
@@ -418,6 +419,7 @@ void particle_layer_end(void)
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glEnable(GL_BLEND);
+    int program = ground_program_begin();  // the texture alone, fog being off
     if (coarse_active)
         coarse_lay_in();
     coarse_ready = 0;
@@ -434,6 +436,8 @@ void particle_layer_end(void)
         lay_over(inner[0], inner[1], inner[2], inner[3]);
     }
     cover_clear();
+    if (program)
+        ground_program_end();
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);

@@ -147,7 +147,7 @@ static void billboards_emit(const int *list, int n, const float r[3], int layere
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glDepthMask(GL_FALSE);
     int fogged = layered && particle_fog_begin();  // the fallback keeps GL's fog
-    int program = !layered && ground_program_begin_tinted();
+    int program = fogged ? ground_program_begin_dust() : ground_program_begin_tinted();
     sprite_texture bound = {};
     int open = 0, first_level = 0;  // first_level: the bound texture filters its first level alone
     GLenum primitive = GL_QUADS;

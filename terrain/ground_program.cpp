@@ -80,7 +80,27 @@ static const char *const TINTED_FRAGMENT =
 static const char *const TINTED_FOG_VERTEX = FOG_VERTEX("    gl_FrontColor = gl_Color;\n");
 static const char *const TINTED_FOG_FRAGMENT = FOG_FRAGMENT("texture2D(tex, uv) * gl_Color");
 
-enum { GROUND_PLAIN, GROUND_FOG, SKY, TINTED, TINTED_FOG, PROGRAM_COUNT };
+// The dust in its layer: fogged once per particle, the fog's share in the secondary colour,
+// which GL's colour sum adds after the texture.
+static const char *const DUST_VERTEX =
+    "varying vec2 uv;\n"
+    "void main()\n"
+    "{\n"
+    "    uv = gl_MultiTexCoord0.st;\n"
+    "    gl_FrontColor = gl_Color;\n"
+    "    gl_FrontSecondaryColor = gl_SecondaryColor;\n"
+    "    gl_Position = ftransform();\n"
+    "}\n";
+
+static const char *const DUST_FRAGMENT =
+    "uniform sampler2D tex;\n"
+    "varying vec2 uv;\n"
+    "void main()\n"
+    "{\n"
+    "    gl_FragColor = texture2D(tex, uv) * gl_Color + vec4(gl_SecondaryColor.rgb, 0.0);\n"
+    "}\n";
+
+enum { GROUND_PLAIN, GROUND_FOG, SKY, TINTED, TINTED_FOG, DUST, PROGRAM_COUNT };
 static GLhandleARB programs[PROGRAM_COUNT], vertex_objects[PROGRAM_COUNT], fragment_objects[PROGRAM_COUNT];
 static int build_state;  // 0 not tried, 1 built, -1 failed: fixed function for the run
 
@@ -94,6 +114,7 @@ static int ground_programs_build(void)
         {GROUND_VERTEX, SKY_FRAGMENT, "sky"},
         {TINTED_VERTEX, TINTED_FRAGMENT, "tinted"},
         {TINTED_FOG_VERTEX, TINTED_FOG_FRAGMENT, "tinted_fog"},
+        {DUST_VERTEX, DUST_FRAGMENT, "dust"},
     };
     for (int i = 0; i < PROGRAM_COUNT; i++)
         if (!shader_program_compile(SOURCES[i].vertex, SOURCES[i].fragment, SOURCES[i].name, &programs[i],
@@ -142,6 +163,14 @@ int ground_program_begin_sky(void)
     if (!ground_programs_ready())
         return 0;
     ground_program_use(SKY);
+    return 1;
+}
+
+int ground_program_begin_dust(void)
+{
+    if (!ground_programs_ready())
+        return 0;
+    ground_program_use(DUST);
     return 1;
 }
 

@@ -13,5 +13,8 @@ int ground_program_begin_sky(void);
 // Selects the program of the billboards on the ground for the current fog state: their texture
 // times the current colour, then the fog; 0 as ground_program_begin.
 int ground_program_begin_tinted(void);
+// Selects the dust's program: its texture times the current colour plus the secondary colour,
+// what GL's colour sum gives, unfogged; 0 as ground_program_begin_sky.
+int ground_program_begin_dust(void);
 // Back to the program the shader module had selected.
 void ground_program_end(void);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
+#include "gfx/gl_ext.h"
 #include "gfx/model_draw.h"
 #include "gfx/shader.h"
 #include "gfx/texture.h"
@@ -11,6 +12,7 @@
 #include "terrain/terrain_draw.h"
 #include "terrain/terrain_files.h"
 #include "terrain/terrain_shade.h"
+#include "platform/vorn_window.h"
 #include "tests/terrain/ground_fixture.h"
 
 struct flat_triangle {
@@ -519,6 +521,30 @@ TEST(terrain_draw, the_tinted_program_draws_what_the_fixed_function_pipeline_mod
     EXPECT_GT(largest_difference(pictures[0][1], pictures[1][1]), 40);
     const float white[4] = {1, 1, 1, 1};
     EXPECT_GT(largest_difference(pictures[0][1], face_in_perspective(texture, GL_MODULATE, white, nullptr)), 40);
+    expect_the_program_selected_before();
+    glDeleteTextures(1, &texture);
+}
+
+TEST(terrain_draw, the_dust_program_adds_the_secondary_colour_as_the_colour_sum_does)
+{
+    NEED_GL_WINDOW();
+    if (!gl_has_fragment_shader || !gl_has_vertex_shader)
+        GTEST_SKIP() << "no shaders";
+    auto secondary = (PFNGLSECONDARYCOLOR3FEXTPROC)vorn_gl_get_proc_address("glSecondaryColor3fEXT");
+    if (!gl_extension_listed(gl_extensions, "GL_EXT_secondary_color") || !secondary)
+        GTEST_SKIP() << "no secondary colour";
+    GLuint texture = alpha_ramp_texture();
+    const float tint[4] = {0.6f, 0.3f, 0.5f, 0.9f};
+    secondary(0.1f, 0.35f, 0.2f);
+    glEnable(GL_COLOR_SUM_EXT);
+    std::vector<unsigned char> fixed = face_in_perspective(texture, GL_MODULATE, tint, nullptr);
+    std::vector<unsigned char> programmed = face_in_perspective(texture, GL_MODULATE, tint, ground_program_begin_dust);
+    glDisable(GL_COLOR_SUM_EXT);
+    EXPECT_LE(largest_difference(fixed, programmed), 2);
+    // The secondary colour shows: without it the picture is another.
+    std::vector<unsigned char> plain = face_in_perspective(texture, GL_MODULATE, tint, nullptr);
+    EXPECT_GT(largest_difference(plain, programmed), 40);
+    secondary(0.0f, 0.0f, 0.0f);
     expect_the_program_selected_before();
     glDeleteTextures(1, &texture);
 }
