@@ -295,6 +295,10 @@ static int coarse_start(const int bounds[4])
     return 1;
 }
 
+// Each particle has one colour: flat, it is not interpolated across the quad's pixels. The
+// scene's shading comes back at the end, however many runs of particles set it flat.
+static GLint shade_model = GL_SMOOTH;
+
 int particle_layer_begin(const int bounds[4], const int coarse_bounds[4])
 {
     coarse_ready = coarse_active = 0;
@@ -316,6 +320,7 @@ int particle_layer_begin(const int bounds[4], const int coarse_bounds[4])
         cover_clear();
         return 0;
     }
+    glGetIntegerv(GL_SHADE_MODEL, &shade_model);
     return 1;
 }
 
@@ -332,13 +337,9 @@ int particle_layer_to_coarse(void)
     return 1;
 }
 
-// Each particle has one colour: flat, it is not interpolated across the quad's pixels.
-static GLint shade_model = GL_SMOOTH;
-
 void particle_layer_blend(void)
 {
     blend_func_separate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE_MINUS_SRC_ALPHA);
-    glGetIntegerv(GL_SHADE_MODEL, &shade_model);
     glShadeModel(GL_FLAT);
 }
 

@@ -71,10 +71,14 @@ static std::vector<unsigned char> scene_read(int layered, float right = 1.0f, in
     quad(-1, right, -0.5f, red);
     if (coarse) {
         EXPECT_TRUE(particle_layer_to_coarse());
+        particle_layer_blend();  // each run of particles sets its blending, as the scene's do
     }
     quad(-1, right, -0.5f, green);
     if (into_layer)
         particle_layer_end();
+    GLint shading = 0;
+    glGetIntegerv(GL_SHADE_MODEL, &shading);
+    EXPECT_EQ(shading, GL_SMOOTH) << "the scene's shading is back after the particles";
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     std::vector<unsigned char> px(SIDE * SIDE * 3);
