@@ -17,13 +17,12 @@
 
 static PFNGLBLITFRAMEBUFFEREXTPROC blit_framebuffer;
 static PFNGLBLENDFUNCSEPARATEEXTPROC blend_func_separate;
-static int refused;  // the driver lacks what the layer needs, or refused it once
 static int screen_w, screen_h;
 
 struct layer {
     unsigned framebuffer, colour, depth;
     int width, height;
-    int refused;  // the coarse layer only: the driver refused it once
+    int refused;  // the driver lacks what the layer needs, or refused it once
 };
 static layer fine, coarse;
 static int coarse_ready;   // the coarse layer holds the scene's depth and its clear colour
@@ -70,7 +69,6 @@ void particle_layer_forget(void)
     fine = layer{};
     coarse = layer{};
     coarse_ready = coarse_active = 0;
-    refused = 0;
     blit_framebuffer = nullptr;
     blend_func_separate = nullptr;
 }
@@ -117,16 +115,16 @@ static int layer_make(layer *l, int w, int h)
 
 int particle_layer_ready(int width, int height)
 {
-    if (refused || !gl_has_framebuffer_object || width < 2 || height < 2)
+    if (fine.refused || !gl_has_framebuffer_object || width < 2 || height < 2)
         return 0;
     if (!entry_points()) {
         vorn_log("Particle layer: no frame buffer blit or separate blending, drawing particles at full size\n");
-        refused = 1;
+        fine.refused = 1;
         return 0;
     }
     int w = (width + 1) / 2, h = (height + 1) / 2;
     if ((w != fine.width || h != fine.height) && !layer_make(&fine, w, h)) {
-        refused = 1;
+        fine.refused = 1;
         return 0;
     }
     screen_w = width;
@@ -220,15 +218,22 @@ static void cover_rects(const cover *c, std::vector<int> *rects)
     }
 }
 
+// r (x0, y0, x1, y1) cut to within bound; 0 when nothing of it is left.
+static int rect_within(int r[4], const int bound[4])
+{
+    for (int a = 0; a < 2; a++) {
+        r[a] = std::max(r[a], bound[a]);
+        r[a + 2] = std::min(r[a + 2], bound[a + 2]);
+    }
+    return r[2] > r[0] && r[3] > r[1];
+}
+
 // bounds within the screen, into out; 0 when nothing of them is left.
 static int bounds_clip(const int bounds[4], int out[4])
 {
-    for (int a = 0; a < 2; a++) {
-        int side = a ? screen_h : screen_w;
-        out[a] = bounds[a] < 0 ? 0 : bounds[a];
-        out[a + 2] = bounds[a + 2] > side ? side : bounds[a + 2];
-    }
-    return out[2] > out[0] && out[3] > out[1];
+    const int screen[4] = {0, 0, screen_w, screen_h};
+    std::copy(bounds, bounds + 4, out);
+    return rect_within(out, screen);
 }
 
 // The layer pixels of l (scale screen pixels each) under the screen rectangle r, with a margin.
@@ -272,14 +277,8 @@ static int layer_start(layer *l, int scale, const int r[4])
 // it cannot be.
 static int coarse_start(const int bounds[4])
 {
-    int clipped[4];
-    if (coarse.refused || !bounds_clip(bounds, clipped))
-        return 0;
-    for (int a = 0; a < 2; a++) {  // the coarse layer is laid into the first within its own pixels
-        coarse_inner[a] = clipped[a] > inner[a] ? clipped[a] : inner[a];
-        coarse_inner[a + 2] = clipped[a + 2] < inner[a + 2] ? clipped[a + 2] : inner[a + 2];
-    }
-    if (coarse_inner[2] <= coarse_inner[0] || coarse_inner[3] <= coarse_inner[1])
+    // The coarse layer is laid into the first within its own pixels.
+    if (coarse.refused || !bounds_clip(bounds, coarse_inner) || !rect_within(coarse_inner, inner))
         return 0;
     int w = (screen_w + 3) / 4, h = (screen_h + 3) / 4;
     if ((w != coarse.width || h != coarse.height) && !layer_make(&coarse, w, h)) {
@@ -316,7 +315,7 @@ int particle_layer_begin(const int bounds[4], const int coarse_bounds[4])
         layer_free(&fine);
         layer_free(&coarse);
         coarse_ready = 0;
-        refused = 1;
+        fine.refused = 1;
         cover_clear();
         return 0;
     }
@@ -361,16 +360,11 @@ static void viewport_quad(const int r[4], float s, float t)
 }
 
 // The whole-screen quad that lays the layer over the scene, within the scissor rectangle.
-static void lay_over(int x0, int y0, int x1, int y1)
+static void lay_over(const int rect[4])
 {
-    x0 = x0 > inner[0] ? x0 : inner[0];
-    y0 = y0 > inner[1] ? y0 : inner[1];
-    x1 = x1 < inner[2] ? x1 : inner[2];
-    y1 = y1 < inner[3] ? y1 : inner[3];
-    if (x1 <= x0 || y1 <= y0)
-        return;
-    const int r[4] = {x0, y0, x1, y1};
-    viewport_quad(r, 1, 1);
+    int r[4] = {rect[0], rect[1], rect[2], rect[3]};
+    if (rect_within(r, inner))
+        viewport_quad(r, 1, 1);
 }
 
 // The coarse layer into the first, over what its farther particles left there: the colour
@@ -394,11 +388,7 @@ static void coarse_lay_in(void)
     for (size_t k = 0; k < rects.size(); k += 4) {
         int r[4];
         layer_rect(&fine, 2, &rects[k], 0, r);
-        for (int a = 0; a < 2; a++) {
-            r[a] = std::max(r[a], std::max(reach[a], cleared[a]));
-            r[a + 2] = std::min(r[a + 2], std::min(reach[a + 2], cleared[a + 2]));
-        }
-        if (r[2] > r[0] && r[3] > r[1])
+        if (rect_within(r, reach) && rect_within(r, cleared))
             viewport_quad(r, s, t);
     }
     coarse_active = 0;
@@ -432,9 +422,9 @@ void particle_layer_end(void)
         std::vector<int> rects;
         cover_rects(&all_cells, &rects);
         for (size_t k = 0; k < rects.size(); k += 4)
-            lay_over(rects[k], rects[k + 1], rects[k + 2], rects[k + 3]);
+            lay_over(&rects[k]);
     } else {
-        lay_over(inner[0], inner[1], inner[2], inner[3]);
+        lay_over(inner);
     }
     cover_clear();
     if (program)

@@ -341,7 +341,8 @@ static int dust_bounds(int *list, int n, const float position[3], const float o[
 // its end in which those whose texels span COARSE_TEXEL_PIXELS screen pixels or more hold all
 // but COARSE_OTHERS of its screen area (the others lose a little sharpness there); n when the
 // run would not pay. The order, farthest first, stays whole across the two layers.
-static const float COARSE_TEXEL_PIXELS = 4.0f;
+static const float LAYER_PIXELS = 2.0f, COARSE_LAYER_PIXELS = 4.0f;  // screen pixels a layer pixel spans
+static const float COARSE_TEXEL_PIXELS = COARSE_LAYER_PIXELS;
 static const float COARSE_OTHERS = 0.25f;
 static const float COARSE_LEAST_AREA = 0.05f;  // of the screen: below it the layer costs more than it saves
 
@@ -440,10 +441,14 @@ void scene_draw_billboards(const float position[3], const float orientation[9])
         if (kept[i] < ROOST_PARTICLE_COUNT)
             scratch[dust++] = kept[i];
     int bounds[4];
-    dust = dust_bounds(scratch, dust, position, orientation, r, 2.0f, bounds);
+    dust = dust_bounds(scratch, dust, position, orientation, r, LAYER_PIXELS, bounds);
     int coarse = coarse_start(scratch, dust);
-    for (int i = 0; i < dust; i++)
-        (i < coarse ? particle_layer_cover : particle_layer_cover_coarse)(particle_rects[scratch[i]]);
+    for (int i = 0; i < dust; i++) {
+        if (i < coarse)
+            particle_layer_cover(particle_rects[scratch[i]]);
+        else
+            particle_layer_cover_coarse(particle_rects[scratch[i]]);
+    }
     int near[4];
     rects_bounds(scratch, coarse, dust, near);
     int layered = particle_layer_begin(bounds, coarse < dust ? near : nullptr);
@@ -454,7 +459,7 @@ void scene_draw_billboards(const float position[3], const float orientation[9])
     billboards_emit(scratch, coarse, r, 1, 1);
     if (coarse < dust) {
         if (particle_layer_to_coarse())  // else they stay in the first layer
-            first_level_set(scratch + coarse, dust - coarse, 4.0f);
+            first_level_set(scratch + coarse, dust - coarse, COARSE_LAYER_PIXELS);
         billboards_emit(scratch + coarse, dust - coarse, r, 1, 1);
     }
     particle_layer_end();

@@ -3,21 +3,27 @@
 #include "gfx/gl_ext.h"
 #include "gfx/shader.h"
 
-static const char *const GROUND_VERTEX =
-    "varying vec2 uv;\n"
-    "void main()\n"
-    "{\n"
-    "    uv = gl_MultiTexCoord0.st;\n"
-    "    gl_Position = ftransform();\n"
-    "}\n";
+// The unfogged stages: the texture coordinates and the colours named handed on; the colour
+// an expression of the texture and those.
+#define PLAIN_VERTEX(colour_lines) \
+    "varying vec2 uv;\n" \
+    "void main()\n" \
+    "{\n" \
+    "    uv = gl_MultiTexCoord0.st;\n" \
+    colour_lines \
+    "    gl_Position = ftransform();\n" \
+    "}\n"
 
-static const char *const GROUND_FRAGMENT =
-    "uniform sampler2D tex;\n"
-    "varying vec2 uv;\n"
-    "void main()\n"
-    "{\n"
-    "    gl_FragColor = texture2D(tex, uv);\n"
-    "}\n";
+#define PLAIN_FRAGMENT(colour_expression) \
+    "uniform sampler2D tex;\n" \
+    "varying vec2 uv;\n" \
+    "void main()\n" \
+    "{\n" \
+    "    gl_FragColor = " colour_expression ";\n" \
+    "}\n"
+
+static const char *const GROUND_VERTEX = PLAIN_VERTEX("");
+static const char *const GROUND_FRAGMENT = PLAIN_FRAGMENT("texture2D(tex, uv)");
 
 // The sky's faces: its texture as a decal over the white it is drawn in, as the fixed-function
 // pipeline gives it (the texture alone for an RGB sky).
@@ -60,22 +66,8 @@ static const char *const GROUND_FOG_FRAGMENT = FOG_FRAGMENT("texture2D(tex, uv)"
 
 // The billboards that stand on the ground (trees, spectators, flaggers): their texture times
 // their tint, as the fixed-function pipeline modulates it, then the fog as the ground's.
-static const char *const TINTED_VERTEX =
-    "varying vec2 uv;\n"
-    "void main()\n"
-    "{\n"
-    "    uv = gl_MultiTexCoord0.st;\n"
-    "    gl_FrontColor = gl_Color;\n"
-    "    gl_Position = ftransform();\n"
-    "}\n";
-
-static const char *const TINTED_FRAGMENT =
-    "uniform sampler2D tex;\n"
-    "varying vec2 uv;\n"
-    "void main()\n"
-    "{\n"
-    "    gl_FragColor = texture2D(tex, uv) * gl_Color;\n"
-    "}\n";
+static const char *const TINTED_VERTEX = PLAIN_VERTEX("    gl_FrontColor = gl_Color;\n");
+static const char *const TINTED_FRAGMENT = PLAIN_FRAGMENT("texture2D(tex, uv) * gl_Color");
 
 static const char *const TINTED_FOG_VERTEX = FOG_VERTEX("    gl_FrontColor = gl_Color;\n");
 static const char *const TINTED_FOG_FRAGMENT = FOG_FRAGMENT("texture2D(tex, uv) * gl_Color");
@@ -83,22 +75,9 @@ static const char *const TINTED_FOG_FRAGMENT = FOG_FRAGMENT("texture2D(tex, uv) 
 // The dust in its layer: fogged once per particle, the fog's share in the secondary colour,
 // which GL's colour sum adds after the texture.
 static const char *const DUST_VERTEX =
-    "varying vec2 uv;\n"
-    "void main()\n"
-    "{\n"
-    "    uv = gl_MultiTexCoord0.st;\n"
-    "    gl_FrontColor = gl_Color;\n"
-    "    gl_FrontSecondaryColor = gl_SecondaryColor;\n"
-    "    gl_Position = ftransform();\n"
-    "}\n";
-
+    PLAIN_VERTEX("    gl_FrontColor = gl_Color;\n    gl_FrontSecondaryColor = gl_SecondaryColor;\n");
 static const char *const DUST_FRAGMENT =
-    "uniform sampler2D tex;\n"
-    "varying vec2 uv;\n"
-    "void main()\n"
-    "{\n"
-    "    gl_FragColor = texture2D(tex, uv) * gl_Color + vec4(gl_SecondaryColor.rgb, 0.0);\n"
-    "}\n";
+    PLAIN_FRAGMENT("texture2D(tex, uv) * gl_Color + vec4(gl_SecondaryColor.rgb, 0.0)");
 
 enum { GROUND_PLAIN, GROUND_FOG, SKY, TINTED, TINTED_FOG, DUST, PROGRAM_COUNT };
 static GLhandleARB programs[PROGRAM_COUNT], vertex_objects[PROGRAM_COUNT], fragment_objects[PROGRAM_COUNT];
@@ -158,21 +137,18 @@ int ground_program_begin(void) { return ground_program_fogged(GROUND_PLAIN, GROU
 
 int ground_program_begin_tinted(void) { return ground_program_fogged(TINTED, TINTED_FOG); }
 
-int ground_program_begin_sky(void)
+// A program that fog does not change; 0 when it is not built.
+static int ground_program_unfogged(int index)
 {
     if (!ground_programs_ready())
         return 0;
-    ground_program_use(SKY);
+    ground_program_use(index);
     return 1;
 }
 
-int ground_program_begin_dust(void)
-{
-    if (!ground_programs_ready())
-        return 0;
-    ground_program_use(DUST);
-    return 1;
-}
+int ground_program_begin_sky(void) { return ground_program_unfogged(SKY); }
+
+int ground_program_begin_dust(void) { return ground_program_unfogged(DUST); }
 
 void ground_program_end(void)
 {

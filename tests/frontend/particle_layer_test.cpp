@@ -60,7 +60,10 @@ static std::vector<unsigned char> scene_read(int layered, float right = 1.0f, in
     int into_layer = layered && particle_layer_ready(SIDE, SIDE);
     if (into_layer && cover) {  // as the scene gives them: each quad's rectangle, their union as bounds
         particle_layer_cover(rect);
-        (coarse ? particle_layer_cover_coarse : particle_layer_cover)(rect);
+        if (coarse)
+            particle_layer_cover_coarse(rect);
+        else
+            particle_layer_cover(rect);
     }
     into_layer = into_layer && particle_layer_begin(cover ? rect : whole, coarse ? (cover ? rect : whole) : nullptr);
     EXPECT_EQ(into_layer, layered) << "the driver refused the layer";
