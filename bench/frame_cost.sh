@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # bench/frame_cost.sh [BUILD [OTHER_BUILD]] [--runs N] [--seconds S] [--pictures] [--raster] [--shares]
-#                     [--frozen]
+#                     [--frozen] [--together]
 # The frame's cost as a player without a GPU driver meets it: Mesa's llvmpipe with one raster
 # thread, 1024x768 under Xvfb. Records a race of 8 computer riders and one of 1 on rabbithill
 # with the game's own race and demo code, then plays each demo back with the game's frame loop
@@ -14,6 +14,10 @@
 # docs/frame_before.png from OTHER_BUILD.
 # With --shares each case is played once with BUILD under `perf record`, and the raster
 # thread's samples are printed by compiled drawing program (bench/frame_cost/raster_shares.py).
+# With --together and two builds each pair plays both builds at once, each on an X server of its
+# own: a shared machine whose speed drifts from minute to minute then slows both alike, where
+# in turn one build may meet a quiet minute and the other a busy one. The faster build ends
+# first and the other plays its last part alone.
 # With --frozen each play instead stops at four moments (a quarter, half, three quarters and
 # all of S after the drop), draws 10 frames of each without ticks and prints the CPU
 # milliseconds per frame of llvmpipe's raster thread and the game's thread together, then the
@@ -21,7 +25,7 @@
 # own work; the ratio is then OTHER_BUILD's milliseconds over BUILD's.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-builds=() runs=3 seconds=30 pictures="" raster="" shares="" frozen=""
+builds=() runs=3 seconds=30 pictures="" raster="" shares="" frozen="" together=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --runs) runs="$2"; shift 2 ;;
@@ -30,13 +34,18 @@ while [ $# -gt 0 ]; do
         --raster) raster=1; shift ;;
         --shares) shares=1; shift ;;
         --frozen) frozen=1; shift ;;
-        -*) echo "usage: bench/frame_cost.sh [BUILD [OTHER_BUILD]] [--runs N] [--seconds S] [--pictures] [--raster] [--shares] [--frozen]" >&2; exit 2 ;;
+        --together) together=1; shift ;;
+        -*) echo "usage: bench/frame_cost.sh [BUILD [OTHER_BUILD]] [--runs N] [--seconds S] [--pictures] [--raster] [--shares] [--frozen] [--together]" >&2; exit 2 ;;
         *) builds+=("$(cd "$1" && pwd)"); shift ;;
     esac
 done
 [ ${#builds[@]} -gt 0 ] || builds=("$here/build")
 [ ${#builds[@]} -le 2 ] || { echo "frame_cost: at most two build folders" >&2; exit 2; }
 [ ${#builds[@]} -eq 2 ] || runs=1
+if [ -n "$together" ] && { [ ${#builds[@]} -ne 2 ] || [ -n "$raster$shares$frozen$pictures" ]; }; then
+    echo "frame_cost: --together wants two build folders and no other mode" >&2
+    exit 2
+fi
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -71,7 +80,7 @@ game_env() {
 }
 
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "${builds[@]}" --runs "$runs" --seconds "$seconds" ${pictures:+--pictures} ${raster:+--raster} ${shares:+--shares} ${frozen:+--frozen}
+    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "${builds[@]}" --runs "$runs" --seconds "$seconds" ${pictures:+--pictures} ${raster:+--raster} ${shares:+--shares} ${frozen:+--frozen} ${together:+--together}
 fi
 
 for i in "${!builds[@]}"; do
@@ -122,6 +131,35 @@ play() {
     echo "$fps"
 }
 
+# Two X servers free now, for a pair played at once.
+free_displays() {
+    local n=$((100 + $$ % 800)) found=()
+    while [ ${#found[@]} -lt 2 ]; do
+        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || found+=("$n")
+        n=$((n + 1))
+    done
+    echo "${found[@]}"
+}
+
+# Both builds' plays of one case at once, each under its own X server: "fps_a fps_b".
+play_together() {
+    local riders="$1" view="$2" i home displays jobs=()
+    read -r -a displays <<<"$(free_displays)"
+    for i in 0 1; do
+        home="$work/play$i$riders$view"
+        rm -rf "$home"
+        user_folder "$home"
+        game_env "$home" "${builds[$i]}" xvfb-run -n "${displays[$i]}" -s "-screen 0 1024x768x24" \
+            nice "$work/qv-frame-cost$i" play "$work/race$riders.qvdemo" "$view" "$seconds" \
+            2>"$home.err" >"$home.out" &
+        jobs+=($!)
+    done
+    for i in 0 1; do
+        wait "${jobs[$i]}" || { cat "$work/play$i$riders$view.err" >&2; exit 1; }
+    done
+    echo "$(sed -n 's/.* fps //p' "$work/play0$riders$view.out") $(sed -n 's/.* fps //p' "$work/play1$riders$view.out")"
+}
+
 if [ -n "$pictures" ]; then
     [ ${#builds[@]} -eq 2 ] || { echo "frame_cost: --pictures wants two build folders" >&2; exit 2; }
     for i in 0 1; do
@@ -160,12 +198,16 @@ for c in "8 chase" "8 first" "1 chase"; do
     set -- $c
     : >"$work/a" ; : >"$work/b"
     for r in $(seq "$runs"); do
-        a=$(play 0 "$1" "$2")
-        if [ ${#builds[@]} -eq 1 ]; then
-            printf '| %s riders, %s | %s |\n' "$1" "$2" "$a"
-            continue
+        if [ -n "$together" ]; then
+            read -r a b <<<"$(play_together "$1" "$2")"
+        else
+            a=$(play 0 "$1" "$2")
+            if [ ${#builds[@]} -eq 1 ]; then
+                printf '| %s riders, %s | %s |\n' "$1" "$2" "$a"
+                continue
+            fi
+            b=$(play 1 "$1" "$2")
         fi
-        b=$(play 1 "$1" "$2")
         echo "${a%%/*}" >>"$work/a"
         echo "${b%%/*}" >>"$work/b"
         printf '| %s riders, %s | %d | %s | %s |\n' "$1" "$2" "$r" "$a" "$b"

@@ -139,7 +139,9 @@ static int inner[4], coarse_inner[4];
 
 // The lay-over is narrowed further to the cells of the screen that some particle's own
 // rectangle touches: elsewhere the layer holds its cleared colour, which changes nothing.
-static const int CELL = 32;   // screen pixels, a multiple of the rasteriser's blocks
+// Cells of 16 leave more of the cleared layer out than their extra rectangles cost (32 laid
+// 3 % of the frame more; 8 saved nothing further).
+static const int CELL = 16;   // screen pixels, a multiple of the rasteriser's blocks
 static const int REACH = 4;   // screen pixels a layer pixel's filtering reaches beyond its own
 static const int COARSE_REACH = 12;  // the same through the coarse layer, then the first
 struct cover {
