@@ -16,8 +16,8 @@
 # thread's samples are printed by compiled drawing program (bench/frame_cost/raster_shares.py).
 # With --together and two builds each pair plays both builds at once, each on an X server of its
 # own: a shared machine whose speed drifts from minute to minute then slows both alike, where
-# in turn one build may meet a quiet minute and the other a busy one. The faster build ends
-# first and the other plays its last part alone.
+# in turn one build may meet a quiet minute and the other a busy one. The build that ends
+# first plays on beside the other until it ends, so that neither plays any part alone.
 # With --frozen each play instead stops at four moments (a quarter, half, three quarters and
 # all of S after the drop), draws 10 frames of each without ticks and prints the CPU
 # milliseconds per frame of llvmpipe's raster thread and the game's thread together, then the
@@ -141,7 +141,19 @@ free_displays() {
     echo "${found[@]}"
 }
 
-# Both builds' plays of one case at once, each under its own X server: "fps_a fps_b".
+# Build i's play of the case again and again, for company, until it is stopped.
+play_company() {
+    local i="$1" riders="$2" view="$3" display="$4" home="$work/company$i"
+    while :; do
+        rm -rf "$home"
+        user_folder "$home"
+        game_env "$home" "${builds[$i]}" xvfb-run -n "$display" -s "-screen 0 1024x768x24" \
+            nice "$work/qv-frame-cost$i" play "$work/race$riders.qvdemo" "$view" "$seconds" >/dev/null 2>&1 || true
+    done
+}
+
+# Both builds' plays of one case at once, each under its own X server: "fps_a fps_b". The one
+# that ends first plays on beside the other, so that neither plays any part alone.
 play_together() {
     local riders="$1" view="$2" i home displays jobs=()
     read -r -a displays <<<"$(free_displays)"
@@ -154,8 +166,21 @@ play_together() {
             2>"$home.err" >"$home.out" &
         jobs+=($!)
     done
-    for i in 0 1; do
-        wait "${jobs[$i]}" || { cat "$work/play$i$riders$view.err" >&2; exit 1; }
+    while kill -0 "${jobs[0]}" 2>/dev/null && kill -0 "${jobs[1]}" 2>/dev/null; do
+        sleep 0.2
+    done
+    local last=0 company  # last: the one still playing
+    kill -0 "${jobs[0]}" 2>/dev/null || last=1
+    wait "${jobs[$((1 - last))]}" || { cat "$work/play$((1 - last))$riders$view.err" >&2; exit 1; }
+    set -m  # the company in a process group of its own, its X server with it
+    play_company "$((1 - last))" "$riders" "$view" "${displays[$((1 - last))]}" &
+    company=$!
+    set +m
+    wait "${jobs[$last]}" || { kill -- "-$company"; cat "$work/play$last$riders$view.err" >&2; exit 1; }
+    kill -- "-$company"
+    wait "$company" 2>/dev/null || true
+    while kill -0 -- "-$company" 2>/dev/null; do
+        sleep 0.2
     done
     echo "$(sed -n 's/.* fps //p' "$work/play0$riders$view.out") $(sed -n 's/.* fps //p' "$work/play1$riders$view.out")"
 }

@@ -11,6 +11,10 @@ ride="$here/build/bin/qv-ride"
 mode=print file="" jobs=4
 while [ $# -gt 0 ]; do
     case "$1" in
+        --save | --check | --ride | --jobs)
+            [ $# -ge 2 ] || { echo "same_rides: $1 wants a value" >&2; exit 2; } ;;
+    esac
+    case "$1" in
         --save) mode=save file="$2"; shift 2 ;;
         --check) mode=check file="$2"; shift 2 ;;
         --ride) ride="$2"; shift 2 ;;
