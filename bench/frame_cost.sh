@@ -141,29 +141,30 @@ free_displays() {
     echo "${found[@]}"
 }
 
+# Build i's play of the case on X server number display, from a fresh user folder home, its
+# output in home.out and home.err.
+play_on_display() {
+    local i="$1" riders="$2" view="$3" display="$4" home="$5"
+    rm -rf "$home"
+    user_folder "$home"
+    game_env "$home" "${builds[$i]}" xvfb-run -n "$display" -s "-screen 0 1024x768x24" \
+        nice "$work/qv-frame-cost$i" play "$work/race$riders.qvdemo" "$view" "$seconds" 2>"$home.err" >"$home.out"
+}
+
 # Build i's play of the case again and again, for company, until it is stopped.
 play_company() {
-    local i="$1" riders="$2" view="$3" display="$4" home="$work/company$i"
     while :; do
-        rm -rf "$home"
-        user_folder "$home"
-        game_env "$home" "${builds[$i]}" xvfb-run -n "$display" -s "-screen 0 1024x768x24" \
-            nice "$work/qv-frame-cost$i" play "$work/race$riders.qvdemo" "$view" "$seconds" >/dev/null 2>&1 || true
+        play_on_display "$@" "$work/company$1" || true
     done
 }
 
 # Both builds' plays of one case at once, each under its own X server: "fps_a fps_b". The one
 # that ends first plays on beside the other, so that neither plays any part alone.
 play_together() {
-    local riders="$1" view="$2" i home displays jobs=()
+    local riders="$1" view="$2" i displays jobs=()
     read -r -a displays <<<"$(free_displays)"
     for i in 0 1; do
-        home="$work/play$i$riders$view"
-        rm -rf "$home"
-        user_folder "$home"
-        game_env "$home" "${builds[$i]}" xvfb-run -n "${displays[$i]}" -s "-screen 0 1024x768x24" \
-            nice "$work/qv-frame-cost$i" play "$work/race$riders.qvdemo" "$view" "$seconds" \
-            2>"$home.err" >"$home.out" &
+        play_on_display "$i" "$riders" "$view" "${displays[$i]}" "$work/play$i$riders$view" &
         jobs+=($!)
     done
     while kill -0 "${jobs[0]}" 2>/dev/null && kill -0 "${jobs[1]}" 2>/dev/null; do

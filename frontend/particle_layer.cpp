@@ -245,10 +245,8 @@ static void layer_rect(const layer *l, int scale, const int r[4], int margin, in
     out[1] = r[1] / scale - margin;
     out[2] = (r[2] + scale - 1) / scale + margin;
     out[3] = (r[3] + scale - 1) / scale + margin;
-    out[0] = out[0] < 0 ? 0 : out[0];
-    out[1] = out[1] < 0 ? 0 : out[1];
-    out[2] = out[2] > l->width ? l->width : out[2];
-    out[3] = out[3] > l->height ? l->height : out[3];
+    const int whole[4] = {0, 0, l->width, l->height};
+    rect_within(out, whole);
 }
 
 // The scene's depth into l under the screen rectangle r, its colour cleared there; l bound.
