@@ -32,7 +32,9 @@ enum server_client_state {
 // Where an accepted state put the rider.
 struct server_spot {
     uint32_t tick;             // the client's
+    uint32_t heard;            // the server's clock when it came
     float x, y, z;
+    double way;                // ft ridden from state to state since the race began
 };
 
 struct server_client {
@@ -63,6 +65,8 @@ struct server_client {
     int spot_count, spot_next;
     int refusing;              // states refused since the last accepted one
     uint32_t refused_from;     // tick of the first of them
+    uint32_t refused_heard;    // the server's clock when it came
+    uint32_t anchored;         // the server's clock when the rider was last taken from where it is
     int refusals_logged;       // bit per kind of refusal logged in this race
     double last_chat;
     net_channel channel;       // the reliable messages of this connection
@@ -100,6 +104,9 @@ int server_port(void);           // the bound port
 // repeats what is due and drops silent clients.
 void server_step(double now);
 double server_wait_seconds(double now);  // until the next tick is due
+// The race clock's tick at time now: what the client's ticks are judged by (the newest tick
+// run may lag it while datagrams are answered first).
+uint32_t server_clock(double now);
 void server_wait(double seconds);        // or until a datagram arrives
 // Hands one datagram to the server as if it had arrived (the receive path calls it).
 void server_handle(const uint8_t *bytes, int length, const udp_address *from, uint32_t local_host,
@@ -120,5 +127,5 @@ void server_race_restart(double now, int fresh_clock); // new race id; RESTART t
 void server_race_left(double now);                     // after a client left
 void server_race_check_announced(double now);
 void server_race_tick(void);                           // one server tick's clocks and states
-void server_relay_gates(server_client *from, const uint8_t *payload, int length);
+void server_relay_gates(server_client *from, const uint8_t *payload, int length, double now);
 void server_relay_chat(server_client *from, const uint8_t *text, int length, double now);

@@ -51,6 +51,7 @@ void server_checks_forget(server_client *c)
     c->gate_known = 0;
     c->spot_count = c->spot_next = 0;
     c->refusing = 0;
+    c->anchored = 0;
     c->refusals_logged = 0;
 }
 
@@ -67,29 +68,66 @@ static float fixed3(const uint8_t *p) { return (float)(p[0] | p[1] << 8 | p[2] <
 
 static float ticks_apart(uint32_t a, uint32_t b) { return (float)(a > b ? a - b : b - a); }
 
-int server_check_state(server_client *c, uint32_t tick, const uint8_t *frame)
+// How far the client's ticks may run ahead of the server's clock.
+static uint32_t ahead_allowed(const server_client *c)
 {
-    server_spot s = {tick, fixed3(frame) * field_size, field_low + fixed3(frame + 3) * field_size,
-                     fixed3(frame + 6) * field_size};
-    const char *why = nullptr;
-    if (s.y > field_high + SERVER_HEIGHT_MARGIN)
-        why = "above the field";
-    else if (c->spot_count > 0) {
-        const server_spot &last = c->spots[(c->spot_next + SERVER_SPOTS - 1) % SERVER_SPOTS];
-        float dx = s.x - last.x, dy = s.y - last.y, dz = s.z - last.z;
-        float reach = STATE_SLACK + SERVER_FLYING_SPEED * ticks_apart(tick, last.tick) / SERVER_TICK_RATE;
-        if (dx * dx + dy * dy + dz * dz > reach * reach)
-            why = "faster than a bike";
+    return (c->ping < SERVER_ROUND_TRIP_COUNTED ? c->ping : SERVER_ROUND_TRIP_COUNTED) + SERVER_AHEAD_MARGIN;
+}
+
+static int ahead_of_clock(const server_client *c, uint32_t tick, uint32_t clock)
+{
+    return tick > clock + ahead_allowed(c);
+}
+
+static float apart(const server_spot &a, const server_spot &b)
+{
+    float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+static float reach_in(float ticks) { return STATE_SLACK + SERVER_FLYING_SPEED * ticks / SERVER_TICK_RATE; }
+
+// The move from the newest accepted state in the ticks the client claims, and the way ridden
+// from every state kept since the rider was last taken from where it was in the server's time
+// since that one came: claimed ticks that run faster than the server's clock gain nothing.
+static const char *too_fast(const server_client *c, server_spot *s)
+{
+    if (c->spot_count == 0)
+        return nullptr;
+    const server_spot &last = c->spots[(c->spot_next + SERVER_SPOTS - 1) % SERVER_SPOTS];
+    float step = apart(*s, last);
+    s->way = last.way + step;
+    if (step > reach_in(ticks_apart(s->tick, last.tick)))
+        return "faster than a bike";
+    for (int i = 0; i < c->spot_count; i++) {
+        const server_spot &o = c->spots[i];
+        if (o.heard >= c->anchored && s->way - o.way > reach_in((float)(s->heard - o.heard + SERVER_BUNCHING)))
+            return "faster than a bike by the server's clock";
     }
-    if (why) {
+    return nullptr;
+}
+
+int server_check_state(server_client *c, uint32_t tick, const uint8_t *frame, uint32_t clock)
+{
+    server_spot s = {tick, clock, fixed3(frame) * field_size, field_low + fixed3(frame + 3) * field_size,
+                     fixed3(frame + 6) * field_size, 0.0};
+    if (ahead_of_clock(c, tick, clock)) {
+        refused(c, REFUSED_STATE, "a state", tick, "ahead of the server's clock");
+        return 0;
+    }
+    int high = s.y > field_high + SERVER_HEIGHT_MARGIN;
+    if (const char *why = high ? "above the field" : too_fast(c, &s)) {
         if (!c->refusing) {
             c->refusing = 1;
             c->refused_from = tick;
+            c->refused_heard = clock;
         }
-        if (s.y > field_high + SERVER_HEIGHT_MARGIN || tick - c->refused_from < REANCHOR_TICKS) {
+        // Taken from where it is only after long enough by both clocks.
+        if (high || tick - c->refused_from < REANCHOR_TICKS || clock - c->refused_heard < REANCHOR_TICKS) {
             refused(c, REFUSED_STATE, "a state", tick, why);
             return 0;
         }
+        c->anchored = clock;  // what came before binds it no more
     }
     c->refusing = 0;
     c->spots[c->spot_next] = s;
@@ -131,8 +169,13 @@ static int states_near(const server_client *c, const timing_gate *g, uint32_t ti
     return 0;
 }
 
-static const char *crossing_fault(const server_client *c, uint32_t n, uint32_t tick)
+static const char *crossing_fault(const server_client *c, uint32_t n, uint32_t tick, uint32_t clock)
 {
+    // The gates are still up at the drop's own tick.
+    if (tick <= server_race.gate_drop)
+        return "before the gates drop";
+    if (ahead_of_clock(c, tick, clock))
+        return "ahead of the server's clock";
     uint32_t count = c->crossings;
     // The client credits up to the third gate ahead at once, and may pick up a missed one
     // of the last three behind.
@@ -162,9 +205,9 @@ static const char *crossing_fault(const server_client *c, uint32_t n, uint32_t t
     return nullptr;
 }
 
-int server_check_crossing(server_client *c, uint32_t n, uint32_t tick)
+int server_check_crossing(server_client *c, uint32_t n, uint32_t tick, uint32_t clock)
 {
-    if (const char *why = crossing_fault(c, n, tick)) {
+    if (const char *why = crossing_fault(c, n, tick, clock)) {
         char what[48];
         snprintf(what, sizeof what, "crossing %u", n);
         refused(c, REFUSED_CROSSING, what, tick, why);

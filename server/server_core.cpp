@@ -159,6 +159,14 @@ static void run_ticks(double now)
     }
 }
 
+uint32_t server_clock(double now)
+{
+    if (!server_race.running || now < server_race.origin)
+        return server_race.tick;
+    double due = 1.0 + floor((now - server_race.origin) * SERVER_TICK_RATE);
+    return due > (double)server_race.tick ? (due < 2147483647.0 ? (uint32_t)due : 0x7FFFFFFFu) : server_race.tick;
+}
+
 void server_step(double now)
 {
     last_step_time = now;

@@ -223,7 +223,7 @@ static void ready(server_client *c, uint32_t race)
     c->state = SERVER_CLIENT_RACING;
 }
 
-static void rider_state(server_client *c, const uint8_t *b)
+static void rider_state(server_client *c, const uint8_t *b, double now)
 {
     if (c->state != SERVER_CLIENT_RACING || net_get_u32(b + 9) != server_race.id ||
         c->start_position == SERVER_NO_POSITION)
@@ -234,7 +234,7 @@ static void rider_state(server_client *c, const uint8_t *b)
     c->echo = tick;
     if (seen > 0 && seen <= server_race.tick)
         c->ping = server_race.tick - seen;
-    if (!server_check_state(c, tick, b + 21))
+    if (!server_check_state(c, tick, b + 21, server_clock(now)))
         return;
     c->has_state = 1;
     c->state_tick = tick;
@@ -278,7 +278,7 @@ static void reliable(server_client *c, const uint8_t *b, int length, double now)
         const uint8_t *payload = m + NET_CLIENT_RELIABLE_HEAD_BYTES;
         int size = n - NET_CLIENT_RELIABLE_HEAD_BYTES;
         if (kind == NET_MSG_GATES)
-            server_relay_gates(c, payload, size);
+            server_relay_gates(c, payload, size, now);
         else if (kind == NET_MSG_CHAT)
             server_relay_chat(c, payload, size, now);
         else if (kind == NET_MSG_RIDER_INFO && size > 0) {
@@ -353,7 +353,7 @@ void server_handle(const uint8_t *b, int length, const udp_address *from, uint32
             ready(c, race);
         break;
     case PKT_RIDER_STATE:
-        rider_state(c, b);
+        rider_state(c, b, now);
         break;
     case PKT_RESTART_REQUEST:
         if (c->state == SERVER_CLIENT_RACING && server_race.running && server_race.tick > server_race.gate_drop) {

@@ -240,13 +240,13 @@ static void queue_gate(server_client *c, uint32_t slot, uint32_t crossing, uint3
     server_queue_reliable(c, NET_MSG_GATES, payload, sizeof payload);
 }
 
-void server_relay_gates(server_client *from, const uint8_t *payload, int length)
+void server_relay_gates(server_client *from, const uint8_t *payload, int length, double now)
 {
     if (length < 12 || from->start_position == SERVER_NO_POSITION || from->race_id != server_race.id)
         return;
     uint32_t race = net_get_u32(payload), crossing = net_get_u32(payload + 4), tick = net_get_u32(payload + 8);
     if (race != server_race.id || !net_field_ok(crossing) || !net_field_ok(tick) ||
-        !server_check_crossing(from, crossing, tick))
+        !server_check_crossing(from, crossing, tick, server_clock(now)))
         return;
     int slot = server_slot_of(from);
     for (int i = 0; i < SERVER_SLOTS; i++) {

@@ -9,23 +9,6 @@ namespace {
 
 wire hello_packet(int with_password = 0) { return packet(PKT_HELLO, {(uint32_t)with_password, 0, 8}); }
 
-wire gates_message(const test_client &c, uint32_t sequence, uint32_t crossing, uint32_t tick)
-{
-    wire w = packet(PKT_RELIABLE, {c.slot, c.challenge, sequence});
-    w.push_back(NET_MSG_GATES);
-    wire p = packet(0, {c.race, crossing, tick});
-    w.insert(w.end(), p.begin() + 1, p.end());
-    return w;
-}
-
-int count_lines(const std::string &log, const std::string &part)
-{
-    int n = 0;
-    for (size_t at = log.find(part); at != std::string::npos; at = log.find(part, at + 1))
-        n++;
-    return n;
-}
-
 }  // namespace
 
 struct abuse_test : server_test {
@@ -84,11 +67,11 @@ struct abuse_test : server_test {
         return newest;
     }
     // States every 4th tick along straight lines through the gates of crossings first..last at
-    // the speed (ft/s), from tick t; the tick at which each gate is reached.
+    // the speed (ft/s), from tick t, each as the server's clock reaches its tick; the tick at
+    // which each gate is reached.
     std::vector<uint32_t> ride(test_client &c, int first, int last, uint32_t t, float speed)
     {
         std::vector<uint32_t> at = {t};
-        int sent = 0;
         for (int n = first; n < last; n++) {
             const float *p = gate_of(n), *q = gate_of(n + 1);
             uint32_t from = t, to = t + (uint32_t)(std::hypot(q[0] - p[0], q[2] - p[2]) / speed * 128);
@@ -96,12 +79,14 @@ struct abuse_test : server_test {
                 float f = (float)(t - from) / (float)(to - from), x[3];
                 for (int k = 0; k < 3; k++)
                     x[k] = p[k] + (q[k] - p[k]) * f;
+                clock_to(t);
                 c.send(state_at(c, t, x));
-                if (++sent % 32 == 0)
-                    step();
+                for (test_client &o : clients)
+                    o.clear();  // the clocks of the ride: no socket overflows
             }
             at.push_back(to);
         }
+        clock_to(t);
         c.send(state_at(c, t, gate_of(last)));
         step();
         return at;
@@ -236,6 +221,7 @@ TEST_F(abuse_test, a_rider_that_never_moves_gets_no_lap_relayed_even_by_a_flood)
     settle();
     uint32_t drop = server_race.gate_drop;
     const float *grid = start_gate_position[a.position];
+    clock_to(drop + 128);
     for (uint32_t tick = drop - 64; tick < drop + 128; tick += 4)
         a.send(state_at(a, tick, grid));
     step();
@@ -293,6 +279,7 @@ TEST_F(abuse_test, states_out_of_the_field_or_faster_than_a_bike_are_not_relayed
     uint32_t newest = 0;
     std::vector<std::pair<uint32_t, uint32_t>> seen, want;  // relayed to b, newest kept
     for (const sample &s : samples) {
+        clock_to(s.tick);
         a.send(state_at(a, s.tick, moved(s.dx, s.dy)));
         step();
         if (s.relayed)

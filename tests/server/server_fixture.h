@@ -93,6 +93,24 @@ struct test_client {
     wire own(int kind, uint32_t third) { return packet(kind, {slot, challenge, third}); }
 };
 
+// A reliable GATES message from the client: one crossing and its tick.
+inline wire gates_message(const test_client &c, uint32_t sequence, uint32_t crossing, uint32_t tick)
+{
+    wire w = packet(PKT_RELIABLE, {c.slot, c.challenge, sequence});
+    w.push_back(NET_MSG_GATES);
+    wire p = packet(0, {c.race, crossing, tick});
+    w.insert(w.end(), p.begin() + 1, p.end());
+    return w;
+}
+
+inline int count_lines(const std::string &log, const std::string &part)
+{
+    int n = 0;
+    for (size_t at = log.find(part); at != std::string::npos; at = log.find(part, at + 1))
+        n++;
+    return n;
+}
+
 struct server_test : testing::Test {
     double now = 1000.0;
     server_settings settings = {};
@@ -123,6 +141,14 @@ struct server_test : testing::Test {
     {
         now += seconds;
         server_step(now);
+    }
+    // Moves the race clock on to the tick, as if the race had started that much earlier, and
+    // lets the server run the ticks (at most its catch-up); no client falls silent meanwhile.
+    void clock_to(uint32_t tick)
+    {
+        if (tick > server_clock(now))
+            server_race.origin = now - ((double)tick - 0.5) / SERVER_TICK_RATE;
+        step();
     }
     test_client &add_client()
     {

@@ -96,6 +96,7 @@ TEST_F(server_test, hostile_datagrams_are_dropped_and_the_race_goes_on)
     join(good, "Good");
     settle();
     ASSERT_EQ(bad.race, good.race);
+    clock_to(2000);  // a state at 2000 would be taken but for what each case breaks
     bad.send(state_of(bad, 1000));
     step(1.0 / 128);
     const server_client &s = server_clients[bad.slot];

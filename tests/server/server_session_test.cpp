@@ -115,8 +115,10 @@ TEST_F(server_test, clock_every_tick_and_states_relayed_with_ticks_split_when_ma
     step(0.1);
     for (test_client &c : clients)
         c.clear();
+    // States as the server's clock reaches their tick: a client's tick never runs ahead of it.
+    const uint32_t t = server_race.tick;
     for (test_client &c : clients)
-        c.send(state(c, 400, (uint8_t)(c.slot + 1)));
+        c.send(state(c, t, (uint8_t)(c.slot + 1)));
     step(1.0 / 128);
     test_client &a = clients[0];
     std::vector<wire> w = a.take(PKT_WORLD_STATE);
@@ -125,12 +127,12 @@ TEST_F(server_test, clock_every_tick_and_states_relayed_with_ticks_split_when_ma
     for (const wire &d : w) {
         uint32_t count = field(d, 13);
         EXPECT_EQ(d.size(), 17u + 47u * count);
-        EXPECT_EQ(field(d, 9), w[0] == d ? 400u : 0u) << "the echo goes once";
+        EXPECT_EQ(field(d, 9), w[0] == d ? t : 0u) << "the echo goes once";
         for (uint32_t k = 0; k < count; k++) {
             int at = 17 + 47 * (int)k;
             uint32_t slot = field(d, at) & 63;
             EXPECT_NE(slot, a.slot);
-            EXPECT_EQ(field(d, at + 4), 400u);
+            EXPECT_EQ(field(d, at + 4), t);
             EXPECT_EQ(d[at + 8], (uint8_t)(slot + 1));
             records++;
         }
@@ -143,7 +145,7 @@ TEST_F(server_test, clock_every_tick_and_states_relayed_with_ticks_split_when_ma
     EXPECT_GT(field(clock[0], 5), field(w[0], 5));
     EXPECT_TRUE(a.take(PKT_WORLD_STATE).empty());
     // An older state than the newest is not passed on.
-    clients[1].send(state(clients[1], 396));
+    clients[1].send(state(clients[1], t - 4));
     step(1.0 / 128);
     EXPECT_TRUE(a.take(PKT_WORLD_STATE).empty());
 }
@@ -168,11 +170,14 @@ TEST_F(server_test, reliable_messages_are_acknowledged_handled_once_and_relayed)
         wire w = packet(0, v);
         return wire(w.begin() + 1, w.end());
     };
-    // a was at the gates when it says it crossed them.
-    a.send(state_at(a, 700, gate_of(0)));
-    a.send(state_at(a, 900, gate_of(1)));
-    wire gates1 = reliable(a, 1, NET_MSG_GATES, numbers({a.race, 1, 900}));
-    wire gates0 = reliable(a, 0, NET_MSG_GATES, numbers({a.race, 0, 700}));
+    // a was at the gates when it says it crossed them, after the drop.
+    const uint32_t t0 = server_race.gate_drop + 100, t1 = t0 + 200;
+    clock_to(t0);
+    a.send(state_at(a, t0, gate_of(0)));
+    clock_to(t1);
+    a.send(state_at(a, t1, gate_of(1)));
+    wire gates1 = reliable(a, 1, NET_MSG_GATES, numbers({a.race, 1, t1}));
+    wire gates0 = reliable(a, 0, NET_MSG_GATES, numbers({a.race, 0, t0}));
     a.send(gates1);
     a.send(gates0);
     a.send(gates1);
@@ -203,7 +208,7 @@ TEST_F(server_test, reliable_messages_are_acknowledged_handled_once_and_relayed)
         step(0.6);
         a.clear();
     }
-    EXPECT_EQ(crossings, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 700}, {1, 900}}));
+    EXPECT_EQ(crossings, (std::vector<std::pair<uint32_t, uint32_t>>{{0, t0}, {1, t1}}));
     EXPECT_EQ(chat, (std::vector<std::string>{"Ann: hello"}));
 }
 
