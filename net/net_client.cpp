@@ -54,6 +54,13 @@ static double state_since = 0.0;  // when the state was entered
 static int send_due = 0;  // the state was entered: its packet goes out at the next tick
 static int silence_reported = 0;
 
+// A race reset reloads the track: a server that restarts races faster than a person could
+// start them gets one reset a second, on the newest confirmation of the race.
+static const double RESET_INTERVAL = 1.0;
+static double last_reset = -1e9;  // net_clock of the last reset
+static uint8_t waiting_confirm[NET_DATAGRAM_MAX];
+static int waiting_length = 0;  // 0: none waits
+
 // Server ticks from here on are refused: the race clock and the target tick count on from a
 // tick below it for months (2^30 ticks) before an int could overflow.
 static const uint32_t CLOCK_TICK_LIMIT = 1u << 30;
@@ -138,28 +145,30 @@ void net_send_state(void)
     send_packet(&p);
 }
 
+// The state's packet. Its line goes through the bound: a server can move the state as often as
+// it sends datagrams.
 static void send_for_state(void)
 {
     net_packet p;
     switch (net_state) {
     case NET_STATE_HELLO:
         send_hello();
-        console_print("Contacting server\n");
+        net_log_print("Contacting server\n");
         break;
     case NET_STATE_CLIENT_INFO:
         net_send_client_info();
-        console_print("Sending client info\n");
+        net_log_print("Sending client info\n");
         break;
     case NET_STATE_TRACK_ACK:
         begin_13(&p, PKT_TRACK_ACK);
         send_packet(&p);
-        console_print("Sending track acknowledgment\n");
+        net_log_print("Sending track acknowledgment\n");
         break;
     case NET_STATE_BIKE_ACK:
         begin_13(&p, PKT_BIKE_ACK);
         net_packet_u32(&p, (uint32_t)net_last_info_slot);
         send_packet(&p);
-        console_printf("Sending bike acknowledgment %d\n", net_last_info_slot);
+        net_log_printf("Sending bike acknowledgment %d\n", net_last_info_slot);
         break;
     case NET_STATE_READY:
         begin_13(&p, PKT_READY);
@@ -168,14 +177,14 @@ static void send_for_state(void)
     case NET_STATE_RESTART_ACK:
         begin_13(&p, PKT_RESTART_ACK);
         send_packet(&p);
-        console_print("Sending restart\n");
+        net_log_print("Sending restart\n");
         break;
     case NET_STATE_DISCONNECT:
         net_packet_begin(&p, PKT_DISCONNECT);
         net_packet_u32(&p, (uint32_t)net_slot);
         net_packet_u32(&p, net_challenge);
         send_packet(&p);
-        console_print("Disconnecting\n");
+        net_log_print("Disconnecting\n");
         break;
     default:
         break;
@@ -198,6 +207,8 @@ static void clear_connection(void)
     net_no_arcade = 0;
     net_channel_clear(&net_reliable);
     silence_reported = 0;
+    last_reset = -1e9;
+    waiting_length = 0;
 }
 
 void net_drop(void)
@@ -289,6 +300,7 @@ static void take_track(const uint8_t *d, int n)
     net_start_position = MAX_RIDERS;
     net_last_info_slot = MAX_RIDERS;
     net_target_tick = net_server_tick = net_gates_sent = 0;
+    waiting_length = 0;
     rider_history_reset();
     enter(NET_STATE_TRACK_ACK);
 }
@@ -307,6 +319,14 @@ static void take_rider_info(const uint8_t *d, int n)
 
 static void take_rider_confirm(const uint8_t *d, int n)
 {
+    double now = net_clock();
+    if (now >= last_reset && now - last_reset < RESET_INTERVAL) {
+        memcpy(waiting_confirm, d, (size_t)n);
+        waiting_length = n;
+        return;
+    }
+    last_reset = now;
+    waiting_length = 0;
     uint32_t position = net_get_u32(d + 5);
     net_slot_kind[net_slot] = SLOT_HUMAN;
     net_rider_info_parse(net_slot, (const char *)d + 9, n - 9);
@@ -341,11 +361,11 @@ static void clock_update(int tick)
         return;
     int minutes = (int)(net_time_limit * (double)tick_seconds / 60.0 + 0.5);
     if (net_time_limit && net_laps)
-        console_printf("%d minutes + %d laps", minutes, net_laps);
+        net_log_printf("%d minutes + %d laps", minutes, net_laps);
     else if (net_time_limit)
-        console_printf("%d minutes", minutes);
+        net_log_printf("%d minutes", minutes);
     else
-        console_printf("%d laps", net_laps);
+        net_log_printf("%d laps", net_laps);
     enter(NET_STATE_RACING);
     last_heard = net_clock();
 }
@@ -412,10 +432,29 @@ static void take_world_state(const uint8_t *d, int n)
 
 static int in_race(const uint8_t *d) { return net_get_u32(d + 1) == net_race_id; }
 
+static int rider_stage(void) { return net_state == NET_STATE_TRACK_ACK || net_state == NET_STATE_BIKE_ACK; }
+
+// The confirmation that waited for the reset interval, once it is up and still the race's.
+static void take_waiting_confirm(void)
+{
+    if (!waiting_length)
+        return;
+    if (!has_slot() || !rider_stage() || !in_race(waiting_confirm)) {
+        waiting_length = 0;
+        return;
+    }
+    double now = net_clock();
+    if (now >= last_reset && now - last_reset < RESET_INTERVAL)
+        return;
+    uint8_t d[NET_DATAGRAM_MAX];
+    int n = waiting_length;
+    memcpy(d, waiting_confirm, (size_t)n);
+    take_rider_confirm(d, n);
+}
+
 static void handle(const uint8_t *d, int n)
 {
     int racing = net_state == NET_STATE_READY || net_state == NET_STATE_RACING;
-    int rider_stage = net_state == NET_STATE_TRACK_ACK || net_state == NET_STATE_BIKE_ACK;
     switch (d[0]) {
     case PKT_SERVER_FULL:
         net_log_print("Server is full\n");
@@ -429,11 +468,11 @@ static void handle(const uint8_t *d, int n)
             take_track(d, n);
         break;
     case PKT_RIDER_INFO:
-        if (has_slot() && rider_stage && in_race(d))
+        if (has_slot() && rider_stage() && in_race(d))
             take_rider_info(d, n);
         break;
     case PKT_RIDER_CONFIRM:
-        if (has_slot() && rider_stage && in_race(d))
+        if (has_slot() && rider_stage() && in_race(d))
             take_rider_confirm(d, n);
         break;
     case PKT_CLOCK:
@@ -511,6 +550,7 @@ static void connect_now(void)
     }
     const char *host = net_host;
     clear_connection();
+    net_log_restart();
     net_host = host;
     net_socket = s;
     net_state = NET_STATE_HELLO;
@@ -566,6 +606,7 @@ void net_tick(void)
     net_receive_all();
     if (net_socket < 0)
         return;
+    take_waiting_confirm();
     net_reliable_resend();
     double now = net_clock();
     if (net_state == NET_STATE_RACING && !silence_reported && now - last_heard > SERVER_SILENT_SECONDS) {

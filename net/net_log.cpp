@@ -47,6 +47,13 @@ void net_log_printf(const char *format, ...)
     net_log_print(text);
 }
 
+static void say_not_shown(void)
+{
+    if (not_shown)
+        console_printf("... %d more line%s from the server not shown\n", not_shown, not_shown == 1 ? "" : "s");
+    not_shown = 0;
+}
+
 void net_log_tick(void)
 {
     if (not_shown == 0)
@@ -54,8 +61,14 @@ void net_log_tick(void)
     double now = net_clock();
     if (now - last_not_shown < QUIET_SECONDS && now - first_not_shown < REPORT_SECONDS)
         return;
-    console_printf("... %d more line%s from the server not shown\n", not_shown, not_shown == 1 ? "" : "s");
-    not_shown = 0;
+    say_not_shown();
+}
+
+void net_log_restart(void)
+{
+    say_not_shown();
+    allowance = NET_LOG_BURST;
+    refilled = net_clock();
 }
 
 static void clean_text(char *out, int size, const uint8_t *bytes, int n)

@@ -15,3 +15,5 @@ void net_log_text(const uint8_t *bytes, int n, const char *before, const char *a
 // Once a tick: the count of lines not shown, once the flood has paused for a second (or
 // every 10 s while it lasts).
 void net_log_tick(void);
+// A new connection: the count of lines not shown is said, and the bound is full again.
+void net_log_restart(void);

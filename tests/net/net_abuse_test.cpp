@@ -74,3 +74,60 @@ TEST_F(net_session, server_texts_lose_their_line_end_and_show_odd_bytes_safely)
     tick();
     EXPECT_EQ(console_last(1), "This server needs a password\n");
 }
+
+TEST_F(net_session, a_server_that_loops_restarts_reloads_the_track_once_a_second_in_few_lines)
+{
+    const uint8_t *hash = testfield_hash();
+    struct loop {
+        const char *what;
+        int apart;  // each datagram of the loop in a tick of its own, else the loop in one tick
+        int riders; // riders announced in each race
+    } loops[] = {
+        {"restart, track and confirm, every tick", 0, 0},
+        {"restart, track, 39 riders and confirm, a datagram a tick", 1, 39},
+    };
+    const double SECONDS = 1.5;
+    for (const loop &l : loops) {
+        SCOPED_TRACE(l.what);
+        race_on({5}, 0);
+        int from = console_next;
+        auto since = [&](const char *part) {
+            int n = 0;
+            for (int i = from; i != console_next; i = (i + 1) % CONSOLE_LINES)
+                n += !part || strstr(console_lines[i], part) != nullptr;
+            return n;
+        };
+        std::vector<bytes> cycle;
+        uint32_t race = 7;
+        for (int t = 0; t < (int)(SECONDS * 128);) {
+            if (cycle.empty()) {
+                race++;
+                cycle.push_back(datagram(PKT_RESTART).u32(race).b);
+                cycle.push_back(track(race, hash).b);
+                for (int s = 0; s < l.riders + 1; s++)
+                    if (s != 2)
+                        cycle.push_back(rider_info(race, (uint32_t)s, "crf250(2009)||||\n9\nR").b);
+                cycle.push_back(confirm(race, 0).b);
+            }
+            for (size_t k = 0; k < (l.apart ? 1 : cycle.size()); k++)
+                send(cycle[k]);
+            cycle.erase(cycle.begin(), cycle.begin() + (l.apart ? 1 : (long)cycle.size()));
+            tick();
+            t++;
+        }
+        int reloads = since("MB texture memory used");  // a line of every race reset
+        EXPECT_LE(reloads, (int)SECONDS + 1);
+        // The reset's own line, and the bound's lines: a burst, a few a second and a count.
+        EXPECT_LE(since(nullptr), reloads + NET_LOG_BURST + (int)(NET_LOG_PER_SECOND * SECONDS) + 1);
+        // The loop's end: the newest confirmation still gets its race, once the second is up.
+        for (const bytes &b : cycle)
+            send(b);
+        tick();
+        uint32_t newest = net_race_id;
+        tick(128);
+        EXPECT_EQ(net_state, NET_STATE_READY);
+        EXPECT_EQ(net_race_id, newest);
+        EXPECT_EQ(since("MB texture memory used"), reloads + 1);
+        net_drop();
+    }
+}

@@ -90,8 +90,10 @@ struct net_session : race_world {
         net_fake_loss = 0;
         net_password = nullptr;
         net_lag_clear();
+        net_track = nullptr;  // the connection's drop keeps it, as the game does
         udp_close(server);
         race_set_net_queries(nullptr);
+        net_set_frontend(nullptr);
     }
 
     void connect(void)

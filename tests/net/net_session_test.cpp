@@ -198,7 +198,8 @@ TEST_F(net_session, a_restart_needs_a_greater_race_id_and_repeats_the_handshake)
     tick();
     EXPECT_EQ(net_state, NET_STATE_TRACK_ACK);
     send(confirm(8, 1));
-    tick();
+    tick(128);  // the track is reloaded no sooner than a second after the last time
+    EXPECT_EQ(net_state, NET_STATE_READY);
     send(clock(8, 100));
     tick();
     EXPECT_EQ(net_state, NET_STATE_RACING);
