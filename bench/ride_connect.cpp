@@ -9,6 +9,7 @@
 #include "core/file_index.h"
 #include "core/search_path.h"
 #include "core/string_table.h"
+#include "frontend/cmdline.h"
 #include "frontend/frame_loop.h"
 #include "net/net_client.h"
 #include "net/net_frontend.h"
@@ -68,6 +69,11 @@ int ride_connect_option(int argc, char **argv, int i)
         ride_connect.name = v;
     else if (!strcmp(a, "--chat") && ok)
         ride_connect.chat = v;
+    else if (!strcmp(a, "--password") && ok) {
+        // Kept in a copy and blanked in the process list, as the game does.
+        ride_connect.password = v;
+        memset(argv[i + 1], 'x', strlen(v));
+    }
     else if (!strcmp(a, "--fake-lag") && ok) {
         // Milliseconds, as the game's option.
         char *end = nullptr;
@@ -84,7 +90,7 @@ int ride_connect_option(int argc, char **argv, int i)
     }
     if (!ok) {
         fprintf(stderr, "qv-ride: bad option '%s'%s%s (online: --connect HOST[:PORT] [--name N] [--chat TEXT]"
-                        " [--restart] [--fake-lag S] [--fake-loss P])\n", a, v ? " with " : "", v ? v : "");
+                        " [--password TEXT] [--restart] [--fake-lag S] [--fake-loss P])\n", a, v ? " with " : "", v ? v : "");
         return -1;
     }
     return 2;
@@ -146,6 +152,8 @@ int ride_connect_run(const ride_options *o, float pace, float seconds)
     net_fake_lag = ride_connect.fake_lag;
     net_fake_loss = ride_connect.fake_loss;
     net_host = ride_connect.host.c_str();  // the option's text lives for the run
+    const char *env = getenv(PASSWORD_VARIABLE);
+    net_password = !ride_connect.password.empty() ? ride_connect.password.c_str() : env && *env ? env : nullptr;
     watch_state w = {};
     w.console_seen = console_next;
     int phase = PHASE_RACE, chat_sent = 0;

@@ -9,6 +9,7 @@ struct ride_connect_options {
     std::string host;          // --connect; empty: offline
     std::string name = "qv-ride";  // --name: the rider name the server is told
     std::string chat;          // --chat TEXT: said once the gates have dropped
+    std::string password;      // --password TEXT; empty: QV_PASSWORD, or none
     int restart = 0;           // --restart: after the race ask for a new one and wait for it
     double fake_lag = 0;       // --fake-lag MS, kept in seconds
     int fake_loss = 0;         // --fake-loss P

@@ -109,6 +109,7 @@ static void usage(FILE *to)
             "  --connect HOST[:PORT]         online: ride in the race of a qv-server\n"
             "  --name N                      online: the rider's name\n"
             "  --chat TEXT                   online: say TEXT to everyone\n"
+            "  --password TEXT               online: the server's password (QV_PASSWORD keeps it out of the process list)\n"
             "  --restart                     online: ask for a new race\n"
             "  --fake-lag MS                 online: delay every datagram by MS milliseconds\n"
             "  --fake-loss P                 online: drop P percent of the datagrams\n"

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <regex>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -56,3 +57,20 @@ inline int finish(pid_t pid, double seconds)
     return -1;
 }
 
+// Waits until the text shows in the file; 0 after the seconds.
+inline int wait_for(const std::string &file, const std::string &text, double seconds)
+{
+    for (int i = 0; i < (int)(seconds * 20); i++) {
+        if (test_read_file(file).find(text) != std::string::npos)
+            return 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return 0;
+}
+
+// The port in qv-server's first line, or -1.
+inline int port_in(const std::string &text)
+{
+    std::smatch m;
+    return std::regex_search(text, m, std::regex("on UDP port (\\d+)")) ? std::stoi(m[1]) : -1;
+}

@@ -3,28 +3,10 @@
 #include "tests/display_fixture.h"
 #include "tests/server/programs.h"
 #include <gtest/gtest.h>
-#include <regex>
 
 namespace {
 
 const std::string BIN = QV_TEST_DATA_DIR;
-
-// Waits until the text shows in the file; 0 after the seconds.
-int wait_for(const std::string &file, const std::string &text, double seconds)
-{
-    for (int i = 0; i < (int)(seconds * 20); i++) {
-        if (test_read_file(file).find(text) != std::string::npos)
-            return 1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return 0;
-}
-
-int port_in(const std::string &text)
-{
-    std::smatch m;
-    return std::regex_search(text, m, std::regex("on UDP port (\\d+)")) ? std::stoi(m[1]) : -1;
-}
 
 }  // namespace
 
