@@ -128,9 +128,14 @@ FILE *vorn_os_open_read(const char *path, const char *mode, const char **other)
 {
     *other = nullptr;
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
     struct stat st;
+    if (fd < 0) {
+        int error = errno;  // ENXIO: a socket, which no open takes
+        if (error == ENXIO && stat(path, &st) == 0)
+            *other = kind_of(st.st_mode);
+        errno = error;
+        return nullptr;
+    }
     int error = 0;
     if (fstat(fd, &st) != 0) {
         error = errno;
