@@ -3,12 +3,16 @@
 // from it is never saved over a file.
 #include "../race/race_world.h"
 #include "ai/lines_file.h"
+#include "core/console.h"
 #include "core/search_path.h"
 #include "core/stream.h"
 #include "race/race_progress.h"
 #include "track/racing_lines.h"
+#include <cstring>
 #include <filesystem>
 #include <random>
+#include <sys/stat.h>
+#include <unistd.h>
 
 struct lines_fallback : race_world {};
 
@@ -43,8 +47,17 @@ static int laps_ridden(int max_ticks)
 struct damage {
     const char *name;
     std::string bytes;
-    int aside_refused;  // a folder stands at the ".bad" name, so the file can't be moved there
+    int aside_refused;    // a folder stands at the ".bad" name, so the file can't be moved there
+    const char *planted;  // not a file at all: "fifo", or a link to "/dev/zero"
 };
+
+static int console_count(const std::string &text)
+{
+    int n = 0;
+    for (auto &line : console_lines)
+        n += strstr(line, text.c_str()) != nullptr;
+    return n;
+}
 
 static void race_after_each_damage(const char *track)
 {
@@ -77,23 +90,35 @@ static void race_after_each_damage(const char *track)
     noisy.insert(noisy.size() / 2, noise);
     const std::string foreign = "ct03 " + std::to_string(segments + 3) + shipped.substr(header.size() - 1);
     const damage cases[] = {
-        {"cut in half", shipped.substr(0, shipped.size() / 2), 0},
-        {"2000 random bytes inside", noisy, 0},
-        {"its header only", header, 0},
-        {"empty", "", 0},
-        {"made for another layout", foreign, 0},
-        {"cut in half, no room to move it aside", shipped.substr(0, shipped.size() / 2), 1},
+        {"cut in half", shipped.substr(0, shipped.size() / 2), 0, nullptr},
+        {"2000 random bytes inside", noisy, 0, nullptr},
+        {"its header only", header, 0, nullptr},
+        {"empty", "", 0, nullptr},
+        {"made for another layout", foreign, 0, nullptr},
+        {"cut in half, no room to move it aside", shipped.substr(0, shipped.size() / 2), 1, nullptr},
+        {"a FIFO", "", 0, "fifo"},
+        {"a link to /dev/zero", "", 0, "/dev/zero"},
     };
+    alarm(600);  // a blocked open would hang the test: a guard, not a measure
     for (const damage &c : cases) {
         fs::remove_all(user + ".bad");
-        test_write_file(user, c.bytes);
+        fs::remove_all(user);
+        if (!c.planted)
+            test_write_file(user, c.bytes);
+        else if (!strcmp(c.planted, "fifo"))
+            ASSERT_EQ(mkfifo(user.c_str(), 0644), 0);
+        else
+            ASSERT_EQ(symlink(c.planted, user.c_str()), 0);
         if (c.aside_refused)
             test_write_file(user + ".bad/keep", "a folder of the user's");
         console_clear();
         ASSERT_NE(race_reset(lineup_of({SLOT_ROBOT}), 0, 0, 0, 1, 0), 0) << c.name;
         EXPECT_EQ(lines_in_table(), shipped_lines) << track << ", " << c.name << ": the game's own lines";
         EXPECT_EQ(laps_ridden(max_ticks), 1) << track << ", " << c.name;
-        if (!c.aside_refused) {
+        if (c.planted) {
+            EXPECT_EQ(console_count("Can't read '" + user + "'"), 1) << track << ", " << c.name;
+            EXPECT_FALSE(fs::exists(fs::symlink_status(user + ".bad"))) << c.name << ": nothing kept";
+        } else if (!c.aside_refused) {
             EXPECT_EQ(test_read_file(user + ".bad"), c.bytes) << track << ", " << c.name;
             EXPECT_FALSE(fs::exists(user)) << c.name;
         }
@@ -110,6 +135,7 @@ static void race_after_each_damage(const char *track)
         lines_clear();
         lines_file_loaded = -1;
     }
+    alarm(0);
     race_empty_slots_from(0);
     fs::remove_all(user);
     fs::remove_all(user + ".bad");
