@@ -3,7 +3,7 @@
 // from it is never saved over a file.
 #include "../race/race_world.h"
 #include "ai/lines_file.h"
-#include "core/console.h"
+#include "tests/console_and_stream.h"
 #include "core/search_path.h"
 #include "core/stream.h"
 #include "race/race_progress.h"
@@ -15,17 +15,6 @@
 #include <unistd.h>
 
 struct lines_fallback : race_world {};
-
-static std::string read_copy(const char *path, int copy)
-{
-    stream *s = stream_open_copy(path, copy);
-    std::string out;
-    char block[4096];
-    for (int n; s && (n = stream_read(s, block, sizeof block)) > 0;)
-        out.append(block, n);
-    stream_close(s);
-    return out;
-}
 
 static int lines_in_table(void)
 {
@@ -51,13 +40,7 @@ struct damage {
     const char *planted;  // not a file at all: "fifo", or a link to "/dev/zero"
 };
 
-static int console_count(const std::string &text)
-{
-    int n = 0;
-    for (auto &line : console_lines)
-        n += strstr(line, text.c_str()) != nullptr;
-    return n;
-}
+
 
 static void race_after_each_damage(const char *track)
 {
@@ -67,7 +50,7 @@ static void race_after_each_damage(const char *track)
     const std::string user = std::string(search_path_user_folder()) + track + "/lines_novice";
     fs::remove_all(user);
     fs::remove_all(user + ".bad");
-    const std::string shipped = read_copy(at.c_str(), 0);
+    const std::string shipped = test_stream_text(stream_open_copy(at.c_str(), 0));
     ASSERT_GT(shipped.size(), 1000u) << track;
     const std::string header = shipped.substr(0, shipped.find('\n') + 1);
     int segments = 0;
@@ -116,7 +99,7 @@ static void race_after_each_damage(const char *track)
         EXPECT_EQ(lines_in_table(), shipped_lines) << track << ", " << c.name << ": the game's own lines";
         EXPECT_EQ(laps_ridden(max_ticks), 1) << track << ", " << c.name;
         if (c.planted) {
-            EXPECT_EQ(console_count("Can't read '" + user + "'"), 1) << track << ", " << c.name;
+            EXPECT_EQ(test_console_count("Can't read '" + user + "'"), 1) << track << ", " << c.name;
             EXPECT_FALSE(fs::exists(fs::symlink_status(user + ".bad"))) << c.name << ": nothing kept";
         } else if (!c.aside_refused) {
             EXPECT_EQ(test_read_file(user + ".bad"), c.bytes) << track << ", " << c.name;

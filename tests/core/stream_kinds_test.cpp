@@ -5,6 +5,7 @@
 #include "core/search_path.h"
 #include "core/stream.h"
 #include "tests/core/data_fixture.h"
+#include "tests/console_and_stream.h"
 #include "tests/test_env.h"
 #include <cstring>
 #include <filesystem>
@@ -18,24 +19,6 @@ namespace fs = std::filesystem;
 
 static std::string user_file(const std::string &name) { return std::string(search_path_user_folder()) + name; }
 static std::string home_file(const std::string &name) { return std::string(search_path_get(1)) + name; }
-
-static std::string read_stream(stream *s)
-{
-    std::string out;
-    char block[4096];
-    for (int n; s && (n = stream_read(s, block, sizeof block)) > 0;)
-        out.append(block, n);
-    stream_close(s);
-    return out;
-}
-
-static int console_count(const std::string &text)
-{
-    int n = 0;
-    for (auto &line : console_lines)
-        n += strstr(line, text.c_str()) != nullptr;
-    return n;
-}
 
 // A blocked open would hang the test: the alarm ends it instead (a guard, not a measure).
 struct hang_guard {
@@ -86,12 +69,12 @@ TEST(stream_kinds, a_fifo_device_or_socket_is_refused_in_one_line_and_the_next_c
         test_write_file(home_file(name), "the game's own");
         ASSERT_EQ(plant(c.kind, user), 1) << c.kind;
         console_clear();
-        EXPECT_EQ(read_stream(stream_open(("@" + name).c_str(), "rb")), "the game's own") << c.kind;
+        EXPECT_EQ(test_stream_text(stream_open(("@" + name).c_str(), "rb")), "the game's own") << c.kind;
         const std::string line = "Can't read '" + user + "': " + c.said + ", not a file";
-        EXPECT_EQ(console_count(line), 1) << c.kind;
+        EXPECT_EQ(test_console_count(line), 1) << c.kind;
         console_clear();
         EXPECT_EQ(stream_open(user.c_str(), "rb"), nullptr) << c.kind;
-        EXPECT_EQ(console_count(line), 1) << c.kind;
+        EXPECT_EQ(test_console_count(line), 1) << c.kind;
         EXPECT_EQ(stream_open_copy(("@" + name).c_str(), 1), nullptr) << c.kind << ": one copy is a file";
         fs::remove_all(user);
         fs::remove_all(user + ".target");
@@ -101,7 +84,7 @@ TEST(stream_kinds, a_fifo_device_or_socket_is_refused_in_one_line_and_the_next_c
     fs::create_directories(user_file("kinds/folder"));
     console_clear();
     EXPECT_EQ(stream_open("@kinds/folder", "rb"), nullptr);
-    EXPECT_EQ(console_count("Can't read"), 0);
+    EXPECT_EQ(test_console_count("Can't read"), 0);
     fs::remove_all(user_file("kinds"));
 }
 
@@ -120,7 +103,7 @@ TEST(stream_kinds, the_copies_of_a_name_come_in_search_order_and_only_the_users_
         if (copy > 0) {
             EXPECT_EQ(stream_keep_aside(s, ".bad", 1), 0) << "the data folders are never changed";
         }
-        EXPECT_EQ(read_stream(s), wanted[copy]) << copy;
+        EXPECT_EQ(test_stream_text(s), wanted[copy]) << copy;
     }
     EXPECT_EQ(stream_open_copy("@copies/f", 3), nullptr);
     EXPECT_EQ(test_read_file(home_file("copies/f")), "home");
@@ -132,7 +115,7 @@ TEST(stream_kinds, the_copies_of_a_name_come_in_search_order_and_only_the_users_
     stream_close(s);
     EXPECT_EQ(test_read_file(user_file("copies/f.bad")), "user");
     EXPECT_FALSE(fs::exists(user_file("copies/f")));
-    EXPECT_EQ(read_stream(stream_open("@copies/f", "rb")), "home");
+    EXPECT_EQ(test_stream_text(stream_open("@copies/f", "rb")), "home");
 
     // The index still lists the user's file it saw at its build: the archive's copy is found
     // past that stale entry.
@@ -141,7 +124,7 @@ TEST(stream_kinds, the_copies_of_a_name_come_in_search_order_and_only_the_users_
     s = stream_open("@copies/g", "rb");
     ASSERT_EQ(stream_keep_aside(s, ".bad", 1), 1);
     stream_close(s);
-    EXPECT_EQ(read_stream(stream_open("@copies/g", "rb")), "g");
+    EXPECT_EQ(test_stream_text(stream_open("@copies/g", "rb")), "g");
 
     // Linked aside, the file stays at its name as well; nothing of it is read.
     test_write_file(user_file("copies/h"), "user h");
@@ -166,7 +149,7 @@ TEST(stream_kinds, the_copies_of_a_name_come_in_search_order_and_only_the_users_
     console_clear();
     EXPECT_EQ(stream_keep_aside(s, ".bad", 1), 0);
     stream_close(s);
-    EXPECT_EQ(console_count("Can't keep '@copies/h' as '@copies/h.bad'"), 1);
+    EXPECT_EQ(test_console_count("Can't keep '@copies/h' as '@copies/h.bad'"), 1);
     EXPECT_EQ(test_read_file(user_file("copies/h")), "user h");
 
     fs::remove_all(user_file("copies"));

@@ -2,6 +2,7 @@
 // start, with the folder and the reason; the check itself leaves nothing behind.
 #include "core/console.h"
 #include "core/search_path.h"
+#include "tests/console_and_stream.h"
 #include "tests/test_env.h"
 #include <cstring>
 #include <filesystem>
@@ -9,14 +10,6 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-
-static int console_count(const std::string &text)
-{
-    int n = 0;
-    for (auto &line : console_lines)
-        n += strstr(line, text.c_str()) != nullptr;
-    return n;
-}
 
 static std::vector<std::string> entries(const std::string &folder)
 {
@@ -40,7 +33,7 @@ TEST(user_folder_check, a_folder_that_takes_a_new_file_passes_and_keeps_what_it_
     testing::internal::CaptureStderr();
     EXPECT_EQ(user_folder_check(), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(console_count("Can't write"), 0);
+    EXPECT_EQ(test_console_count("Can't write"), 0);
     EXPECT_EQ(entries(folder), before) << "the check's own file is gone again";
     EXPECT_EQ(test_read_file(mine), "the user's");
     fs::remove(mine);
@@ -74,7 +67,7 @@ TEST(user_folder_check, a_folder_that_cannot_be_written_is_said_once_with_the_re
         std::string err = testing::internal::GetCapturedStderr();
         const std::string line = "Can't write in the user folder '" + folder + "': " + c.reason + "; nothing will be saved";
         EXPECT_EQ(err, line + "\n") << c.name;
-        EXPECT_EQ(console_count(line), 1) << c.name;
+        EXPECT_EQ(test_console_count(line), 1) << c.name;
         test_set_immutable(bare, 0);
         fs::remove_all(bare);
     }
