@@ -116,26 +116,51 @@ static int read_table(stream *s)
     return 1;
 }
 
-// The table is written back over the file at the next reset: the damaged one is kept beside it.
-static void keep_damaged_copy(const char *path)
+// The table is written back over the user's file at the next reset: a damaged one, or one of
+// another layout of the track, is moved aside first, so the next copy (the game's own lines)
+// is read in its place, and nothing read from it is ever saved as a whole file.
+static int set_aside(stream *s, int ok)
 {
-    std::string copy = std::string(path) + ".bad";
-    if (stream_copy_file(path, copy.c_str()))
-        console_printf("Racing lines: the damaged file is kept as '%.900s'\n", copy.c_str());
+    const char *name = stream_read_name(s);
+    if (!name || (ok == 0 && name[0] != '@'))
+        return 0;
+    std::string kept = std::string(name) + ".bad";
+    if (!stream_keep_aside(s, ".bad", 1))
+        return 0;
+    if (ok < 0)
+        console_printf("Racing lines: the damaged file is kept as '%.900s'\n", kept.c_str());
+    else
+        console_printf("Racing lines: '%.900s' is for another layout of the track: kept as '%.900s'\n",
+                       name, kept.c_str());
+    return 1;
 }
 
+// A user's file that could not be moved aside stays as it is: the table is then not saved.
+static int users_file_stays;
+
+// The copies in search order until one reads whole; a damaged one with no copy after it keeps
+// what came before the damage.
 int lines_read_path(const char *path)
 {
     lines_clear();
+    users_file_stays = 0;
     if (!line_table)
         return 0;
-    stream *s = stream_open(path, "rb");
-    if (!s)
-        return 0;
-    int ok = read_table(s);
-    stream_close(s);
-    if (ok < 0)
-        keep_damaged_copy(path);
+    int ok = 0;
+    for (int copy = 0, tries = 0; tries < 16; tries++) {
+        stream *s = stream_open_copy(path, copy);
+        if (!s)
+            break;
+        lines_clear();
+        ok = read_table(s);
+        int moved = ok != 1 && set_aside(s, ok);
+        const char *name = stream_read_name(s);
+        users_file_stays |= ok != 1 && !moved && name && name[0] == '@';
+        stream_close(s);
+        if (ok == 1)
+            break;
+        copy += !moved;  // a file moved aside is no longer met: the same number is the next copy
+    }
     lines_drop_blocked();
     return ok != 0;
 }
@@ -144,8 +169,8 @@ void lines_read(int skill)
 {
     if (skill < 0 || skill > 2)
         skill = 0;
-    lines_file_loaded = skill;
     lines_read_path(track_file(lines_file_names[skill]).c_str());
+    lines_file_loaded = users_file_stays ? -1 : skill;
 }
 
 int lines_write_path(const char *path)

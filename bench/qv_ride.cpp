@@ -47,6 +47,7 @@ int main(int argc, char **argv)
                      [](const ride_input_step &a, const ride_input_step &b) { return a.time < b.time; });
 
     user_folder_name_log();  // "lastlog.txt" in the user folder, as the game writes it
+    user_folder_check();
     // The number plates are textures, so the bikes need a GL context (a display or xvfb-run).
     window *w = vorn_gl_open("qv-ride", 64, 64, 24, 0, 16, 0, 0);
     if (!w) {
@@ -115,5 +116,6 @@ int main(int argc, char **argv)
     track_unload();
     physics_world_close();
     vorn_gl_close(w);
+    ride_say_failed_saves();
     ride_exit_now(code);
 }

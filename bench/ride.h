@@ -41,6 +41,10 @@ void ride_apply_aids(bike *b, const std::string &aids);
 // Sets the controls that the script holds at time t; values is the held state.
 void ride_apply_input(bike *b, const std::vector<ride_input_step> &input, float t, float values[RIDE_CONTROLS]);
 
+// The console's "Can't save" lines since the last call, on stderr: the log may be what could
+// not be written.
+void ride_say_failed_saves(void);
+
 // Another mode of the tool: it sees each argument first (returning how many it takes, 0 when
 // the argument is not its own) and, when its flag was given, runs the ride in place of the
 // scripted one (returning the exit code, or -1 to leave the ride to qv-ride).

@@ -222,8 +222,9 @@ static int race_run(const ride_options *o, bike **ride_bikes, int count)
            tick > 0 && riders > 0 ? (double)(contact_joints_made - contacts_before) / tick / riders : 0.0,
            cpu > 0 ? tick / cpu : 0.0, ride_motor_count_per_bike_tick(&motors, tick, riders));
     const char *folder = search_path_user_folder();
+    ride_say_failed_saves();
     if (results_final && results_file_saved == 0)
-        fprintf(stderr, "qv-ride: race over; the results could not be saved (see the log)\n");
+        fprintf(stderr, "qv-ride: race over; the results could not be saved\n");
     else if (results_final)
         fprintf(stderr, "qv-ride: race over; results in %sresults.txt\n", folder ? folder : "");
     else if (vorn_os_quit_signalled())

@@ -6,6 +6,7 @@
 #include "core/heap_sort.h"
 #include "core/mem.h"
 #include "core/search_path.h"
+#include "platform/vorn_os.h"
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -126,7 +127,8 @@ static int archive_read_line(FILE *f, char *line, int *length)
 // The members of one archive; a bad archive adds nothing.
 static void archive_read(const char *container, int priority)
 {
-    FILE *f = fopen(container, "rb");
+    const char *other;
+    FILE *f = vorn_os_open_read(container, "rb", &other);
     if (!f)
         return;
     int first = file_index.count;
@@ -258,8 +260,16 @@ static int compare_letters(const char *a, const char *b)
 
 static const char *entry_name(int i) { return ((const file_index_entry *)growable_array_at(&file_index, i))->name; }
 
-// The first entry in index order named key (any letter case), or -1.
-static int first_named(const char *key)
+// The entries of one name (any letter case) follow each other in by_letters, in index order.
+static int named_run(const char *key, int from)
+{
+    return from >= 0 && from < file_index.count && compare_letters(entry_name(by_letters[from]), key) == 0
+               ? by_letters[from]
+               : -1;
+}
+
+// Where key's run begins in by_letters, or -1.
+static int run_start(const char *key)
 {
     int lo = 0, hi = file_index.count;
     while (lo < hi) {
@@ -269,10 +279,10 @@ static int first_named(const char *key)
         else
             hi = mid;
     }
-    return lo < file_index.count && compare_letters(entry_name(by_letters[lo]), key) == 0 ? by_letters[lo] : -1;
+    return named_run(key, lo) >= 0 ? lo : -1;
 }
 
-const file_index_entry *file_index_find(const char *name, int *gzip)
+const file_index_entry *file_index_find_nth(const char *name, int n, int *gzip)
 {
     file_index_build();
     if (!by_letters && file_index.count > 0) {
@@ -284,14 +294,28 @@ const file_index_entry *file_index_find(const char *name, int *gzip)
             return c != 0 ? c < 0 : a < b;
         });
     }
-    if (!by_letters)
+    if (!by_letters || n < 0)
         return nullptr;
     std::string twin = std::string(name) + ".gz";
-    int plain = first_named(name), packed = first_named(twin.c_str());
-    // The first of either in index order, as a scan of the index would meet them.
-    int pick = plain >= 0 && (packed < 0 || plain < packed) ? plain : packed;
-    if (pick < 0)
-        return nullptr;
-    *gzip = pick == packed;
-    return (const file_index_entry *)growable_array_at(&file_index, pick);
+    int p = run_start(name), q = run_start(twin.c_str());
+    // Both runs merged in index order, as a scan of the index would meet them.
+    for (;;) {
+        int plain = p >= 0 ? named_run(name, p) : -1, packed = q >= 0 ? named_run(twin.c_str(), q) : -1;
+        if (plain < 0 && packed < 0)
+            return nullptr;
+        int pick_plain = plain >= 0 && (packed < 0 || plain < packed);
+        if (n-- == 0) {
+            *gzip = !pick_plain;
+            return (const file_index_entry *)growable_array_at(&file_index, pick_plain ? plain : packed);
+        }
+        if (pick_plain)
+            p++;
+        else
+            q++;
+    }
+}
+
+const file_index_entry *file_index_find(const char *name, int *gzip)
+{
+    return file_index_find_nth(name, 0, gzip);
 }

@@ -18,6 +18,8 @@ const char *const *file_index_list(void);  // the distinct names, null-terminate
 // The first entry whose name equals name, or name + ".gz", without regard to case;
 // *gzip is set for the second form. Null when there is none.
 const file_index_entry *file_index_find(const char *name, int *gzip);
+// The same, the n-th such entry in index order (0 is the first); null past the last.
+const file_index_entry *file_index_find_nth(const char *name, int n, int *gzip);
 
 // Only the tests call these:
 void file_index_free(void);              // forgets the index; the next open builds it again

@@ -5,6 +5,7 @@
 #include "platform/vorn_log.h"
 #include "platform/vorn_os.h"
 #include "qv_build.h"
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,7 +53,8 @@ int path_name_is_safe(const char *name)
 
 static int holds_data(const std::string &folder)
 {
-    FILE *f = fopen((folder + "/zzzz.qva").c_str(), "rb");
+    const char *other;
+    FILE *f = vorn_os_open_read((folder + "/zzzz.qva").c_str(), "rb", &other);
     if (f)
         fclose(f);
     return f != nullptr;
@@ -209,4 +211,18 @@ void user_folder_open(void)
     if (!vorn_os_open_folder(path))
         console_printf("Can't open the folder '%.900s'\n", path);
     free(path);
+}
+
+int user_folder_check(void)
+{
+    const char *folder = search_path_user_folder();
+    if (!folder)
+        return 1;
+    errno = 0;
+    if (user_folder_create() && vorn_os_folder_writable(folder))
+        return 1;
+    const char *why = strerror(errno ? errno : EIO);
+    fprintf(stderr, "Can't write in the user folder '%s': %s; nothing will be saved\n", folder, why);
+    console_printf("Can't write in the user folder '%.900s': %s; nothing will be saved\n", folder, why);
+    return 0;
 }

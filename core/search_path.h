@@ -27,6 +27,9 @@ int file_replace(const char *from, const char *to);
 // game writes); 0 when there is no user folder or the result would not fit.
 int user_path(const char *path, char out[PATH_MAX_LENGTH + 1]);
 void user_folder_open(void);          // creates the user folder and opens it in the desktop shell
+// Says on the console and on stderr when the user folder cannot be written (the folder and
+// the reason: nothing will be saved); 1 when it can, or when there is none.
+int user_folder_check(void);
 // Creates the user folder and names "lastlog.txt" in it as the log (VORN_LOGFILE still
 // wins); before anything else is logged.
 void user_folder_name_log(void);

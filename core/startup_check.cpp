@@ -4,6 +4,7 @@
 #include "core/startup_check.h"
 #include "core/ripemd160.h"
 #include "core/search_path.h"
+#include "platform/vorn_os.h"
 #include <cstdio>
 #include <string>
 
@@ -13,7 +14,8 @@ static const int PIECE = 256;
 // 1 when the file's first MiB (or all of it, when shorter) has the expected digest.
 static int archive_matches(const char *path)
 {
-    FILE *f = fopen(path, "rb");
+    const char *other;  // a FIFO there must not hold up the start
+    FILE *f = vorn_os_open_read(path, "rb", &other);
     if (!f)
         return 0;
     ripemd160_state state;

@@ -108,13 +108,17 @@ static FILE *create_in(const save_place *place, const char *name)
     return f;
 }
 
+// A read opens only a regular file, and without waiting: a FIFO at the name would block the
+// open for ever, and a device would fill a copy of it without end.
 static FILE *open_file(const char *path, const char *mode)
 {
-    // The target platform cannot open a folder as a file; here fopen would succeed.
-    std::error_code ec;
-    if (!mode_writes(mode) && std::filesystem::is_directory(path, ec))
-        return nullptr;
-    return fopen(path, mode);
+    if (mode_writes(mode))
+        return fopen(path, mode);
+    const char *other;
+    FILE *f = vorn_os_open_read(path, mode, &other);
+    if (!f && other)
+        console_printf("Can't read '%.900s': %s, not a file\n", path, other);
+    return f;
 }
 
 // A write: a file in the user folder is made new in place (never through a link); anything
@@ -160,25 +164,43 @@ static int stream_open_path(stream *s, const char *path, const char *mode)
     return 1;
 }
 
-static int stream_open_member(stream *s, const char *rel)
+// A stream opened only to be passed over for a later copy.
+static void stream_drop(stream *s)
+{
+    if (s->gzip)
+        stream_gzip_end(s);
+    fclose(s->file);
+    s->file = nullptr;
+}
+
+// The index entries of rel after the search folders' own files, which the folders' loop has
+// tried already: the archives' members (and a loose file whose name differs in letter case).
+// *skip counts down the copies still to pass over.
+static int stream_open_member(stream *s, const char *rel, int *skip)
 {
     int gzip;
-    const file_index_entry *e = file_index_find(rel, &gzip);
-    if (!e)
-        return 0;
-    FILE *f = fopen(e->container, "rb");
-    if (!f)
-        return 0;
-    if (fseek(f, e->offset, SEEK_SET) != 0) {
-        fclose(f);
-        return 0;
+    std::string twin = std::string(rel) + ".gz";
+    for (int n = 0; const file_index_entry *e = file_index_find_nth(rel, n, &gzip); n++) {
+        if (e->priority < search_path_count && (!strcmp(e->name, rel) || !strcmp(e->name, twin.c_str())))
+            continue;
+        const char *other;
+        FILE *f = vorn_os_open_read(e->container, "rb", &other);
+        if (!f)
+            continue;  // gone since the index was built
+        if (fseek(f, e->offset, SEEK_SET) != 0) {
+            fclose(f);
+            continue;
+        }
+        stream_reset(s, f, e->offset, e->size, gzip);
+        if (gzip && !stream_gzip_begin(s)) {
+            fclose(f);
+            continue;
+        }
+        if ((*skip)-- == 0)
+            return 1;
+        stream_drop(s);
     }
-    stream_reset(s, f, e->offset, e->size, gzip);
-    if (gzip && !stream_gzip_begin(s)) {
-        fclose(f);
-        return 0;
-    }
-    return 1;
+    return 0;
 }
 
 // The i-th search folder's path of rel, in full; "" when too long to join (a cut path would
@@ -196,17 +218,41 @@ static const char *folder_path(int i, const char *rel, char full[PATH_MAX_LENGTH
     return full;
 }
 
-static int stream_open_into(stream *s, const char *path, const char *mode)
+// The name a read of a file of its own is known by, for setting it aside: "@" and the name
+// in the user folder, or the path itself; the data folders' copies and archives are never
+// changed.
+static void note_read_file(stream *s, int folder, const char *opened)
+{
+    std::string real = std::string(opened) + (s->gzip ? ".gz" : "");
+    if (folder < 0)
+        s->read_name = strdup(real.c_str());
+    else if (search_path_get(folder) == search_path_user_folder())
+        s->read_name = strdup(("@" + real.substr(strlen(search_path_get(folder)))).c_str());
+}
+
+// The skip-th copy that opens, in search order (0: the one every reader reads).
+static int stream_open_into(stream *s, const char *path, const char *mode, int skip)
 {
     // Written "@" paths go to the user folder alone: the other folders are the game's own data.
-    if (path[0] != '@' || mode_writes(mode))
-        return stream_open_path(s, path, mode);
+    if (path[0] != '@' || mode_writes(mode)) {
+        if (skip || !stream_open_path(s, path, mode))
+            return 0;
+        if (!mode_writes(mode))
+            note_read_file(s, -1, path);
+        return 1;
+    }
     const char *rel = path + 1;
     char full[PATH_MAX_LENGTH + 1];
-    for (int i = 0; const char *p = folder_path(i, rel, full); i++)
-        if (*p && stream_open_path(s, p, mode))
+    for (int i = 0; const char *p = folder_path(i, rel, full); i++) {
+        if (!*p || !stream_open_path(s, p, mode))
+            continue;
+        if (skip-- == 0) {
+            note_read_file(s, i, p);
             return 1;
-    return stream_open_member(s, rel);
+        }
+        stream_drop(s);
+    }
+    return stream_open_member(s, rel, &skip);
 }
 
 static stream *stream_new(const char *path, int writes)
@@ -232,10 +278,11 @@ static void stream_free(stream *s)
     free(s->shown_name);
     free(s->replace_target);
     free(s->replace_temporary);
+    free(s->read_name);
     free(s);
 }
 
-stream *stream_open(const char *path, const char *mode)
+static stream *stream_open_nth(const char *path, const char *mode, int copy)
 {
     if (!path || !mode)
         return nullptr;
@@ -245,13 +292,58 @@ stream *stream_open(const char *path, const char *mode)
         return nullptr;
     file_index_build();
     errno = 0;
-    if (!stream_open_into(s, path, mode)) {
+    if (!stream_open_into(s, path, mode, copy)) {
         if (writes)
             stream_save_failed(path, errno);
         stream_free(s);
         return nullptr;
     }
     return s;
+}
+
+stream *stream_open(const char *path, const char *mode) { return stream_open_nth(path, mode, 0); }
+
+stream *stream_open_copy(const char *path, int copy) { return stream_open_nth(path, "rb", copy); }
+
+const char *stream_read_name(const stream *s) { return s ? s->read_name : nullptr; }
+
+// The folder of a file that is set aside, entered as a save enters it; -1 with errno set.
+static int aside_folder(const char *name, std::string *file)
+{
+    const char *rel = user_relative(name);
+    std::string root, folder;
+    if (rel) {
+        root = search_path_user_folder() ? search_path_user_folder() : "";
+    } else {
+        const char *slash = strrchr(name, '/');
+        root = slash ? std::string(name, slash - name + 1) : std::string("./");
+        rel = slash ? slash + 1 : name;
+    }
+    const char *slash = strrchr(rel, '/');
+    folder = slash ? std::string(rel, slash - rel) : std::string();
+    *file = slash ? slash + 1 : rel;
+    if (root.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    return vorn_os_folder_below(root.c_str(), folder.c_str());
+}
+
+int stream_keep_aside(stream *s, const char *suffix, int move)
+{
+    if (!s || !s->read_name)
+        return 0;
+    std::string file;
+    int folder = aside_folder(s->read_name, &file);
+    std::string kept = file + suffix;
+    int done = folder >= 0 && (move ? vorn_os_replace_in(folder, file.c_str(), kept.c_str())
+                                    : vorn_os_link_in(folder, file.c_str(), kept.c_str()));
+    int error = errno;
+    vorn_os_close(folder);
+    if (!done)
+        console_printf("Can't keep '%.900s' as '%.900s%s': %s\n", s->read_name, s->read_name, suffix,
+                       strerror(error ? error : EIO));
+    return done;
 }
 
 static void note_write_error(stream *s)

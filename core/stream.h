@@ -28,13 +28,28 @@ struct stream {
     int replace_folder;         // stream_open_replace: the folder of the file (a descriptor), else -1
     char *replace_target;       // the file's name in it, which the bytes are to replace
     char *replace_temporary;    // and the temporary file they go to meanwhile
+    char *read_name;            // a read file that may be set aside (stream_read_name), else null
 };
 
 // "@" paths are read through the search folders and archives, and written only in the user
 // folder, never through a link there. A file that can't be opened to write, or a write that
-// fails, is one console line "Can't save 'file': reason".
+// fails, is one console line "Can't save 'file': reason". Reads take only regular files: a
+// FIFO, a device or a socket at a name is one console line "Can't read 'path': a FIFO, not a
+// file", and an "@" path goes on to its next copy.
 stream *stream_open(const char *path, const char *mode);
 int stream_close(stream *s);                             // 0 when a write to it failed
+// The copy-th copy of an "@" path that opens to read, in search order (the user folder's, the
+// data folder's, then the archives'); copy 0 is the one stream_open reads. A plain path has
+// only copy 0.
+stream *stream_open_copy(const char *path, int copy);
+// The file a read stream reads as the caller may set it aside: "@" and its name for the user
+// folder's copy of an "@" path ("@testfield/lines_novice"), the path itself for a plain path;
+// null for the data folder's copies and archive members, which are never changed.
+const char *stream_read_name(const stream *s);
+// Keeps that file under its name + suffix, replacing an older one there and reading nothing:
+// moved there when move is set (the next open then finds the next copy), else linked there
+// too. 1 when done, 0 without such a file or after a console line.
+int stream_keep_aside(stream *s, const char *suffix, int move);
 // Replacing a file whole: the bytes go to "<file>.tmp" beside it, and stream_commit puts that
 // in the file's place only when every byte was written, so a crash or a full disk mid-write
 // never loses the old file. "@" paths name the user folder's file. Null when it can't open

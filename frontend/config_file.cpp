@@ -374,16 +374,16 @@ static int read_piece(stream *s, char *line, int *ends_line)
     return n > 0;
 }
 
-// The file is rewritten at quit from what could be read: the damaged one is kept beside it.
-static void keep_damaged_copy(void)
+// The file is rewritten at quit from what could be read: the damaged one is kept beside it,
+// linked rather than copied (nothing more is read), and still in place should the game never
+// get to its quit.
+static void keep_damaged_copy(stream *s)
 {
+    const char *name = stream_read_name(s);  // "@config" for the user folder's own
     const char *folder = search_path_user_folder();
-    if (!folder)
+    if (!name || name[0] != '@' || !folder || !stream_keep_aside(s, ".bad", 0))
         return;
-    char *copy = path_join(folder, "config.bad");
-    if (stream_copy_file("@config", copy))
-        console_printf("config: the damaged file is kept as '%.900s'\n", copy);
-    free(copy);
+    console_printf("config: the damaged file is kept as '%.900s%.100s.bad'\n", folder, name + 1);
 }
 
 void config_read(void)
@@ -401,11 +401,11 @@ void config_read(void)
         line_start = ends_line;
         read_line(line);
     }
-    stream_close(s);
     if (reported_lines > MAX_REPORTED_LINES)
         console_printf("config: %d more bad lines not shown\n", reported_lines - MAX_REPORTED_LINES);
     if (reported_lines > 0)
-        keep_damaged_copy();
+        keep_damaged_copy(s);
+    stream_close(s);
 }
 
 // Writing

@@ -276,6 +276,7 @@ int game_start(int argc, char **argv)
     samples_per_tick = (int)(CAPTURE_RATE * tick_seconds);
     run_options_default(&run);
     settings_prepare();
+    user_folder_check();  // the saves at quit would fail unseen
     const char *demo = nullptr;
     int code = cmdline_parse(argc, argv, &demo);
     if (run.open_home) {

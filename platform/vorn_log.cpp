@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 static FILE *log_file;
@@ -33,12 +34,19 @@ static void log_write(const char *text)
 }
 
 // The game's own log in the user folder is made new there: a link planted in its place is
-// removed, never followed.
+// removed, never followed, and so is a FIFO (whose open would wait for a reader) or a device.
 static FILE *open_own_log(const char *path)
 {
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0 && errno == ELOOP && unlink(path) == 0)
-        fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    struct stat st;
+    int other = fd < 0 ? errno == ELOOP || errno == ENXIO : fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
+    if (other) {
+        if (fd >= 0)
+            close(fd);
+        fd = unlink(path) == 0 ? open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644) : -1;
+    } else if (fd >= 0) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    }
     FILE *f = fd >= 0 ? fdopen(fd, "w") : nullptr;
     if (!f && fd >= 0)
         close(fd);
@@ -69,8 +77,11 @@ void vorn_log(const char *format, ...)
     char text[4096];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
+    int n = vsnprintf(text, sizeof text, format, args);
     va_end(args);
+    // A message cut to the buffer keeps its line end, so the next one starts a line of its own.
+    if (n >= (int)sizeof text && format[0] && format[strlen(format) - 1] == '\n')
+        text[sizeof text - 2] = '\n';
     if (!log_started) {
         log_started = 1;
         const char *env = getenv("VORN_LOGFILE");

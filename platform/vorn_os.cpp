@@ -48,7 +48,33 @@ int vorn_os_make_folder(const char *path)
     if (mkdir(path, 0755) == 0)
         return 1;
     struct stat st;
-    return errno == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+    if (errno != EEXIST || stat(path, &st) != 0)
+        return 0;
+    if (!S_ISDIR(st.st_mode))
+        errno = ENOTDIR;  // a file stands where the folder should be
+    return S_ISDIR(st.st_mode);
+}
+
+int vorn_os_folder_writable(const char *path)
+{
+    int folder = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return 0;
+    int fd = -1, error = EEXIST;
+    // A name of its own each try: whatever else is in the folder stays untouched.
+    for (int k = 0; k < 8 && fd < 0 && error == EEXIST; k++) {
+        char name[64];
+        snprintf(name, sizeof name, ".write-check-%d-%d", (int)getpid(), k);
+        fd = openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        error = errno;
+        if (fd >= 0) {
+            close(fd);
+            unlinkat(folder, name, 0);
+        }
+    }
+    close(folder);
+    errno = error;
+    return fd >= 0;
 }
 
 int vorn_os_open_folder(const char *path)
@@ -84,6 +110,50 @@ int vorn_os_rename(const char *from, const char *to)
         return 1;
     unlink(to);
     return 0;
+}
+
+// A FIFO opened to read waits for a writer, and a device may never end: a reader takes neither.
+static const char *kind_of(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    return S_ISDIR(mode) ? nullptr : "not a plain file";
+}
+
+FILE *vorn_os_open_read(const char *path, const char *mode, const char **other)
+{
+    *other = nullptr;
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0) {
+        int error = errno;  // ENXIO: a socket, which no open takes
+        if (error == ENXIO && stat(path, &st) == 0)
+            *other = kind_of(st.st_mode);
+        errno = error;
+        return nullptr;
+    }
+    int error = 0;
+    if (fstat(fd, &st) != 0) {
+        error = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        *other = kind_of(st.st_mode);
+        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    } else {
+        int flags = fcntl(fd, F_GETFL);  // reads of a regular file never wait: the flag only goes
+        if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+            error = errno;
+    }
+    FILE *f = error ? nullptr : fdopen(fd, mode);
+    if (!f) {
+        error = error ? error : errno;
+        close(fd);
+        errno = error;
+    }
+    return f;
 }
 
 int vorn_os_folder_below(const char *root, const char *rel)
@@ -144,6 +214,13 @@ int vorn_os_replace_in(int folder, const char *from, const char *to)
 }
 
 void vorn_os_remove_in(int folder, const char *name) { unlinkat(folder, name, 0); }
+
+int vorn_os_link_in(int folder, const char *from, const char *to)
+{
+    if (unlinkat(folder, to, 0) != 0 && errno != ENOENT)
+        return 0;
+    return linkat(folder, from, folder, to, 0) == 0;
+}
 
 void vorn_os_close(int descriptor)
 {

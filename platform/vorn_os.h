@@ -1,5 +1,6 @@
 // platform/vorn_os.h: the operating system's folders, files and desktop shell.
 #pragma once
+#include <cstdio>
 
 // The user's data folder: $XDG_DATA_HOME, else $HOME/.local/share; no trailing "/".
 // 1 on success, 0 when neither is known or the buffer is too small.
@@ -8,10 +9,18 @@ int vorn_os_user_data_folder(char *buffer, int size);
 int vorn_os_program_file(char *buffer, int size);
 // Creates one folder; 1 when it exists afterwards.
 int vorn_os_make_folder(const char *path);
+// 1 when a new file can be made in the folder (one is made there and removed again), else 0
+// with errno set: permission bits alone would not say it for root, an immutable folder or a
+// read-only mount.
+int vorn_os_folder_writable(const char *path);
 // Opens a folder in the desktop's file manager (xdg-open, never through a shell); 1 when started.
 int vorn_os_open_folder(const char *path);
 // Renames a file; fails (0) when the target already exists.
 int vorn_os_rename(const char *from, const char *to);
+// Opens a regular file to read ("r" or "rb"), never waiting on what the name holds: null when
+// it can't, with *other naming what stands there instead when that is neither a file nor a
+// folder ("a FIFO", "a device", "a socket"), else null.
+FILE *vorn_os_open_read(const char *path, const char *mode, const char **other);
 
 // Saves. The folder rel (a "/"-separated path, "" for root itself) below root, each part made
 // when missing and none of them entered through a link: a descriptor, or -1 with errno set.
@@ -22,6 +31,9 @@ int vorn_os_create_new(int folder, const char *name);
 // Puts from in to's place within the folder in one step; 1, or 0 with errno set.
 int vorn_os_replace_in(int folder, const char *from, const char *to);
 void vorn_os_remove_in(int folder, const char *name);
+// Gives the file from in the folder the second name to as well, replacing a file of that name;
+// 1, or 0 with errno set.
+int vorn_os_link_in(int folder, const char *from, const char *to);
 void vorn_os_close(int descriptor);
 
 // SIGTERM, SIGINT and SIGHUP ask the program to quit: the first only raises the flag, so the

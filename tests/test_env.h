@@ -9,6 +9,9 @@ std::string test_path(const char *name);  // test_dir() + "/" + name
 void test_use_game_data(void);            // QV_HOME becomes the built data folder
 void test_write_file(const std::string &path, const std::string &bytes);  // creates parent folders
 std::string test_read_file(const std::string &path);
+// Sets or clears the immutable flag of a file or folder, which holds also against root (who
+// ignores permission bits); 0 where the file system or the privileges do not allow it.
+int test_set_immutable(const std::string &path, int on);
 
 // Files may grow to no more than this many bytes while it lives, as on a nearly full disk: a
 // write past it fails (EFBIG) instead of ending the process.

@@ -22,6 +22,7 @@
 #include "tests/test_env.h"
 #include "qv_build.h"
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -402,4 +403,31 @@ TEST(startup, a_demo_that_cannot_be_read_is_named_on_the_console_and_the_game_go
         EXPECT_EQ(slot_control[0], CONTROL_ROBOT);
         game_stop();
     }
+}
+
+TEST(startup, a_user_folder_that_cannot_be_written_is_said_once_at_the_start)
+{
+    test_use_game_data();
+    const std::string folder = search_path_user_folder();
+    const std::string bare = folder.substr(0, folder.size() - 1);
+    std::filesystem::remove_all(bare);
+    test_write_file(bare, "a file where the folder should be");
+    const std::string line = "Can't write in the user folder '" + folder + "': Not a directory; nothing will be saved";
+    console_clear();
+    std::vector<const char *> args = {"qorvane", "--nosound", "--width", "160", "--height", "120"};
+    testing::internal::CaptureStderr();
+    int code = game_start((int)args.size(), const_cast<char **>(args.data()));
+    std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(code, -1);
+    int said = 0;
+    for (size_t at = err.find(line); at != std::string::npos; at = err.find(line, at + 1))
+        said++;
+    EXPECT_EQ(said, 1) << err;
+    said = 0;
+    for (auto &l : console_lines)
+        said += strstr(l, line.c_str()) != nullptr;
+    EXPECT_EQ(said, 1);
+    game_stop();
+    std::filesystem::remove(bare);
+    ASSERT_EQ(user_folder_create(), 1);
 }

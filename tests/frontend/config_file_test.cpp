@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 static std::string config_path(void) { return std::string(search_path_user_folder()) + "config"; }
 
@@ -316,6 +318,37 @@ TEST(config_file, a_damaged_file_is_kept_beside_the_one_written_back)
     config_write();
     EXPECT_EQ(test_read_file(bad), damaged);
     EXPECT_NE(test_read_file(config_path()).find("laps=9"), std::string::npos);
+}
+
+// A FIFO would hold the start for ever, and a link to a device would be kept as damaged
+// without end: each is refused in one line, the settings stay, and the quit writes a file.
+TEST(config_file, a_fifo_or_a_device_at_its_name_is_refused_in_one_line)
+{
+    namespace fs = std::filesystem;
+    alarm(300);  // a blocked open would hang the test: a guard, not a measure
+    const std::string bad = config_path() + ".bad";
+    struct {
+        const char *kind, *said;
+    } cases[] = {{"fifo", "a FIFO"}, {"zero", "a device"}};
+    for (auto &c : cases) {
+        fs::remove_all(config_path());
+        fs::remove_all(bad);
+        user_folder_create();
+        ASSERT_EQ(c.kind[0] == 'f' ? mkfifo(config_path().c_str(), 0644) : symlink("/dev/zero", config_path().c_str()), 0);
+        cfg_laps.value = 7;
+        console_clear();
+        config_read();
+        EXPECT_EQ(cfg_laps.value, 7) << c.kind;
+        EXPECT_EQ(console_mentions(("Can't read '" + config_path() + "': " + c.said + ", not a file").c_str()), 1)
+            << c.kind;
+        EXPECT_EQ(console_mentions("Can't read"), 1) << c.kind;
+        EXPECT_FALSE(fs::exists(bad)) << c.kind;
+        EXPECT_EQ(config_write(), 1) << c.kind;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(config_path()))) << c.kind;
+        EXPECT_NE(test_read_file(config_path()).find("laps=7.000000\n"), std::string::npos) << c.kind;
+    }
+    fs::remove_all(config_path());
+    alarm(0);
 }
 
 // The table of keys may be rearranged in the code, never in the file.

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 TEST(vorn_log, naming_message_opens_the_file_and_is_not_written)
 {
@@ -107,4 +110,43 @@ TEST(vorn_log, a_link_planted_as_the_named_log_is_replaced_not_followed)
     EXPECT_EQ(test_read_file(outside), "mine\n");
     EXPECT_FALSE(std::filesystem::is_symlink(path));
     EXPECT_NE(test_read_file(path).find("hello"), std::string::npos);
+}
+
+TEST(vorn_log, a_fifo_planted_as_the_named_log_is_replaced_not_waited_on)
+{
+    unsetenv("VORN_LOGFILE");
+    std::string path = test_path("fifo/lastlog.txt");
+    std::filesystem::create_directories(test_path("fifo"));
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    alarm(300);  // an open waiting for a reader would hang the test: a guard, not a measure
+    vorn_log("%s", ("VORN_LOGFILE=" + path).c_str());
+    vorn_log("hello\n");
+    alarm(0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
+    EXPECT_NE(test_read_file(path).find("] hello\n"), std::string::npos);
+}
+
+// The driver's list of extensions runs past the buffer: what is logged next still starts a
+// line of its own, where a reader of the log looks for it.
+TEST(vorn_log, a_message_cut_to_the_buffer_keeps_its_line_end)
+{
+    std::string path = test_path("long.txt");
+    setenv("VORN_LOGFILE", path.c_str(), 1);
+    vorn_log("GL_EXTENSIONS: %s\n", std::string(9000, 'x').c_str());
+    vorn_log("Demo \"%s\" is damaged: %s\n", "demos/a.qvdemo", "no header");
+    std::string text = test_read_file(path);
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; at < text.size(); at = end + 1) {
+        end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(at, end - at));
+    }
+    ASSERT_GE(lines.size(), 2u) << text.substr(0, 200);
+    const std::string &last = lines.back();
+    ASSERT_NE(last.find("] "), std::string::npos);
+    EXPECT_EQ(last[0], '[');
+    EXPECT_EQ(last.substr(last.find("] ") + 2), "Demo \"demos/a.qvdemo\" is damaged: no header");
+    EXPECT_EQ(lines[lines.size() - 2].find("GL_EXTENSIONS: xxx"), lines[lines.size() - 2].find("] ") + 2);
+    unsetenv("VORN_LOGFILE");
 }
