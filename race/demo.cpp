@@ -285,6 +285,7 @@ void demo_play_close(void)
     demo_play_file = nullptr;
     demo_rider_count = demo_header_riders = 0;
     memset(demo_slot_muted, 0, sizeof demo_slot_muted);
+    demo_progress_forget();
 }
 
 int demo_next_rider(rider_look *out)

@@ -46,6 +46,12 @@ int demo_next_rider(rider_look *out);  // 1 with the next rider of the header, i
 void demo_play_frames(void);           // one frame per external slot, as recorded
 // accurate: "--accurate-skip", forward skips run the race step instead of seeking the file.
 int demo_seek(float seconds, int accurate);  // 1 when the demo moved
+// The progress of a playback, kept at every whole second played through, for skipping back.
+void demo_progress_note(void);          // before a tick's frames: keeps the progress once a second
+int demo_progress_kept_at(int tick);    // the tick of the last progress kept at or before it; -1: none
+void demo_progress_restore(int tick);   // the progress kept at demo_progress_kept_at(tick)
+void demo_progress_tick(void);          // every rider's progress from the pose just applied
+void demo_progress_forget(void);        // a new playback
 // A name for the current recording; 0 after a console line when it could name another folder.
 int demo_save_as(const char *name);
 // The demo the next playback opens, a stream path; null or "": the default.
