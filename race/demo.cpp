@@ -1,6 +1,7 @@
 // race/demo.cpp: the demo header, recording, the chosen demo and the list of demos.
 #include "race/demo.h"
 #include "race/race.h"
+#include "race/race_progress.h"
 #include "race/rider_frame.h"
 #include "race/rider_history.h"
 #include "bike/bike.h"
@@ -32,6 +33,7 @@ static int next_rider;                    // demo_next_rider's place in demo_slo
 static int record_slots[MAX_RIDERS];      // recorded slots, in slot order
 static int record_count;
 static uint8_t last_frame[MAX_RIDERS][RIDER_FRAME_BYTES];  // kept for a bike that went away
+static int over_tick = -1;  // the tick the recorded race's results became final; -1 before
 
 // ---- recording ----
 
@@ -89,6 +91,7 @@ static void write_rider(int slot, int online)
 void demo_record_start(void)
 {
     demo_record_stop();
+    over_tick = -1;
     std::string path = time_trial ? track_file("lastlap.qvdemo") : DEFAULT_DEMO;
     // Recorded beside the old demo, which it replaces at the stop: a full disk keeps the old one.
     demo_record_file = stream_open_replace(path.c_str());
@@ -123,6 +126,21 @@ void demo_write_frame(void)
         stream_write(demo_record_file, last_frame[slot], RIDER_FRAME_BYTES);
     }
     stream_flush(demo_record_file);
+}
+
+void demo_record_end_if_over(void)
+{
+    if (!demo_record_file || time_trial || !results_final) {
+        over_tick = -1;
+        return;
+    }
+    if (over_tick < 0)
+        over_tick = race_tick;
+    // Online the frames are written a second late: the last ones are still to come.
+    if (race_online() && race_tick - over_tick < HISTORY_FRAMES - 1)
+        return;
+    over_tick = -1;
+    demo_record_stop();
 }
 
 int demo_record_stop(void)

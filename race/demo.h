@@ -36,6 +36,8 @@ extern char demo_save_name[DEMO_NAME_LENGTH];
 
 void demo_record_start(void);
 void demo_write_frame(void);  // once per tick after the clock advances, and once by the reset
+// After the race step's frame: once the race is over, its demo is whole, saved and listed.
+void demo_record_end_if_over(void);
 // The recording keeps the saved name when one was given; 0 (after a console line) when it
 // could not be written whole, 1 otherwise.
 int demo_record_stop(void);
