@@ -19,6 +19,7 @@ struct demo_rider_info {
     const char *wheel_skin;
     const char *helmet_skin;
     char number[4];     // at most three characters
+    int computer;       // a computer rider of the roster: its row's number, bike and skins
 };
 
 // Playback
@@ -45,6 +46,11 @@ int demo_record_stop(void);
 int demo_play_open(const char *path);
 void demo_play_close(void);
 int demo_next_rider(rider_look *out);  // 1 with the next rider of the header, in order
+// The rider of the header whom the player rode, whatever number the player wears now: the one
+// that is no computer rider, or of several the one wearing number; -1 when all are.
+int demo_player_rider(const char *number);
+int demo_rider_slot(int rider);        // the slot posed from the rider's frames; -1: none
+int demo_has_computer_rider(void);     // a slot is posed from a computer rider of the demo
 void demo_play_frames(void);           // one frame per external slot, as recorded
 // accurate: "--accurate-skip", forward skips run the race step instead of seeking the file.
 int demo_seek(float seconds, int accurate);  // 1 when the demo moved

@@ -38,12 +38,17 @@ TEST(demo_record_game, the_demo_of_a_race_just_ended_is_whole_saved_and_listed)
     ASSERT_EQ(game_start(8, const_cast<char **>(args)), -1);
     const std::string demos = std::string(search_path_user_folder()) + "demos/";
     std::remove((demos + "default.qvdemo").c_str());  // a fresh user folder: nothing to list
-    for (int i = 0; i < GATE_CHOICES; i++)
+    int gates[GATE_CHOICES];
+    for (int i = 0; i < GATE_CHOICES; i++) {
+        gates[i] = gate_slot_choices[i].current;
         gate_slot_choices[i].current = i < 3 ? SLOT_ROBOT : SLOT_EMPTY;
+    }
+    double laps = cfg_laps.value, minutes = cfg_minutes.value;
+    int record = cfg_record.current;
     cfg_laps.value = 1;
     cfg_minutes.value = 0;
     cfg_record.current = 0;
-    ASSERT_EQ(menu_screen, MENU_MAIN);
+    menu_open(MENU_MAIN);
     menu_item = 0;
     game_press(SDL_SCANCODE_RETURN);  // "New Race"
     ASSERT_EQ(menu_screen, MENU_NEW_RACE);
@@ -88,6 +93,11 @@ TEST(demo_record_game, the_demo_of_a_race_just_ended_is_whole_saved_and_listed)
     for (int i = 0; i < MENU_ROWS; i++)
         listed += playback_rows[i].label && strcmp(playback_rows[i].label, "default") == 0;
     EXPECT_EQ(listed, 1) << "the race just ridden is not listed";
-    cfg_record.current = 0;
+    for (int i = 0; i < GATE_CHOICES; i++)
+        gate_slot_choices[i].current = gates[i];
+    cfg_laps.value = laps;
+    cfg_minutes.value = minutes;
+    cfg_record.current = record;
     game_stop();
+    std::remove((demos + "default.qvdemo").c_str());
 }

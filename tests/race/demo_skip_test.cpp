@@ -67,13 +67,22 @@ struct demo_skip : race_world {
     race_table live;
     int end_tick = 0;
 
-    void ride(void)
+    void TearDown() override
+    {
+        demo_play_close();
+        race_world::TearDown();
+    }
+
+    // The computer riders of RACE_SLOTS, and with a player the player in the last of them.
+    void ride(int with_player = 0)
     {
         int lineup[MAX_RIDERS];
         for (int &k : lineup)
             k = SLOT_EMPTY;
         for (int slot : RACE_SLOTS)
             lineup[slot] = SLOT_ROBOT;
+        if (with_player)
+            lineup[RACE_SLOTS[4]] = SLOT_HUMAN;
         ASSERT_NE(race_reset(lineup, 0, 1, 0, 1, 0), 0);
         while (!results_final && race_tick < TICKS_LIMIT)
             race_step();
@@ -86,6 +95,7 @@ struct demo_skip : race_world {
         for (const table_row &r : live.rows)
             finished += r.finished;
         ASSERT_GE(finished, 2) << "a race with an order to keep";
+        ASSERT_EQ(finished, with_player ? 4 : 5);
     }
 
     // Plays the demo with the skips, then on to its end.
@@ -131,5 +141,25 @@ TEST_F(demo_skip, a_replay_keeps_the_races_order_times_and_gaps_whatever_the_ski
         EXPECT_EQ(t.rows, live.rows) << r.name;
         EXPECT_EQ(t.crossings, played.crossings) << r.name;
         EXPECT_EQ(results_final, 1) << r.name;
+    }
+}
+
+TEST_F(demo_skip, the_replay_of_a_race_ended_by_the_stalled_rule_ends_with_its_table)
+{
+    // The player stands on the grid: once the computer riders are home, the player no longer
+    // holds the race and is classified as not finished.
+    ride(1);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(live.rows.back().finished, 0);
+    const rhythm rhythms[] = {
+        {"played through", {}, 0},
+        {"70 skips 0.12 s apart", {{70, 15, 1.0f}}, 0},
+        {"on, then back, then on", {{50, 15, 1.0f}, {20, 7, -1.0f}}, 0},
+    };
+    for (const rhythm &r : rhythms) {
+        race_table t = replay(r);
+        EXPECT_EQ(results_final, 1) << r.name;
+        EXPECT_EQ(t.rows, live.rows) << r.name;
     }
 }
