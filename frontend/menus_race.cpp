@@ -373,16 +373,11 @@ static void draw_paged_rows(menu_button *prev, menu_button *rows, menu_button *n
 
 // Playback Race.
 
-// Watching a demo starts on the rider who wears the player's number, when one does.
-static void playback_view_player(void)
+void playback_view_player(void)
 {
-    for (int i = 0; i < MAX_RIDERS; i++) {
-        const char *number = bike_slots[i] ? bike_get_number(bike_slots[i]) : nullptr;
-        if (number && cfg_number.text[0] && strcmp(number, cfg_number.text) == 0) {
-            viewed_slot = i;
-            return;
-        }
-    }
+    int slot = demo_rider_slot(demo_player_rider(cfg_number.text));
+    if (slot >= 0)
+        viewed_slot = slot;
 }
 
 static void playback_start(int d)

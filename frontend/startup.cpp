@@ -214,6 +214,8 @@ static void first_race(const char *demo)
             race_chosen_track = track_choice_id();
         demo_choose(demo);
         race_reset(slot_lineup, demo != nullptr, 0, 0, 1000, cfg_skill.current);
+        if (demo)
+            playback_view_player();
     }
     demo_choose(nullptr);
 }

@@ -1,8 +1,10 @@
 // race/demo.cpp: the demo header, recording, the chosen demo and the list of demos.
 #include "race/demo.h"
 #include "race/race.h"
+#include "race/race_progress.h"
 #include "race/rider_frame.h"
 #include "race/rider_history.h"
+#include "race/robot_roster.h"
 #include "bike/bike.h"
 #include "core/console.h"
 #include "core/file_index.h"
@@ -32,6 +34,7 @@ static int next_rider;                    // demo_next_rider's place in demo_slo
 static int record_slots[MAX_RIDERS];      // recorded slots, in slot order
 static int record_count;
 static uint8_t last_frame[MAX_RIDERS][RIDER_FRAME_BYTES];  // kept for a bike that went away
+static int over_tick = -1;  // the tick the recorded race's results became final; -1 before
 
 // ---- recording ----
 
@@ -89,6 +92,7 @@ static void write_rider(int slot, int online)
 void demo_record_start(void)
 {
     demo_record_stop();
+    over_tick = -1;
     std::string path = time_trial ? track_file("lastlap.qvdemo") : DEFAULT_DEMO;
     // Recorded beside the old demo, which it replaces at the stop: a full disk keeps the old one.
     demo_record_file = stream_open_replace(path.c_str());
@@ -123,6 +127,21 @@ void demo_write_frame(void)
         stream_write(demo_record_file, last_frame[slot], RIDER_FRAME_BYTES);
     }
     stream_flush(demo_record_file);
+}
+
+void demo_record_end_if_over(void)
+{
+    if (!demo_record_file || time_trial || !results_final) {
+        over_tick = -1;
+        return;
+    }
+    if (over_tick < 0)
+        over_tick = race_tick;
+    // Online the frames are written a second late: the last ones are still to come.
+    if (race_online() && race_tick - over_tick < HISTORY_FRAMES - 1)
+        return;
+    over_tick = -1;
+    demo_record_stop();
 }
 
 int demo_record_stop(void)
@@ -228,6 +247,23 @@ static void split_rider(char *line, demo_rider_info *info)
     info->helmet_skin = field(parts[4]);
 }
 
+static int same_text(const char *header, const char *row)
+{
+    return header ? row && strcmp(header, row) == 0 : row == nullptr;
+}
+
+// The header names a computer rider as its bike was built from the roster row of its number.
+static int roster_rider(const demo_rider_info &info)
+{
+    for (const robot_entry &row : robot_roster)
+        if (strcmp(info.number, row.number) == 0 && info.model &&
+            (strcmp(info.model, row.model) == 0 || strcmp(info.model, race_renamed_model(row.model)) == 0) &&
+            same_text(info.gear_skin, row.gear_skin) && same_text(info.helmet_skin, row.helmet_skin) &&
+            same_text(info.bike_skin, row.bike_skin) && same_text(info.wheel_skin, row.wheel_skin))
+            return 1;
+    return 0;
+}
+
 // The track id names a folder: a path would reach outside the search folders.
 int demo_play_open(const char *given)
 {
@@ -266,6 +302,7 @@ int demo_play_open(const char *given)
         if (!read_line(line))
             return refuse(name, "rider lines cut short");
         memcpy(info.number, line, strnlen(line, sizeof info.number - 1));  // zero-filled above
+        info.computer = roster_rider(info);
         if (i < MAX_RIDERS)
             demo_slot_info[i] = info;
     }
@@ -285,6 +322,7 @@ void demo_play_close(void)
     demo_play_file = nullptr;
     demo_rider_count = demo_header_riders = 0;
     memset(demo_slot_muted, 0, sizeof demo_slot_muted);
+    demo_progress_forget();
 }
 
 int demo_next_rider(rider_look *out)
@@ -296,4 +334,44 @@ int demo_next_rider(rider_look *out)
     *out = {info.number, info.model, info.gear_skin, info.helmet_skin, info.bike_skin,
             info.wheel_skin};
     return 1;
+}
+
+static int riders_with_slots(void)
+{
+    return demo_header_riders < MAX_RIDERS ? demo_header_riders : MAX_RIDERS;
+}
+
+int demo_player_rider(const char *number)
+{
+    int first = -1;
+    for (int i = 0; i < riders_with_slots(); i++) {
+        if (demo_slot_info[i].computer)
+            continue;
+        if (number && strcmp(demo_slot_info[i].number, number) == 0)
+            return i;
+        if (first < 0)
+            first = i;
+    }
+    return first;
+}
+
+// As the frames are dealt: the external slots with a bike, in slot order, take the riders in turn.
+int demo_rider_slot(int rider)
+{
+    if (!demo_play_file || rider < 0)
+        return -1;
+    for (int slot = 0, k = 0; slot < MAX_RIDERS; slot++)
+        if (bike_slots[slot] && slot_control[slot] == CONTROL_EXTERNAL && k++ == rider)
+            return slot;
+    return -1;
+}
+
+int demo_has_computer_rider(void)
+{
+    if (!demo_play_file)
+        return 0;
+    for (int slot = 0, k = 0; slot < MAX_RIDERS && k < riders_with_slots(); slot++)
+        if (bike_slots[slot] && slot_control[slot] == CONTROL_EXTERNAL && demo_slot_info[k++].computer)
+            return 1;
+    return 0;
 }

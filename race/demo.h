@@ -19,6 +19,7 @@ struct demo_rider_info {
     const char *wheel_skin;
     const char *helmet_skin;
     char number[4];     // at most three characters
+    int computer;       // a computer rider of the roster: its row's number, bike and skins
 };
 
 // Playback
@@ -36,6 +37,8 @@ extern char demo_save_name[DEMO_NAME_LENGTH];
 
 void demo_record_start(void);
 void demo_write_frame(void);  // once per tick after the clock advances, and once by the reset
+// After the race step's frame: once the race is over, its demo is whole, saved and listed.
+void demo_record_end_if_over(void);
 // The recording keeps the saved name when one was given; 0 (after a console line) when it
 // could not be written whole, 1 otherwise.
 int demo_record_stop(void);
@@ -43,9 +46,20 @@ int demo_record_stop(void);
 int demo_play_open(const char *path);
 void demo_play_close(void);
 int demo_next_rider(rider_look *out);  // 1 with the next rider of the header, in order
+// The rider of the header whom the player rode, whatever number the player wears now: the one
+// that is no computer rider, or of several the one wearing number; -1 when all are.
+int demo_player_rider(const char *number);
+int demo_rider_slot(int rider);        // the slot posed from the rider's frames; -1: none
+int demo_has_computer_rider(void);     // a slot is posed from a computer rider of the demo
 void demo_play_frames(void);           // one frame per external slot, as recorded
 // accurate: "--accurate-skip", forward skips run the race step instead of seeking the file.
 int demo_seek(float seconds, int accurate);  // 1 when the demo moved
+// The progress of a playback, kept at every whole second played through, for skipping back.
+void demo_progress_note(void);          // before a tick's frames: keeps the progress once a second
+int demo_progress_kept_at(int tick);    // the tick of the last progress kept at or before it; -1: none
+void demo_progress_restore(int tick);   // the progress kept at demo_progress_kept_at(tick)
+void demo_progress_tick(void);          // every rider's progress from the pose just applied
+void demo_progress_forget(void);        // a new playback
 // A name for the current recording; 0 after a console line when it could name another folder.
 int demo_save_as(const char *name);
 // The demo the next playback opens, a stream path; null or "": the default.

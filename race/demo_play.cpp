@@ -34,14 +34,19 @@ static void play_tick(int tick_gap)
     }
 }
 
-void demo_play_frames(void) { play_tick(1); }
-
 static int all_external(void)
 {
     for (int slot = 0; slot < MAX_RIDERS; slot++)
         if (bike_slots[slot] && slot_control[slot] != CONTROL_EXTERNAL)
             return 0;
     return 1;
+}
+
+void demo_play_frames(void)
+{
+    if (demo_play_file && !demo_record_file && all_external())
+        demo_progress_note();
+    play_tick(1);
 }
 
 static void step_to(int target)
@@ -57,26 +62,26 @@ static void step_to(int target)
     roost_frequency = saved;
 }
 
-// Crossings after the tick skipped back to (or missed ones before them) are undone.
-static void undo_crossings(int tick)
+// A skip that runs past the end of the data goes on this long without frames, so that the
+// rule for riders who no longer hold the race can still end it, then jumps.
+static const int RUN_OUT_TICKS = RACE_STALLED_TICKS + 1;
+
+// The ticks up to the target from the poses in the file, the progress taken from each.
+static void replay_to(int target)
 {
-    int removed = 0;
-    for (int slot = 0; slot < MAX_RIDERS; slot++) {
-        bike *b = bike_slots[slot];
-        if (!b)
-            continue;
-        int count = bike_gate_count(b);
-        while (count > 0) {
-            int newest = bike_gate_tick(b, count - 1);
-            if (newest != -1 && newest <= tick)
-                break;
-            bike_set_gate_count(b, --count);
-            removed = 1;
+    int out_since = -1;
+    while (race_tick < target) {
+        if (demo_rider_count <= 0 && out_since < 0)
+            out_since = race_tick;
+        if (out_since >= 0 && race_tick - out_since >= RUN_OUT_TICKS) {
+            race_tick = target;
+            return;
         }
+        demo_progress_note();
+        play_tick(1);
+        demo_progress_tick();
+        race_tick++;
     }
-    if (removed)
-        results_final = 0;
-    race_update_standings();
 }
 
 int demo_seek(float seconds, int accurate)
@@ -90,23 +95,28 @@ int demo_seek(float seconds, int accurate)
         return 1;
     }
     double from = std::trunc((double)race_tick + ticks - 2.0);
-    int64_t b = from > 0.0 ? (int64_t)std::fmin(from, 1e12) : 0;
+    int64_t target = (from > 0.0 ? (int64_t)std::fmin(from, 1e12) : 0) + 2;
     int64_t stride = (int64_t)demo_header_riders * rider_frame_size(demo_version);
-    // Frames b + 1 and b + 2: the pose is then that of tick b + 2, as in playing on, and
-    // the crossings to come fall on the ticks of the live race.
-    int64_t position = demo_data_offset + (b + 1) * stride;
-    if (position > 2147483647 || b + 2 > 2147483647 ||
+    int back = target < race_tick;
+    int start = back ? demo_progress_kept_at(target) : race_tick;
+    if (start < 0)
+        return 0;
+    // Back: the pose of the tick the progress was kept at, then on from there. On: the next
+    // frame is the one the file is at.
+    int64_t position = demo_data_offset + (back ? start : start + 1) * stride;
+    if (target > 2147483647 || demo_data_offset + target * stride > 2147483647 ||
         !stream_seek(demo_play_file, (int)position))
         return 0;
     // The file is whole again from here: riders that ran out deliver frames once more.
     demo_rider_count = demo_header_riders;
     for (int &muted : demo_slot_muted)
         muted = 0;
-    if (b + 2 < race_tick)
-        undo_crossings((int)b + 1);
-    race_tick = (int)b + 2;
-    play_tick(0);
-    play_tick(1);
+    if (back) {
+        demo_progress_restore(start);
+        race_tick = start;
+        play_tick(0);
+    }
+    replay_to((int)target);
     return 1;
 }
 

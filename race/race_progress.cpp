@@ -299,11 +299,13 @@ static int race_was_ridden(void)
 }
 
 // Practice (no computer riders) waits for its riders whatever they do, and online the
-// server's race decides.
+// server's race decides. A replay ends as its race did: by the riders the demo names.
 static int stall_rule_applies(void)
 {
     if (race_online())
         return 0;
+    if (demo_has_computer_rider())
+        return 1;
     for (int slot = 0; slot < MAX_RIDERS; slot++)
         if (bike_slots[slot] && slot_control[slot] == CONTROL_ROBOT)
             return 1;

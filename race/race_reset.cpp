@@ -136,11 +136,30 @@ static void settle_lineup(const int *given, int *lineup, int demo_playing)
     }
 }
 
+// The roster row that wears the player's number in a race the player rides; -1: none. The
+// computer riders leave it out, so that one number names one rider in the race and its demo.
+static int player_row = -1;
+
 static int row_matches(int row, const char *model_part, const char *number)
 {
     if (number)
         return strcmp(robot_roster[row].number, number) == 0;
-    return strstr(robot_roster[row].model, model_part) != nullptr;
+    return row != player_row && strstr(robot_roster[row].model, model_part) != nullptr;
+}
+
+static void find_player_row(const int *lineup)
+{
+    player_row = -1;
+    int human = 0;
+    for (int i = 0; i < MAX_RIDERS; i++)
+        human |= lineup[i] == SLOT_HUMAN;
+    if (!human || race_online())
+        return;
+    rider_look look = {};
+    race_up.player_look(&look);
+    for (int row = 0; row < ROBOT_ROSTER_ROWS && look.number; row++)
+        if (strcmp(robot_roster[row].number, look.number) == 0)
+            player_row = row;
 }
 
 // Brings the first wanted row from the back of the order into order[next].
@@ -186,6 +205,10 @@ static int plan_slot(int slot, int kind, int *order, int next, int demo_riders, 
     }
     if (kind != SLOT_ROBOT)
         pull_row(order, next, kind == SLOT_ROBOT_2STROKE ? "125" : "250", number);
+    if (!number && order[next] == player_row && next + 1 < ROBOT_ROSTER_ROWS) {
+        order[next] = order[next + 1];
+        order[next + 1] = player_row;
+    }
     const robot_entry &row = robot_roster[order[next]];
     plan->control = CONTROL_ROBOT;
     plan->robot_row = order[next];
@@ -213,6 +236,7 @@ static void grid_place_of_slot(int p, int network, float *x, float *z, float *he
 
 static void load_bikes(const int *lineup, int *order, int network, int demo_riders)
 {
+    find_player_row(lineup);
     int next = 0;
     for (int p = 0; p < MAX_RIDERS; p++) {
         slot_control[p] = CONTROL_EXTERNAL;

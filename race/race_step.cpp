@@ -263,5 +263,6 @@ void race_step(void)
     move_start_gates();
     race_tick++;
     demo_write_frame();
+    demo_record_end_if_over();
     time_trial_lap_end();
 }

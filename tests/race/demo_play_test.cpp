@@ -119,18 +119,23 @@ TEST_F(demo_play, skipping_back_and_forth_and_past_the_end)
 {
     record();
     play();
-    for (int t = 0; t < 400; t++)
-        race_step();
-    ASSERT_EQ(race_tick, 400);
-    // Crossings after the tick skipped back to leave the running order.
     bike *b = bike_slots[1];
-    bike_set_gate_tick(b, 0, 100);
-    bike_set_gate_tick(b, 1, 350);
-    bike_set_gate_count(b, 2);
+    int count_then = -1, count_401 = -1;
+    for (int t = 0; t < 400; t++) {
+        race_step();
+        if (race_tick == 400 - 128)
+            count_then = bike_gate_count(b);
+    }
+    ASSERT_EQ(race_tick, 400);
+    // Crossings after the tick skipped back to leave the running order: the progress is
+    // that of the tick skipped to, whatever stood in the list before.
+    bike_set_gate_tick(b, count_then, 350);
+    bike_set_gate_tick(b, count_then + 1, 390);
+    bike_set_gate_count(b, count_then + 2);
     results_final = 1;
     ASSERT_EQ(demo_seek(-1.0f, 0), 1);
     EXPECT_EQ(race_tick, 400 - 128);
-    EXPECT_EQ(bike_gate_count(b), 1);
+    EXPECT_EQ(bike_gate_count(b), count_then);
     EXPECT_EQ(results_final, 0);
     // The pose is the tick's own, as when playing on.
     for (int i = 0; i < 3; i++)
@@ -141,16 +146,17 @@ TEST_F(demo_play, skipping_back_and_forth_and_past_the_end)
 
     ASSERT_EQ(demo_seek(1.0f, 0), 1);
     EXPECT_EQ(race_tick, 401);
-    EXPECT_EQ(bike_gate_count(b), 1);
     for (int i = 0; i < 3; i++)
         EXPECT_POSE(i, frames[i][401]);
+    count_401 = bike_gate_count(b);
+    EXPECT_GE(count_401, count_then);
 
-    // Past the end of a loose file: every rider runs out and stays where it stopped.
+    // Past the end of a loose file: every rider runs out and stays where its frames stopped.
     ASSERT_EQ(demo_seek(100.0f, 0), 1);
     EXPECT_EQ(demo_rider_count, 0);
     for (int i = 0; i < 3; i++) {
         EXPECT_EQ(demo_slot_muted[i], 1) << i;
-        EXPECT_POSE(i, frames[i][401]);
+        EXPECT_POSE(i, frames[i][RECORD_TICKS]);
     }
     race_step();
     // Back inside the data the riders deliver frames again.
