@@ -10,6 +10,7 @@
 #include "race/race_progress.h"
 #include "race/rider_rescue.h"
 #include "track/lap_structure.h"
+#include <cmath>
 #include <cstdio>
 
 static const int SAMPLE_TICKS = 128;        // positions once a second
@@ -193,13 +194,17 @@ void ride_watch_end(void)
 void ride_watch_print_rest(void)
 {
     vec3 at[MAX_RIDERS];
-    float fastest = 0.0f;
-    int n = 0;
+    float fastest = 0.0f, miss = 0.0f;
+    int n = 0, spotless = 0;
     for (int p = 0; p < MAX_RIDERS; p++) {
         const bike *b = bike_slots[p];
         if (!b || !b->finished)
             continue;
-        at[n++] = body_position(b->bodies[BODY_FRAME]);
+        at[n] = body_position(b->bodies[BODY_FRAME]);
+        float off = std::hypot(at[n].x - b->rest_spot[0], at[n].z - b->rest_spot[1]);
+        spotless += b->rest_state == 0;
+        miss = b->rest_state != 0 && off > miss ? off : miss;
+        n++;
         float v = length(body_velocity(b->bodies[BODY_FRAME]));
         fastest = v > fastest ? v : fastest;
     }
@@ -219,6 +224,6 @@ void ride_watch_print_rest(void)
         }
         most = near > most ? near : most;
     }
-    printf("rest finished %d closest %.1f pairs_within_3ft %d fastest %.1f centre_most %d\n", n, closest,
-           pairs, fastest, most);
+    printf("rest finished %d closest %.1f pairs_within_3ft %d fastest %.1f centre_most %d spotless %d "
+           "miss %.1f\n", n, closest, pairs, fastest, most, spotless, miss);
 }
