@@ -3,6 +3,7 @@
 #include "ai/ai_drive.h"
 #include "ai/ai_helpers.h"
 #include "ai/ai_pick.h"
+#include "ai/ai_rest.h"
 #include "ai/line_stats.h"
 #include "bike/personality.h"
 #include "track/racing_lines.h"
@@ -239,6 +240,8 @@ void ai_tick(bike *b)
         if (any)
             ai_pick_line(b);
     }
+    if (b->finished && ai_rest_hold(b))
+        return;
     if (b->followed_point >= ai_path_length(b)) {
         b->throttle = b->clutch = 0.0f;
         b->front_brake = b->rear_brake = 1.0f;

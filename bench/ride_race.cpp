@@ -78,6 +78,9 @@ static int race_option(int argc, char **argv, int i)
         // the roster's order and the drop of the gates: another tick is another start.
         ok = parse_number(v, 0, 1000000, &x) && x == std::floor(x);
         ride_race.reset_tick = (int)x;
+    } else if (!strcmp(a, "--after")) {
+        ok = parse_number(v, 0, 600, &x);
+        ride_race.after = x;
     } else if (!strcmp(a, "--trace")) {
         ok = v && ride_watch_trace(v);
     } else if (!strcmp(a, "--driver")) {
@@ -88,7 +91,7 @@ static int race_option(int argc, char **argv, int i)
     }
     if (!ok) {
         fprintf(stderr, "qv-ride: bad option '%s'%s%s (race mode: --race --laps L [--minutes M]"
-                        " [--driver gates|script] [--pace 0..1] [--grid FIRST,STEP] [--reset-tick T] [--trace FILE])\n", a, v ? " with " : "", v ? v : "");
+                        " [--driver gates|script] [--pace 0..1] [--grid FIRST,STEP] [--reset-tick T] [--after S] [--trace FILE])\n", a, v ? " with " : "", v ? v : "");
         return -1;
     }
     return 2;
@@ -213,6 +216,16 @@ static int race_run(const ride_options *o, bike **ride_bikes, int count)
     ride_print_classification();
     if (ride_race.watch)
         ride_watch_print();
+    if (results_final && ride_race.after > 0.0f) {
+        // Where the finished riders came to rest, after the classification is printed.
+        int rest_ticks = (int)(ride_race.after * 128.0f + 0.5f);
+        for (int t = 0; t < rest_ticks && !vorn_os_quit_signalled(); t++) {
+            race_step();
+            ride_watch_trace_tick();
+        }
+        ride_watch_print_rest();
+    }
+    ride_watch_end();
     int riders = 0;
     for (int p = 0; p < MAX_RIDERS; p++)
         riders += bike_slots[p] != nullptr;

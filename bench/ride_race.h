@@ -14,6 +14,7 @@ struct ride_race_options {
     int grid_step = 1;
     int watch = 0;           // --watch: one line on throws, stalls and riders locked together
     int reset_tick = 0;      // --reset-tick T: the tick the race is reset at
+    float after = 0.0f;      // --after S: the race runs on S s after it is over (the "rest" line)
 };
 
 extern ride_race_options ride_race;

@@ -10,6 +10,7 @@
 #include "race/race_progress.h"
 #include "race/rider_rescue.h"
 #include "track/lap_structure.h"
+#include <cmath>
 #include <cstdio>
 
 static const int SAMPLE_TICKS = 128;        // positions once a second
@@ -179,7 +180,50 @@ void ride_watch_print(void)
         if (skipped_at[g])
             printf(" %d:%d", g, skipped_at[g]);
     printf("\n");
+}
+
+void ride_watch_trace_tick(void) { trace_tick(); }
+
+void ride_watch_end(void)
+{
     if (trace)
         fclose(trace);
     trace = nullptr;
+}
+
+void ride_watch_print_rest(void)
+{
+    vec3 at[MAX_RIDERS];
+    float fastest = 0.0f, miss = 0.0f;
+    int n = 0, spotless = 0;
+    for (int p = 0; p < MAX_RIDERS; p++) {
+        const bike *b = bike_slots[p];
+        if (!b || !b->finished)
+            continue;
+        at[n] = body_position(b->bodies[BODY_FRAME]);
+        float off = std::hypot(at[n].x - b->rest_spot[0], at[n].z - b->rest_spot[1]);
+        spotless += b->rest_state == 0;
+        miss = b->rest_state != 0 && off > miss ? off : miss;
+        n++;
+        float v = length(body_velocity(b->bodies[BODY_FRAME]));
+        fastest = v > fastest ? v : fastest;
+    }
+    float closest = 0.0f;
+    int pairs = 0, most = n > 0 ? 1 : 0;
+    for (int i = 0; i < n; i++) {
+        int near = 1;
+        for (int j = 0; j < n; j++) {
+            if (j == i)
+                continue;
+            float d = length(at[i] - at[j]);
+            near += d < CLOSE_FEET;
+            if (j > i) {
+                pairs += d < CLOSE_FEET;
+                closest = (i == 0 && j == 1) || d < closest ? d : closest;
+            }
+        }
+        most = near > most ? near : most;
+    }
+    printf("rest finished %d closest %.1f pairs_within_3ft %d fastest %.1f centre_most %d spotless %d "
+           "miss %.1f\n", n, closest, pairs, fastest, most, spotless, miss);
 }

@@ -1,0 +1,240 @@
+// ai/ai_rest.cpp: a finished computer rider rides on aside of the racing lines and stops at
+// a spot of its own. Without one, every finished rider stopped at the end of the line it had
+// for the segment after the finish; those lines end near one gate, and the finished field
+// stood there in a heap of bikes inside one another, on the line of the riders still racing.
+#include "ai/ai_rest.h"
+#include "ai/ai_helpers.h"
+#include "ai/line_stats.h"
+#include "bike/bike.h"
+#include "bike/physics_world.h"
+#include "core/growable_array.h"
+#include "core/helpers.h"
+#include "race/race.h"
+#include "terrain/terrain.h"
+#include "track/racing_lines.h"
+#include "track/statues.h"
+#include "track/track.h"
+#include <cmath>
+
+static const float SPACING = 9.0f;           // ft between the spots of two riders: a bike's length and more
+static const float LINE_CLEAR = 8.0f;        // ft beyond the outermost racing line there
+static const float OWN_LINE_CLEAR = 10.0f;   // ft from the rider's own line, at least
+static const float LANE_GAP = 9.0f;          // ft between the lanes of one side
+static const int LANES = 3;
+static const float MAX_OFFSET = 45.0f;       // ft aside of the own line, at most
+static const float FIRST_STATION = 120.0f;   // ft along the way: room to ease off from race speed
+static const float STATION_STEP = 9.0f;
+static const int STATIONS = 16;
+static const float EASE_SHARE = 0.7f;        // of the way to the spot in which the rider moves aside
+static const float DECELERATION = 10.0f;     // ft/s^2 of gentle braking to the spot
+static const float ARRIVE_SPEED = 6.0f;      // ft/s
+// Below about 10 ft/s a rider no longer leans into a turn: eased off to a walk along the
+// path, it rolled straight on past the bends of the way there and missed its spot by 10 ft.
+static const float RIDE_ON_SPEED = 12.0f;    // ft/s on the way, at least
+static const float ARRIVE_FEET = 2.0f;
+static const float HOLD_REACH = 20.0f;       // ft: past the spot's cross line this near, it stops there
+static const float BAND_REACH = 12.0f;       // ft along the way in which a line point counts at a station
+static const float BAND_WIDTH = 60.0f;       // ft: lines farther aside are another part of the course
+static const float GROUND_STEP = 2.0f;       // ft between the ground samples of the way aside
+static const float MAX_RISE = 0.8f;          // ft of height from one sample to the next
+static const float STATUE_ROOM = 6.0f;       // ft from any track object
+static const float RUN_ON[] = {15.0f, 30.0f, 50.0f, 75.0f};  // ft of path beyond the spot
+
+struct station {
+    vec3 at;
+    float tx, tz;  // the way's heading on the ground
+};
+
+static float ground_distance(vec3 a, vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+static vec3 point_at(const line_point *p) { return {p->x, p->y, p->z}; }
+
+static float ground_height(float x, float z)
+{
+    return track_terrain && track_terrain->heights ? terrain_height_at(track_terrain, x, z) : 0.0f;
+}
+
+// The point s ft along the rider's path from its position (path points after k); 0 past the end.
+static int station_at(const bike *b, int k, vec3 from, float s, station *out)
+{
+    int n = ai_path_length(b);
+    float walked = 0.0f;
+    vec3 prev = from;
+    for (int j = k + 1; j < n; j++) {
+        vec3 q = point_at(ai_path_point(b, j));
+        float step = ground_distance(prev, q);
+        if (walked + step >= s && step > 0.01f) {
+            float u = (s - walked) / step;
+            out->at = prev + (q - prev) * u;
+            out->tx = (q.x - prev.x) / step;
+            out->tz = (q.z - prev.z) / step;
+            return 1;
+        }
+        walked += step;
+        prev = q;
+    }
+    return 0;
+}
+
+// How far the racing lines of table segment v reach to either side of the station (lo <= 0 <= hi).
+static void line_band(int v, const station *st, float *lo, float *hi)
+{
+    *lo = *hi = 0.0f;
+    const line_slot *slots = line_segment_slots(v);
+    if (!slots)
+        return;
+    for (int i = 0; i < LINE_SLOTS; i++)
+        for (int j = 0; j < slots[i].point_count; j++) {
+            const line_point *q = &slots[i].points[j];
+            float dx = q->x - st->at.x, dz = q->z - st->at.z;
+            float along = dx * st->tx + dz * st->tz, across = -dx * st->tz + dz * st->tx;
+            if (std::fabs(along) < BAND_REACH && std::fabs(across) < BAND_WIDTH) {
+                *lo = across < *lo ? across : *lo;
+                *hi = across > *hi ? across : *hi;
+            }
+        }
+}
+
+// Whether a spot is clear of the spots, or the places, of the riders that finished before.
+static int spot_free(const bike *b, float x, float z)
+{
+    for (int s = 0; s < MAX_RIDERS; s++) {
+        const bike *o = bike_slots[s];
+        if (!o || o == b || !o->finished || !o->bodies[BODY_FRAME])
+            continue;
+        float ox = o->rest_spot[0], oz = o->rest_spot[1];
+        if (o->rest_state == 0) {
+            vec3 p = body_position(o->bodies[BODY_FRAME]);
+            ox = p.x;
+            oz = p.z;
+        }
+        if (std::hypot(ox - x, oz - z) < SPACING)
+            return 0;
+    }
+    return 1;
+}
+
+// Whether the ground from the station to the spot is ridden at a walk: no step, no object.
+static int way_aside_clear(const station *st, float x, float z)
+{
+    float dx = x - st->at.x, dz = z - st->at.z, d = std::hypot(dx, dz);
+    int steps = (int)(d / GROUND_STEP) + 1;
+    float h = ground_height(st->at.x, st->at.z);
+    for (int i = 1; i <= steps; i++) {
+        float u = (float)i / (float)steps;
+        float g = ground_height(st->at.x + dx * u, st->at.z + dz * u);
+        if (std::fabs(g - h) > MAX_RISE)
+            return 0;
+        h = g;
+    }
+    for (int i = first_track_statue; i < statues.count; i++) {
+        const statue *s = statue_at(i);
+        if (s && std::hypot(s->x - x, s->z - z) < STATUE_ROOM)
+            return 0;
+    }
+    return 1;
+}
+
+// The lateral offset of lane `lane` on side `side` (+1 to the left of the way) at the station,
+// or 0 when it lies too far out.
+static float lane_offset(int v, const station *st, int side, int lane)
+{
+    float lo, hi;
+    line_band(v, st, &lo, &hi);
+    float edge = side > 0 ? hi : -lo;
+    float o = (edge + LINE_CLEAR > OWN_LINE_CLEAR ? edge + LINE_CLEAR : OWN_LINE_CLEAR) + LANE_GAP * (float)lane;
+    return o > MAX_OFFSET ? 0.0f : o * (float)side;
+}
+
+// The path from k on eases aside by `offset` over the first part of the way to the spot s ft
+// along, and slows to a walk there; the spot and a short straight beyond end it.
+static void lay_path(bike *b, int k, vec3 from, float s, const station *st, float offset)
+{
+    line_point *p = (line_point *)b->followed_path.data;
+    int n = ai_path_length(b);
+    float walked = 0.0f, ease = EASE_SHARE * s;
+    vec3 prev_orig = from;
+    int last = k;
+    for (int j = k + 1; j < n; j++) {
+        line_point orig = p[j];
+        vec3 q = point_at(&orig);
+        walked += ground_distance(prev_orig, q);
+        if (walked >= s - ARRIVE_FEET)
+            break;
+        vec3 next = j + 1 < n ? point_at(&p[j + 1]) : q;
+        float tx = next.x - prev_orig.x, tz = next.z - prev_orig.z, t = std::hypot(tx, tz);
+        float u = clampf(walked / ease, 0.0f, 1.0f), w = u * u * (3.0f - 2.0f * u);
+        if (t > 0.01f) {
+            p[j].x += -tz / t * offset * w;
+            p[j].z += tx / t * offset * w;
+            p[j].y += ground_height(p[j].x, p[j].z) - ground_height(orig.x, orig.z);
+        }
+        float cap = std::sqrt(ARRIVE_SPEED * ARRIVE_SPEED + 2.0f * DECELERATION * (s - walked));
+        float speed = line_point_speed(&p[j]);
+        speed = speed > RIDE_ON_SPEED ? speed : RIDE_ON_SPEED;
+        p[j].speed = std::copysign(speed < cap ? speed : cap, p[j].speed);
+        prev_orig = q;
+        last = j;
+    }
+    b->followed_path.count = last + 1;
+    float x = st->at.x - st->tz * offset, z = st->at.z + st->tx * offset;
+    float y = st->at.y + ground_height(x, z) - ground_height(st->at.x, st->at.z);
+    line_point spot = {x, y, z, ARRIVE_SPEED, 0.0f};
+    growable_array_append(&b->followed_path, &spot);
+    for (float e : RUN_ON) {
+        line_point beyond = {x + st->tx * e, y, z + st->tz * e, 0.0f, 0.0f};
+        growable_array_append(&b->followed_path, &beyond);
+    }
+    b->rest_spot[0] = x;
+    b->rest_spot[1] = z;
+    b->rest_heading[0] = st->tx;
+    b->rest_heading[1] = st->tz;
+    b->rest_state = 1;
+}
+
+void ai_rest_plan(bike *b)
+{
+    b->rest_state = 0;
+    if (!b->bodies[BODY_FRAME] || ai_path_length(b) < 2 || b->ai_segment < 1)
+        return;
+    int k = (int)ai_path_progress(b);
+    vec3 from = body_position(b->bodies[BODY_FRAME]);
+    int v = line_segment_index(b->ai_segment - 1);
+    // The farthest spots first: riders finishing later stop short of those before them, and
+    // ride past none. The nearest lane of both sides fills before the next lane out.
+    for (int lane = 0; lane < LANES; lane++)
+        for (int i = STATIONS - 1; i >= 0; i--) {
+            float s = FIRST_STATION + STATION_STEP * (float)i;
+            station st;
+            if (!station_at(b, k, from, s, &st))
+                continue;
+            for (int side = 1; side >= -1; side -= 2) {
+                float o = lane_offset(v, &st, side, lane);
+                if (o == 0.0f)
+                    continue;
+                float x = st.at.x - st.tz * o, z = st.at.z + st.tx * o;
+                if (spot_free(b, x, z) && way_aside_clear(&st, x, z)) {
+                    lay_path(b, k, from, s, &st, o);
+                    return;
+                }
+            }
+        }
+}
+
+int ai_rest_hold(bike *b)
+{
+    if (b->rest_state == 0)
+        return 0;
+    if (b->rest_state == 1) {
+        vec3 p = body_position(b->bodies[BODY_FRAME]);
+        float dx = p.x - b->rest_spot[0], dz = p.z - b->rest_spot[1];
+        float d = std::hypot(dx, dz), along = dx * b->rest_heading[0] + dz * b->rest_heading[1];
+        if (d >= ARRIVE_FEET && (along < 0.0f || d >= HOLD_REACH))
+            return 0;
+        b->rest_state = 2;
+    }
+    b->throttle = b->clutch = b->steer = 0.0f;
+    b->front_brake = b->rear_brake = 1.0f;
+    b->dab = b->crash_timer == 0 ? 1.0f : 0.0f;
+    b->ai_smoothed_throttle = 0.0f;
+    return 1;
+}

@@ -1,0 +1,123 @@
+// tests/ai/ai_rest_test.cpp: computer riders that have finished come to rest apart from each
+// other and clear of the racing lines, and the race up to the flag is ridden as before.
+#include "../race/race_world.h"
+#include "../test_env.h"
+#include "ai/ai_helpers.h"
+#include "core/search_path.h"
+#include "race/race_progress.h"
+#include "track/lap_structure.h"
+#include "track/racing_lines.h"
+#include "track/track.h"
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+struct rest_case {
+    const char *track;
+    int riders, skill, reset_tick;
+    const char *order;  // the final classification's slots
+};
+
+// One lap of 8 and of 40 on each track, with the skill of the tightest heap: before, 9, 151, 13
+// and 283 pairs of these finished riders stood closer than 3 ft, bikes inside each other. The
+// order is the race as ridden before the finished riders came to rest apart; what they do after
+// the flag changes no one's ride.
+static const rest_case REST_CASES[] = {
+    {"testfield", 8, 0, 537,
+     "0 1 6 2 7 5 3 4"},
+    {"testfield", 40, 0, 537,
+     "0 4 10 8 14 19 21 6 12 1 9 28 2 33 30 23 39 15 20 29 5 7 22 13 3 11 27 26 16 38 17 31 18 24 37 32 36 25 35 34"},
+    {"rabbithill", 8, 0, 537,
+     "7 1 5 4 6 3 2 0"},
+    {"rabbithill", 40, 1, 537,
+     "19 33 23 8 27 37 11 20 39 2 4 15 34 28 10 5 7 22 17 30 9 0 6 3 32 13 38 31 29 14 16 18 12 35 24 36 21 1 26 25"},
+};
+
+static const float APART_FEET = 3.0f;     // frame bodies of two finished riders, at least
+static const float AT_REST_SPEED = 1.0f;  // ft/s
+static const float LINE_FEET = 4.0f;      // from every point of the racing lines of their way on
+static const int AFTER_TICKS = 20 * 128;  // riding on after the race is over
+
+struct ai_rest : race_world, ::testing::WithParamInterface<rest_case> {
+    int saved_learn = 1;
+    void SetUp() override
+    {
+        race_world::SetUp();
+        if (IsSkipped())
+            return;
+        // The shipped lines, as a fresh install has them, whatever races ran before.
+        saved_learn = learn_lines;
+        learn_lines = 0;
+        for (const char *track : {"testfield", "rabbithill"})
+            for (const char *name : lines_file_names)
+                std::remove((std::string(search_path_user_folder()) + track + "/" + name).c_str());
+    }
+    void TearDown() override
+    {
+        race_empty_slots_from(0);
+        learn_lines = saved_learn;
+        race_chosen_track = "testfield";
+    }
+};
+
+static float ground_distance(vec3 a, vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+// The nearest point of the lines the riders have for the segment after the finish.
+static float nearest_line_point(vec3 at, int table_segment)
+{
+    float best = 1e9f;
+    const line_slot *slots = line_segment_slots(table_segment);
+    for (int i = 0; slots && i < LINE_SLOTS; i++)
+        for (int j = 0; j < slots[i].point_count; j++) {
+            const line_point *q = &slots[i].points[j];
+            float d = ground_distance(at, {q->x, q->y, q->z});
+            best = d < best ? d : best;
+        }
+    return best;
+}
+
+TEST_P(ai_rest, finished_riders_stand_apart_beside_the_lines_after_the_race_as_ridden_before)
+{
+    const rest_case &c = GetParam();
+    race_chosen_track = c.track;
+    int lineup[MAX_RIDERS];
+    for (int i = 0; i < MAX_RIDERS; i++)
+        lineup[i] = i < c.riders ? SLOT_ROBOT : SLOT_EMPTY;
+    race_tick = c.reset_tick;  // the tick of the reset orders the roster and times the drop
+    ASSERT_NE(race_reset(lineup, 0, 0, 0, 1, c.skill), 0);
+    int cap = race_start_tick + 1800 * 128;
+    while (!results_final && race_tick < cap)
+        race_step();
+    ASSERT_TRUE(results_final);
+    std::string order;
+    for (int i = 0; i < final_standings_count; i++)
+        order += (i ? " " : "") + std::to_string(final_standings[i].slot);
+    EXPECT_EQ(order, c.order);
+    for (int t = 0; t < AFTER_TICKS; t++)
+        race_step();
+
+    int after_finish = line_segment_index(race_segments_passed(first_lap_gates));
+    float closest = 1e9f;
+    int pairs = 0;
+    for (int p = 0; p < c.riders; p++) {
+        const bike *a = bike_slots[p];
+        ASSERT_TRUE(a && a->finished) << p;
+        vec3 at = body_position(a->bodies[BODY_FRAME]);
+        EXPECT_LT(length(body_velocity(a->bodies[BODY_FRAME])), AT_REST_SPEED) << "rider " << p;
+        EXPECT_GE(nearest_line_point(at, after_finish), LINE_FEET)
+            << "rider " << p << " at " << at.x << ", " << at.z;
+        for (int q = p + 1; q < c.riders; q++) {
+            float d = length(at - body_position(bike_slots[q]->bodies[BODY_FRAME]));
+            closest = d < closest ? d : closest;
+            pairs += d < APART_FEET;
+        }
+    }
+    EXPECT_EQ(pairs, 0) << "closest pair " << closest << " ft";
+}
+
+static std::string case_name(const ::testing::TestParamInfo<rest_case> &info)
+{
+    return std::string(info.param.track) + "_" + std::to_string(info.param.riders);
+}
+
+INSTANTIATE_TEST_SUITE_P(fields, ai_rest, ::testing::ValuesIn(REST_CASES), case_name);
