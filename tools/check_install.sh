@@ -42,7 +42,7 @@ for f in games/qorvane games/qv-server share/games/qorvane/zzzz.qva \
          share/applications/$app_id.desktop share/metainfo/$app_id.metainfo.xml \
          share/icons/hicolor/48x48/apps/qorvane.png share/icons/hicolor/128x128/apps/qorvane.png \
          share/icons/hicolor/256x256/apps/qorvane.png share/man/man6/qorvane.6.gz \
-         share/man/man6/qv-server.6.gz share/doc/qorvane/README.md \
+         share/man/man6/qv-server.6.gz share/doc/qorvane/README.md share/doc/qorvane/changelog.gz \
          share/doc/qorvane/examples/qv-server.service; do
     check "$prefix/$f is missing" test -s "$prefix/$f"
 done
