@@ -19,22 +19,31 @@ install_packages() {
     [ -z "$missing" ] && return 0
     echo "Installing:$missing"
     local sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null; then
+            echo "./build.sh installs these with apt-get, which needs root: run it as root, or install sudo" >&2
+            echo "(as root: apt-get install sudo && adduser $(id -un) sudo, then log in again)." >&2
+            exit 1
+        fi
+        sudo="sudo"
+    fi
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing
 }
 
+# build [TARGET]: everything, or only TARGET and what it needs.
 build() {
     # No -G: a fresh build folder takes CMake's default generator, so every fresh build (and
     # CI) proves it works; a folder made before keeps the generator it was made with.
     cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build build -j "$(nproc)"
+    cmake --build build -j "$(nproc)" ${1:+--target "$1"}
 }
 
 case "${1:-}" in
     play)
         install_packages
-        build
+        # The game, qv-data and the data only: the tests and benches are for `test`.
+        build qv_play
         shift
         if [ -x build/bin/qorvane ]; then
             exec build/bin/qorvane "$@"
@@ -56,10 +65,13 @@ case "${1:-}" in
         build
         ;;
     package)
-        install_packages
+        # CPack's Debian generator asks file about every program; lintian checks the result.
+        EXTRA_PACKAGES="file lintian" install_packages
         build
         # dpkg-shlibdeps names the Debian packages of the linked libraries as Depends.
-        (cd build && cpack -G DEB)
+        made=$(cd build && cpack -G DEB)
+        echo "$made"
+        tools/check_package.sh "$(sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p' <<<"$made")"
         ;;
     sanitize)
         install_packages

@@ -78,6 +78,31 @@ int cmdline_match(cmdline_cursor *c, const char *name, const char **value)
 }
 
 
+// While the command line is only checked (cmdline_check), its options set nothing.
+static int checking;
+static int open_home_seen;
+
+static void set_int(int *target, int value)
+{
+    if (!checking)
+        *target = value;
+}
+static void set_float(float *target, float value)
+{
+    if (!checking)
+        *target = value;
+}
+static void set_double(double *target, double value)
+{
+    if (!checking)
+        *target = value;
+}
+static void set_text(const char **target, const char *value)
+{
+    if (!checking)
+        *target = value;
+}
+
 // A value as the formatted scan reads it: 0 when nothing numeric starts it (or it is missing).
 static int scan_int(const char *value, int *out) { return value && sscanf(value, "%d", out) == 1; }
 static int scan_float(const char *value, float *out) { return value && sscanf(value, "%f", out) == 1; }
@@ -97,7 +122,7 @@ static float lock_fps_bounded(float f)
     if (f <= 0)
         return f;  // unlocked
     float bounded = clampf(f, LOCK_FPS_MIN, LOCK_FPS_MAX);
-    if (bounded != f)
+    if (bounded != f && !checking)
         fprintf(stderr, "--lock-fps %g is out of range: using %g\n", f, bounded);
     return bounded;
 }
@@ -113,7 +138,7 @@ static int window_side(const char *option, const char *v, int *target)
         return 0;
     if (i < 1 || i > WINDOW_SIDE_MAX)
         return bad_arg(option);
-    *target = i;
+    set_int(target, i);
     return 0;
 }
 
@@ -124,6 +149,8 @@ static const char *const FLAG_NAMES[] = {
 
 static void apply_flag(int i)
 {
+    if (checking)
+        return;
     switch (i) {
     case 0: low_quality = 1; break;
     case 1: run.no_sound = 1; break;
@@ -146,47 +173,48 @@ static int numeric_options(cmdline_cursor *c)
     if (cmdline_match(c, "--texture-detail", &v)) {
         if (!scan_int(v, &i))
             return bad_arg("--texture-detail");
-        model_texture_skip = ground_texture_skip = clamp_int(i, 0, 4);
+        set_int(&model_texture_skip, clamp_int(i, 0, 4));
+        set_int(&ground_texture_skip, clamp_int(i, 0, 4));
     } else if (cmdline_match(c, "--ground-texture-detail", &v)) {
         if (!scan_int(v, &i))
             return bad_arg("--ground-texture-detail");
-        ground_texture_skip = clamp_int(i, 0, 4);
+        set_int(&ground_texture_skip, clamp_int(i, 0, 4));
     } else if (cmdline_match(c, "--roostfrequency", &v)) {
         if (!scan_int(v, &i))
             return bad_arg("--roostfrequency");
-        roost_frequency = clamp_int(i, 0, 1000);
+        set_int(&roost_frequency, clamp_int(i, 0, 1000));
     } else if (cmdline_match(c, "--erode", &v)) {
         if (!scan_float(v, &f))
             return bad_arg("--erode");
-        roost_erosion = clampf(f, 0.0f, 1.0f);
+        set_float(&roost_erosion, clampf(f, 0.0f, 1.0f));
     } else if (cmdline_match(c, "--detail", &v)) {
         if (!scan_float(v, &f))
             return bad_arg("--detail");
-        terrain_detail = f;
+        set_float(&terrain_detail, f);
     } else if (cmdline_match(c, "--max-detail-distance", &v)) {
         if (!scan_float(v, &f))
             return bad_arg("--max-detail-distance");
-        max_detail_distance = f;
+        set_float(&max_detail_distance, f);
     } else if (cmdline_match(c, "--lod-scale", &v)) {
         if (!scan_float(v, &f))
             return bad_arg("--lod-scale");
-        lod_scale = clampf(f, 0.000001f, 1000000.0f);
+        set_float(&lod_scale, clampf(f, 0.000001f, 1000000.0f));
     } else if (cmdline_match(c, "--lod-bias", &v)) {
         if (!scan_float(v, &f))
             return bad_arg("--lod-bias");
-        lod_bias = f;
+        set_float(&lod_bias, f);
     } else if (cmdline_match(c, "--lock-fps", &v)) {
         if (!scan_float(v, &f) || f != f)
             return bad_arg("--lock-fps");
-        run.lock_fps = lock_fps_bounded(f);
+        set_float(&run.lock_fps, lock_fps_bounded(f));
     } else if (cmdline_match(c, "--fake-lag", &v)) {
         if (!scan_float(v, &f))
             return bad_arg("--fake-lag");
-        net_fake_lag = clampf(f * 0.001f, 0.0f, 1.0f);
+        set_double(&net_fake_lag, clampf(f * 0.001f, 0.0f, 1.0f));
     } else if (cmdline_match(c, "--fake-loss", &v)) {
         if (!scan_int(v, &i))
             return bad_arg("--fake-loss");
-        net_fake_loss = clamp_int(i, 0, 100);
+        set_int(&net_fake_loss, clamp_int(i, 0, 100));
     } else {
         return -1;
     }
@@ -197,7 +225,7 @@ static int numeric_options(cmdline_cursor *c)
 static void set_int_or_zero(const char *v, int *target)
 {
     if (v)
-        *target = atoi(v);
+        set_int(target, atoi(v));
 }
 
 // The options after the numeric ones: -1 when none matched, 0 applied, 1 after a message.
@@ -206,30 +234,32 @@ static int other_options(cmdline_cursor *c)
     const char *v = nullptr;
     if (cmdline_match(c, "--record-audio", &v)) {
         if (v)
-            run.record_audio_path = v;
+            set_text(&run.record_audio_path, v);
     } else if (cmdline_match(c, "--record-video", nullptr)) {
-        run.record_video = 1;
+        set_int(&run.record_video, 1);
     } else if (cmdline_match(c, "--rotate-lineup", &v)) {
-        scan_int(v, &rotate_lineup);
+        int lineup;
+        if (scan_int(v, &lineup))
+            set_int(&rotate_lineup, lineup);
     } else if (cmdline_match(c, "--editor", nullptr)) {
-        editor_enabled = 1;
+        set_int(&editor_enabled, 1);
     } else if (cmdline_match(c, "--hidden-pause", nullptr)) {
-        run.show_pause = 0;
+        set_int(&run.show_pause, 0);
     } else if (cmdline_match(c, "--hidden-hud", nullptr)) {
-        run.show_hud = 0;
+        set_int(&run.show_hud, 0);
     } else if (cmdline_match(c, "--bikes", &v)) {
-        fprintf(stderr, "--bikes doesn't do anything anymore\n");
+        if (!checking)
+            fprintf(stderr, "--bikes doesn't do anything anymore\n");
     } else if (cmdline_match(c, "--width", &v)) {
         return window_side("--width", v, &cfg_xres);
     } else if (cmdline_match(c, "--height", &v)) {
         return window_side("--height", v, &cfg_yres);
     } else if (cmdline_match(c, "--depth", &v)) {
         // The depth is the low byte of the window's flags: more would ask for other things.
-        int depth = run.window_depth;
-        set_int_or_zero(v, &depth);
+        int depth = v ? atoi(v) : run.window_depth;
         if (depth < 0 || depth > 255)
             return bad_arg("--depth");
-        run.window_depth = depth;
+        set_int(&run.window_depth, depth);
     } else if (cmdline_match(c, "--draw-fps", &v)) {
         set_int_or_zero(v, &cfg_draw_fps);
     } else if (cmdline_match(c, "--draw-time", &v)) {
@@ -239,15 +269,15 @@ static int other_options(cmdline_cursor *c)
     } else if (cmdline_match(c, "--draw-render-stats", &v)) {
         set_int_or_zero(v, &draw_render_stats);
     } else if (cmdline_match(c, "--accurate-skip", nullptr)) {
-        accurate_skip = 1;
+        set_int(&accurate_skip, 1);
     } else if (cmdline_match(c, "--track", &v)) {
         if (v)
-            current_track = v;
+            set_text(&current_track, v);
     } else if (cmdline_match(c, "--connect", &v)) {
         if (v)
-            net_host = strncmp(v, "qorvane:", 8) == 0 ? v + 8 : v;
+            set_text(&net_host, strncmp(v, "qorvane:", 8) == 0 ? v + 8 : v);
     } else if (cmdline_match(c, "--password", &v)) {
-        if (v) {
+        if (v && !checking) {
             // Kept in a copy; the argument itself is blanked so that the process list does
             // not show it for the whole run.
             net_password = strdup(v);
@@ -257,13 +287,14 @@ static int other_options(cmdline_cursor *c)
         float x, y, z;
         if (!v || sscanf(v, "%f,%f,%f", &x, &y, &z) != 3)
             return bad_arg("--chase-center");
-        run.chase_center[0] = x;
-        run.chase_center[1] = y;
-        run.chase_center[2] = z;
+        set_float(&run.chase_center[0], x);
+        set_float(&run.chase_center[1], y);
+        set_float(&run.chase_center[2], z);
     } else if (cmdline_match(c, "--open-home", nullptr)) {
-        run.open_home = 1;
+        open_home_seen = 1;
+        set_int(&run.open_home, 1);
     } else if (cmdline_match(c, "--glfinish", nullptr)) {
-        run.use_glfinish = 1;
+        set_int(&run.use_glfinish, 1);
     } else {
         return -1;
     }
@@ -357,12 +388,13 @@ int cmdline_parse(int argc, char **argv, const char **demo)
 {
     cmdline_cursor c = {argc - 1, argv + 1, 0};
     *demo = nullptr;
+    open_home_seen = 0;
     while (c.remaining > 0) {
         int r = one_option(&c);
         if (r < 0)
             return 1;
-        if (run.open_home)
-            return 0;  // whatever follows
+        if (open_home_seen)
+            return checking ? -1 : 0;  // whatever follows
         if (r > 0 || c.remaining < 1)
             continue;  // applied, or a "--" was the last argument
         const char *arg = c.next[0];
@@ -380,7 +412,16 @@ int cmdline_parse(int argc, char **argv, const char **demo)
     }
     // The password may come from the environment instead, out of sight of the process list.
     const char *env = getenv(PASSWORD_VARIABLE);
-    if (!net_password && env && *env)
+    if (!net_password && env && *env && !checking)
         net_password = env;
     return -1;
+}
+
+int cmdline_check(int argc, char **argv)
+{
+    checking = 1;
+    const char *demo = nullptr;
+    int code = cmdline_parse(argc, argv, &demo);
+    checking = 0;
+    return code;
 }

@@ -43,6 +43,9 @@ extern const cmdline_usage_line CMDLINE_USAGE[];  // ended by a null option
 // "--help" or "--version" before any "--": the usage or the version on standard output, and 1
 // (the program then ends with exit code 0, before it looks for its data); else 0.
 int cmdline_show_info(int argc, char **argv);
+// The command line's errors, before anything is started: 1 after the line on the error stream
+// (a bad option or value, a second file), else -1. Sets nothing.
+int cmdline_check(int argc, char **argv);
 // Applies the options to run and the globals. -1 to go on; otherwise the exit code, after
 // the line on the error stream (0 with run.open_home set). *demo receives the file argument (null when none).
 int cmdline_parse(int argc, char **argv, const char **demo);

@@ -47,6 +47,7 @@
 #include "track/object_grid.h"
 #include "track/track.h"
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 static const int DRAWABLE_ATTEMPTS = 161;
@@ -87,9 +88,28 @@ static void window_fallback_say(int width, int height, const char *why, int dw, 
     console_printf("The %dx%d window %s: using the desktop mode %dx%d\n", width, height, why, dw, dh);
 }
 
+// Without a display the game would run where nobody sees it: it says so and what to do.
+static void no_display_say(void)
+{
+    const char *x11 = getenv("DISPLAY"), *wayland = getenv("WAYLAND_DISPLAY");
+    if ((x11 && *x11) || (wayland && *wayland))
+        fprintf(stderr, "no display: the desktop named by DISPLAY ('%.200s') or WAYLAND_DISPLAY ('%.200s') "
+                        "does not answer. ",
+                x11 ? x11 : "", wayland ? wayland : "");
+    else
+        fprintf(stderr, "no display: DISPLAY and WAYLAND_DISPLAY are not set, so the window has nowhere to open. ");
+    fprintf(stderr, "Start the game from a desktop session, set DISPLAY to a running X server, or run it "
+                    "on a virtual one (xvfb-run qorvane).\n");
+    vorn_log("No display: the game ends\n");
+}
+
 // 1 when the window is open; 0 means exit code 1.
 static int window_open(void)
 {
+    if (!vorn_video_start() && vorn_video_no_display()) {
+        no_display_say();
+        return 0;
+    }
     int entry = cfg_video_mode.current, flags = run.window_depth;
     int dw, dh;
     vorn_display_desktop_size(&dw, &dh);
@@ -270,6 +290,10 @@ int game_start(int argc, char **argv)
     controls_copy_table(s->rows);
     if (cmdline_show_info(argc, argv))
         return 0;
+    // A wrong option is said before the user folder, the log or the display is touched.
+    int code = cmdline_check(argc, argv);
+    if (code >= 0)
+        return code;
     // Standard output carries raw video frames; on this platform it is binary already.
     if (!startup_data_check()) {
         vorn_window_message_box("Problem starting Qorvane", "Can't find game data\n");
@@ -280,7 +304,7 @@ int game_start(int argc, char **argv)
     settings_prepare();
     user_folder_check();  // the saves at quit would fail unseen
     const char *demo = nullptr;
-    int code = cmdline_parse(argc, argv, &demo);
+    code = cmdline_parse(argc, argv, &demo);
     if (run.open_home) {
         user_folder_open();
         return 0;

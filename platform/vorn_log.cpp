@@ -71,17 +71,47 @@ static void log_open(const char *path, int own)
 }
 
 static const char NAMING_PREFIX[] = "VORN_LOGFILE=";
+static const int LOG_LINE_MAX = 4096;
+
+// A text longer than the buffer is cut, and still ends its line when the whole would have:
+// else the next entry would run on behind it.
+static void log_format(char *text, int size, const char *format, va_list args)
+{
+    va_list again;
+    va_copy(again, args);
+    int n = vsnprintf(text, size, format, args);
+    if (n >= size && size >= 2) {
+        char *whole = (char *)malloc((size_t)n + 1);
+        int ends_line;
+        if (whole) {
+            vsnprintf(whole, (size_t)n + 1, format, again);
+            ends_line = whole[n - 1] == '\n';
+            free(whole);
+        } else {
+            size_t f = strlen(format);
+            ends_line = f && format[f - 1] == '\n';
+        }
+        if (ends_line)
+            text[size - 2] = '\n';
+    }
+    va_end(again);
+}
+
+void vorn_log_format_text(char *text, int size, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    log_format(text, size, format, args);
+    va_end(args);
+}
 
 void vorn_log(const char *format, ...)
 {
-    char text[4096];
+    char text[LOG_LINE_MAX];
     va_list args;
     va_start(args, format);
-    int n = vsnprintf(text, sizeof text, format, args);
+    log_format(text, sizeof text, format, args);
     va_end(args);
-    // A message cut to the buffer keeps its line end, so the next one starts a line of its own.
-    if (n >= (int)sizeof text && format[0] && format[strlen(format) - 1] == '\n')
-        text[sizeof text - 2] = '\n';
     if (!log_started) {
         log_started = 1;
         const char *env = getenv("VORN_LOGFILE");

@@ -11,3 +11,6 @@ void vorn_log_format_prefix(char *buffer, int size, int32_t seconds, int32_t mic
 
 // Only the tests call these:
 const char *vorn_log_last_error(void);   // "Unknown" until vorn_log_error was called
+// Formats a log entry as vorn_log does into text of size bytes: a longer one is cut, and ends
+// with its line end when the whole text does.
+void vorn_log_format_text(char *text, int size, const char *format, ...) __attribute__((format(printf, 3, 4)));

@@ -17,6 +17,18 @@ static const int MAX_WINDOWS = 8;
 static window *open_windows[MAX_WINDOWS];
 static int options_read;
 static int option_threaded;
+static int no_display;
+
+// SDL's drivers that draw where nobody sees it; SDL falls back to them without a display.
+static const char *const UNSEEN_DRIVERS[] = {"offscreen", "dummy", "evdev"};
+
+static int driver_unseen(const char *name)
+{
+    for (const char *unseen : UNSEEN_DRIVERS)
+        if (name && strcmp(name, unseen) == 0)
+            return 1;
+    return 0;
+}
 
 int vorn_video_start(void)
 {
@@ -24,8 +36,21 @@ int vorn_video_start(void)
         return 1;
     // A stuck run must stay stoppable from the terminal.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    const char *named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    int driver_named = named && *named;
+    no_display = 0;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         vorn_log("Can't start video: %s\n", SDL_GetError());
+        no_display = !driver_named;
+        return 0;
+    }
+    // A window nobody sees would leave the game running unseen until killed: such a driver
+    // only when the user names it.
+    const char *driver = SDL_GetCurrentVideoDriver();
+    if (!driver_named && driver_unseen(driver)) {
+        vorn_log("No display: SDL found only its \"%s\" video driver\n", driver);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        no_display = 1;
         return 0;
     }
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0)
@@ -315,6 +340,8 @@ int vorn_gl_end_frame(window *w)
     SDL_UnlockMutex(w->mutex);
     return 1;
 }
+
+int vorn_video_no_display(void) { return no_display; }
 
 static int display_present(void)
 {

@@ -59,4 +59,7 @@ void vorn_display_desktop_size(int *width, int *height);  // 640 x 480 when it c
 void vorn_window_message_box(const char *title, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
 // Brings SDL's video (and joysticks) up once, leaving SIGINT and SIGTERM to their default action.
+// A driver that shows nothing (offscreen, dummy) is taken only when SDL_VIDEODRIVER names one.
 int vorn_video_start(void);
+// 1 when the last vorn_video_start failed for want of a display (no X11 or Wayland to reach).
+int vorn_video_no_display(void);

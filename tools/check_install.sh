@@ -42,7 +42,7 @@ for f in games/qorvane games/qv-server share/games/qorvane/zzzz.qva \
          share/applications/$app_id.desktop share/metainfo/$app_id.metainfo.xml \
          share/icons/hicolor/48x48/apps/qorvane.png share/icons/hicolor/128x128/apps/qorvane.png \
          share/icons/hicolor/256x256/apps/qorvane.png share/man/man6/qorvane.6.gz \
-         share/man/man6/qv-server.6.gz share/doc/qorvane/README.md \
+         share/man/man6/qv-server.6.gz share/doc/qorvane/README.md share/doc/qorvane/changelog.gz \
          share/doc/qorvane/examples/qv-server.service; do
     check "$prefix/$f is missing" test -s "$prefix/$f"
 done
@@ -110,8 +110,7 @@ status=$?
 check "qv-server ended with $status after 2 s: $server_log" test $status -eq 0
 check "qv-server did not host: $server_log" grep -q "qv-server on UDP port .*track 'rabbithill'" <<<"$server_log"
 
-# The main menu: a virtual screen whose frame buffer is a file (XWD); the highlighted first
-# menu item is a bar of one light grey at least 200 pixels long near the top of the screen.
+# The main menu, read back from a virtual screen whose frame buffer is a file (XWD).
 mkdir -p "$work/fb"
 fifo="$work/display"
 mkfifo "$fifo"
@@ -122,22 +121,7 @@ export DISPLAY=":${number:-none}"
 export LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true
 run_fresh "exec $exec_line" >"$work/game.out" 2>&1 &
 game=$!
-menu_bar() {
-    local fb="$work/fb/Xvfb_screen0" header colours bpl
-    header=$(od -An -tu4 --endian=big -N4 "$fb") || return 1
-    colours=$(od -An -tu4 --endian=big -j76 -N4 "$fb")
-    bpl=$(od -An -tu4 --endian=big -j48 -N4 "$fb")
-    # Rows 0 to 199, four bytes a pixel (blue, green, red, unused).
-    od -An -v -tu1 -w4 -j $((header + colours * 12)) -N $((bpl * 200)) "$fb" |
-        awk -v per_row=$((bpl / 4)) '
-            { x = (NR - 1) % per_row
-              grey = ($1 == $2 && $2 == $3 && $1 >= 150) ? $1 : -1
-              if (x == 0 || grey != last) run = 0
-              if (grey >= 0) run++
-              last = grey
-              if (run >= 200) { found = 1; exit } }
-            END { exit !found }'
-}
+menu_bar() { "$(dirname "$0")/menu_on_screen.sh" "$work/fb/Xvfb_screen0"; }
 shown=0
 for _ in $(seq 240); do  # up to a minute: a loaded machine, a sanitizer build
     sleep 0.25

@@ -19,8 +19,10 @@
 #include "terrain/terrain.h"
 #include "track/track.h"
 #include "track/track.h"
+#include "tests/no_display_env.h"
 #include "tests/test_env.h"
 #include "qv_build.h"
+#include <SDL.h>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -214,7 +216,7 @@ static int run_game(std::vector<const char *> args, std::string *out, std::strin
 TEST(startup, help_and_version_answer_on_stdout_with_0_even_without_game_data)
 {
     setenv("QV_HOME", test_path("empty").c_str(), 1);  // no data: they are not looked for
-    unsetenv("DISPLAY");
+    no_display_env no_display;
     std::string out, err;
     EXPECT_EQ(run_game({"--nosound", "--help"}, &out, &err), 0);
     EXPECT_EQ(out.rfind("usage: qorvane", 0), 0u) << out;
@@ -225,8 +227,10 @@ TEST(startup, help_and_version_answer_on_stdout_with_0_even_without_game_data)
     EXPECT_EQ(out, std::string("qorvane ") + QV_VERSION + "\n");
     EXPECT_EQ(err, "");
     // After "--" they are file names; other bad options keep their message and code.
-    EXPECT_EQ(run_game({"--", "--help", "--version"}, &out, &err), 0);
+    EXPECT_EQ(run_game({"--", "--help"}, &out, &err), 0);
     EXPECT_NE(err.find("Can't find game data"), std::string::npos) << err;
+    EXPECT_EQ(run_game({"--", "--help", "--version"}, &out, &err), 1);  // two files, said first
+    EXPECT_EQ(err, "Too many files!\n");
     EXPECT_EQ(parse({"--helps"}, &err), 1);
     EXPECT_EQ(err, "bad option '--helps'\n");
 }
@@ -251,7 +255,7 @@ TEST(startup, without_game_data_it_says_so_and_ends_with_0)
     // The archive is looked for in QV_HOME; this one is empty.
     setenv("QV_HOME", test_path("empty").c_str(), 1);
     test_write_file(test_path("empty/readme"), "x");
-    unsetenv("DISPLAY");  // the message box then does not wait for its button
+    no_display_env no_display;  // the message box then does not wait for its button
     char a0[] = "qorvane";
     char *argv[] = {a0, nullptr};
     testing::internal::CaptureStderr();
@@ -295,6 +299,98 @@ TEST(startup, a_bad_option_ends_with_1_before_anything_opens)
     EXPECT_EQ(game_main(3, argv), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "bad option '--bad'\n");
     EXPECT_EQ(game_window, nullptr);
+}
+
+// Restores an environment variable when it goes.
+struct env_kept {
+    const char *name;
+    std::string value;
+    bool had;
+    explicit env_kept(const char *n) : name(n), had(getenv(n) != nullptr) { value = had ? getenv(n) : ""; }
+    ~env_kept() { had ? setenv(name, value.c_str(), 1) : unsetenv(name); }
+};
+
+TEST(startup, a_wrong_command_line_makes_no_user_folder_no_log_and_starts_no_video)
+{
+    test_use_game_data();
+    env_kept xdg("XDG_DATA_HOME"), log("VORN_LOGFILE");
+    unsetenv("VORN_LOGFILE");  // the log would go into the user folder
+    int video_was_up = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+    struct {
+        std::vector<const char *> args;
+        const char *error;
+    } cases[] = {
+        {{"--bogus"}, "bad option '--bogus'\n"},
+        {{"--nosound", "--track", "rabbithill", "-x"}, "bad option '-x'\n"},
+        {{"--texture-detail", "x"}, "Bad arg for --texture-detail\n"},
+        {{"--width=0"}, "Bad arg for --width\n"},
+        {{"--depth", "256"}, "Bad arg for --depth\n"},
+        {{"a.qvdemo", "b.qvdemo"}, "Too many files!\n"},
+    };
+    int n = 0;
+    for (auto &c : cases) {
+        std::string fresh = test_path(("fresh" + std::to_string(n++)).c_str());
+        std::filesystem::create_directories(fresh);
+        setenv("XDG_DATA_HOME", fresh.c_str(), 1);
+        std::string out, err;
+        EXPECT_EQ(run_game(c.args, &out, &err), 1) << c.args[0];
+        EXPECT_EQ(err, c.error) << c.args[0];
+        EXPECT_TRUE(std::filesystem::is_empty(fresh)) << c.args[0];
+        EXPECT_EQ(game_window, nullptr);
+        if (!video_was_up) {
+            EXPECT_FALSE(SDL_WasInit(SDL_INIT_VIDEO)) << c.args[0];
+        }
+    }
+}
+
+TEST(cmdline, the_check_before_start_up_sets_nothing)
+{
+    run_options_default(&run);
+    cfg_xres = 640;
+    current_track = nullptr;
+    net_password = nullptr;
+    low_quality = 0;
+    char a0[] = "qorvane", a1[] = "--width", a2[] = "800", a3[] = "--track=testfield", a4[] = "--password",
+         a5[] = "sesame", a6[] = "--fugly", a7[] = "--open-home";
+    char *argv[] = {a0, a1, a2, a3, a4, a5, a6, a7, nullptr};
+    ASSERT_EQ(cmdline_check(8, argv), -1);
+    EXPECT_EQ(cfg_xres, 640);
+    EXPECT_EQ(current_track, nullptr);
+    EXPECT_EQ(net_password, nullptr);
+    EXPECT_STREQ(a5, "sesame");  // blanked only by the parse that keeps it
+    EXPECT_EQ(low_quality, 0);
+    EXPECT_EQ(run.open_home, 0);
+    // The parse after it still applies them all.
+    const char *demo = nullptr;
+    ASSERT_EQ(cmdline_parse(8, argv, &demo), 0);
+    EXPECT_EQ(cfg_xres, 800);
+    EXPECT_STREQ(current_track, "testfield");
+    EXPECT_STREQ(net_password, "sesame");
+    EXPECT_STREQ(a5, "xxxxxx");
+    EXPECT_EQ(low_quality, 1);
+    EXPECT_EQ(run.open_home, 1);
+    free((void *)net_password);
+    net_password = nullptr;
+    current_track = nullptr;
+    low_quality = 0;
+    run_options_default(&run);
+}
+
+TEST(startup, without_a_display_it_says_so_and_ends_with_1)
+{
+    SKIP_WHEN_VIDEO_IS_UP();
+    test_use_game_data();
+    no_display_env no_display;
+    std::string out, err;
+    EXPECT_EQ(run_game({"--nosound"}, &out, &err), 1);
+    size_t said = err.find("no display: ");
+    ASSERT_NE(said, std::string::npos) << err;
+    EXPECT_TRUE(said == 0 || err[said - 1] == '\n') << err;
+    EXPECT_NE(err.find("xvfb-run", said), std::string::npos) << err;
+    EXPECT_EQ(err.find("Can't open the window"), std::string::npos) << err;
+    EXPECT_EQ(err.find("using the desktop mode"), std::string::npos) << err;
+    EXPECT_EQ(game_window, nullptr);
+    EXPECT_NE(test_read_file(test_path("log.txt")).find("No display"), std::string::npos);
 }
 
 TEST(startup, data_without_tracks_ends_with_1)
