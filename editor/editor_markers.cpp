@@ -5,6 +5,7 @@
 #include "editor/editor_controls.h"
 #include "editor/editor_gradient.h"
 #include "editor/editor_session.h"
+#include "editor/editor_terrain_tools.h"
 #include "editor/editor_view.h"
 #include "gfx/view_state.h"
 #include "gfx/font.h"
@@ -94,19 +95,18 @@ static void brush_draw(const float w[2])
     circle(w[0], w[1], r);
 }
 
-// The smallest block of 2^e cells that is at least Strength wide, under the cursor.
+// The block that Snap sets under the cursor.
 static void snap_cell_draw(const float w[2])
 {
-    float b = editor_terrain->cell_size;
-    for (int e = 0; e < 30 && b < (float)editor_strength.value; e++)
-        b *= 2.0f;
-    float x0 = b * floorf(w[0] / b), z0 = b * floorf(w[1] / b);
+    editor_snap_block k = editor_snap_block_at(editor_terrain, w[0], w[1]);
+    float cell = editor_terrain->cell_size;
+    float x0 = (float)k.i0 * cell, z0 = (float)k.j0 * cell, x1 = (float)k.i1 * cell, z1 = (float)k.j1 * cell;
     colour(WHITE);
     glBegin(GL_LINE_LOOP);
     glVertex3f(x0, 0.0f, z0);
-    glVertex3f(x0 + b, 0.0f, z0);
-    glVertex3f(x0 + b, 0.0f, z0 + b);
-    glVertex3f(x0, 0.0f, z0 + b);
+    glVertex3f(x1, 0.0f, z0);
+    glVertex3f(x1, 0.0f, z1);
+    glVertex3f(x0, 0.0f, z1);
     glEnd();
 }
 

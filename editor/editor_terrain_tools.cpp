@@ -207,24 +207,29 @@ void editor_height_brush(terrain *t, int mode, float x, float z, float k)
     edited(t, i0, j0, i1, j1);
 }
 
-void editor_snap(terrain *t, float x, float z)
+editor_snap_block editor_snap_block_at(const terrain *t, float x, float z)
 {
-    if (!t || !t->heights || t != editor_terrain)
-        return;
+    // Blocks coarser than the coarsest level have no saved surface to snap to.
     float s = (float)editor_strength.value, cell = t->cell_size;
     int e = 0;
     while (e < t->level_count && cell * std::exp2((float)e) < s)
         e++;
     int b = 1 << e;
     int i0 = (int)std::floor(x / cell) & ~(b - 1), j0 = (int)std::floor(z / cell) & ~(b - 1);
-    int i1 = clamp_index(i0 + b, t->side), j1 = clamp_index(j0 + b, t->side);
-    i0 = clamp_index(i0, t->side);
-    j0 = clamp_index(j0, t->side);
-    editor_touch_rect(i0 - 1, j0 - 1, i1 + 1, j1 + 1);
-    for (int j = j0; j <= j1; j++)
-        for (int i = i0; i <= i1; i++)
-            write_height(t, i, j, editor_saved_height(t, t->level_count - e, i, j));
-    edited(t, i0 - 1, j0 - 1, i1 + 1, j1 + 1);
+    return {clamp_index(i0, t->side), clamp_index(j0, t->side), clamp_index(i0 + b, t->side),
+            clamp_index(j0 + b, t->side), e};
+}
+
+void editor_snap(terrain *t, float x, float z)
+{
+    if (!t || !t->heights || t != editor_terrain)
+        return;
+    editor_snap_block k = editor_snap_block_at(t, x, z);
+    editor_touch_rect(k.i0 - 1, k.j0 - 1, k.i1 + 1, k.j1 + 1);
+    for (int j = k.j0; j <= k.j1; j++)
+        for (int i = k.i0; i <= k.i1; i++)
+            write_height(t, i, j, editor_saved_height(t, t->level_count - k.e, i, j));
+    edited(t, k.i0 - 1, k.j0 - 1, k.i1 + 1, k.j1 + 1);
 }
 
 int editor_plain_tile_count(const terrain *t)

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include "editor/editor_gradient.h"
+#include "editor/editor_markers.h"
 #include "editor/editor_terrain_tools.h"
 #include "editor/editor_workers.h"
 #include "tests/editor/editor_logic_fixture.h"
+#include "tests/track/track_fixture.h"
 
 // k = 0.25 ft a pixel: Radius 64 is a brush of 16 ft, Focus 0.5 an inner disc of 8 ft.
 static const float K = 0.25f;
@@ -119,6 +121,83 @@ TEST(editor_brush, snap_flattens_the_block_to_its_coarse_triangles)
             EXPECT_NEAR(height_at_vertex(t, i, j), want, 1e-5f) << i << "," << j;
         }
     EXPECT_FLOAT_EQ(height_at_vertex(t, 13, 13), raised);  // outside the block
+    editor_end();
+}
+
+struct grid_extent {
+    float i0 = INFINITY, j0 = INFINITY, i1 = -INFINITY, j1 = -INFINITY;
+    void take(float i, float j)
+    {
+        i0 = std::min(i0, i), j0 = std::min(j0, j), i1 = std::max(i1, i), j1 = std::max(j1, j);
+    }
+};
+
+// The lines the Snap marker draws at the world point w, in grid units, through the feedback
+// buffer: a viewport of 1024 pixels shows the field and 64 ft beyond each side.
+static grid_extent snap_outline(const terrain *t, float wx, float wz)
+{
+    const float VIEW = 1024.0f, MARGIN = 64.0f;
+    float span = t->field_size + 2 * MARGIN;
+    glViewport(0, 0, (int)VIEW, (int)VIEW);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(-MARGIN, t->field_size + MARGIN, -MARGIN, t->field_size + MARGIN, -1000.0, 1000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    const GLfloat down[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1};  // (x, y, z) to (x, z)
+    glLoadMatrixf(down);
+    std::vector<GLfloat> buffer(4096);
+    glFeedbackBuffer((GLsizei)buffer.size(), GL_2D, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    const float w[2] = {wx, wz};
+    editor_markers_draw(w);
+    int used = glRenderMode(GL_RENDER);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    grid_extent out;
+    for (int k = 0; k < used;) {
+        int token = (int)buffer[k++];
+        EXPECT_TRUE(token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) << token;
+        if (token != GL_LINE_TOKEN && token != GL_LINE_RESET_TOKEN)
+            break;
+        for (int v = 0; v < 2; v++, k += 2)
+            out.take((buffer[k] / VIEW * span - MARGIN) / t->cell_size, (buffer[k + 1] / VIEW * span - MARGIN) / t->cell_size);
+    }
+    return out;
+}
+
+// The outline shows the vertices Snap sets, at every Strength: one cell, a few, the coarsest
+// block the field has (8 cells here), and far beyond it, where the block stays the coarsest.
+TEST(editor_brush, the_snap_outline_is_the_block_that_snap_sets)
+{
+    fixture_open_gl();
+    terrain *t = editor_fixture(3, 4.0f, [](int i, int j) { return (float)((i * 7 + j * 13) % 5); });
+    editor_begin(nullptr, t);
+    editor_mode = EDITOR_MODE_SNAP;
+    const double strengths[] = {1, 4, 16, 32, 33, 100, 1000, 1e6};
+    const float points[][2] = {{37, 37}, {1, 62}, {63.9f, 0.5f}, {0, 0}};
+    for (double strength : strengths)
+        for (auto &p : points) {
+            editor_strength.value = strength;
+            editor_touch_rect(0, 0, t->side - 1, t->side - 1);  // the saved heights stay
+            for (int k = 0; k < t->side * t->side; k++)
+                t->heights[k] = 1000.0f;  // far from every saved height: a set vertex shows
+            editor_snap(t, p[0], p[1]);
+            grid_extent changed;
+            for (int j = 0; j < t->side; j++)
+                for (int i = 0; i < t->side; i++)
+                    if (height_at_vertex(t, i, j) != 1000.0f)
+                        changed.take((float)i, (float)j);
+            grid_extent drawn = snap_outline(t, p[0], p[1]);
+            std::string at = "Strength " + std::to_string(strength) + " at " + std::to_string(p[0]) + "," + std::to_string(p[1]);
+            EXPECT_NEAR(drawn.i0, changed.i0, 0.01f) << at;
+            EXPECT_NEAR(drawn.j0, changed.j0, 0.01f) << at;
+            EXPECT_NEAR(drawn.i1, changed.i1, 0.01f) << at;
+            EXPECT_NEAR(drawn.j1, changed.j1, 0.01f) << at;
+        }
     editor_end();
 }
 
