@@ -7,8 +7,6 @@
 
 namespace {
 
-wire hello_packet(int with_password = 0) { return packet(PKT_HELLO, {(uint32_t)with_password, 0, 8}); }
-
 wire gates_message(const test_client &c, uint32_t sequence, uint32_t crossing, uint32_t tick)
 {
     wire w = packet(PKT_RELIABLE, {c.slot, c.challenge, sequence});
@@ -16,14 +14,6 @@ wire gates_message(const test_client &c, uint32_t sequence, uint32_t crossing, u
     wire p = packet(0, {c.race, crossing, tick});
     w.insert(w.end(), p.begin() + 1, p.end());
     return w;
-}
-
-int count_lines(const std::string &log, const std::string &part)
-{
-    int n = 0;
-    for (size_t at = log.find(part); at != std::string::npos; at = log.find(part, at + 1))
-        n++;
-    return n;
 }
 
 }  // namespace
@@ -50,14 +40,8 @@ struct abuse_test : server_test {
             peer_from(("127.0.0." + std::to_string(2 + i % hosts)).c_str()).send(hello_packet());
         step();
         int welcomed = 0;
-        for (test_client &c : flood) {
-            std::vector<wire> w = c.take(PKT_WELCOME);
-            welcomed += (int)w.size();
-            if (!w.empty()) {
-                c.slot = field(w.back(), 1);
-                c.challenge = field(w.back(), 5);
-            }
-        }
+        for (test_client &c : flood)
+            welcomed += c.take_welcome();
         return welcomed;
     }
     // The crossings of a slot that reach the client, acknowledging each message as it comes.

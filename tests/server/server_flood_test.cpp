@@ -7,20 +7,6 @@
 #include "server/server_log.h"
 #include <cmath>
 
-namespace {
-
-wire hello_packet(int with_password = 0) { return packet(PKT_HELLO, {(uint32_t)with_password, 0, 8}); }
-
-int count_lines(const std::string &log, const std::string &part)
-{
-    int n = 0;
-    for (size_t at = log.find(part); at != std::string::npos; at = log.find(part, at + 1))
-        n++;
-    return n;
-}
-
-}  // namespace
-
 struct flood_test : server_test {
     std::deque<test_client> peers;  // the flood's sockets
     size_t next_peer = 0;
@@ -48,20 +34,16 @@ struct flood_test : server_test {
         server_test::TearDown();
     }
     // Bare HELLOs at 20,000 a second of the test's clock, round the peers, for ms milliseconds;
-    // each peer keeps the newest WELCOME it was sent.
+    // what the server sends back is never answered.
     void flood_for(int ms)
     {
         for (int t = 0; t < ms; t++) {
             for (int i = 0; i < 20; i++)
                 peers[next_peer++ % peers.size()].send(hello_packet());
             step(0.001);
-            for (test_client &p : peers) {
-                std::vector<wire> w = p.take(PKT_WELCOME);
-                if (!w.empty()) {
-                    p.slot = field(w.back(), 1);
-                    p.challenge = field(w.back(), 5);
-                }
-            }
+            if (t % 50 == 49)
+                for (test_client &p : peers)
+                    p.clear();
         }
     }
     // Every peer sends the CLIENT_INFO of another client, with its slot and challenge.
@@ -130,14 +112,9 @@ TEST_F(flood_test, guesses_from_hundreds_of_addresses_are_judged_a_few_a_second_
         for (test_client &p : peers)
             p.send(hello_packet(1));
         step();
-        for (test_client &p : peers) {
-            std::vector<wire> w = p.take(PKT_WELCOME);
-            if (w.empty())
-                continue;
-            p.slot = field(w.back(), 1);
-            p.challenge = field(w.back(), 5);
-            p.send(client_info(p, "Guess", 0x5EC2E7u + (uint32_t)round));
-        }
+        for (test_client &p : peers)
+            if (p.take_welcome())
+                p.send(client_info(p, "Guess", 0x5EC2E7u + (uint32_t)round));
         step(0.1);
         for (test_client &p : peers)
             judged += (int)p.take(PKT_SERVER_MESSAGE).size();
@@ -167,14 +144,6 @@ TEST_F(flood_test, the_log_that_a_flood_causes_stays_within_a_few_lines_a_minute
     const int MINUTES = 6;
     std::vector<std::string> logs;
     int cycle = 0;
-    auto welcomed = [&](test_client &p) {
-        std::vector<wire> w = p.take(PKT_WELCOME);
-        if (w.empty())
-            return 0;
-        p.slot = field(w.back(), 1);
-        p.challenge = field(w.back(), 5);
-        return 1;
-    };
     for (int minute = 0; minute < MINUTES; minute++) {
         testing::internal::CaptureStdout();
         for (int tenth = 0; tenth < 600; tenth++, cycle++) {
@@ -187,7 +156,7 @@ TEST_F(flood_test, the_log_that_a_flood_causes_stays_within_a_few_lines_a_minute
             rider.send(hello_packet(1));
             guesser.send(hello_packet(1));
             step();
-            if (welcomed(rider)) {
+            if (rider.take_welcome()) {
                 std::string name = "Rider" + std::to_string(cycle);
                 rider.send(client_info(rider, name, net_password_proof("sesame", rider.challenge)));
                 step();
@@ -198,7 +167,7 @@ TEST_F(flood_test, the_log_that_a_flood_causes_stays_within_a_few_lines_a_minute
                 step();
                 rider.send(packet(PKT_DISCONNECT, {rider.slot, rider.challenge}));
             }
-            if (welcomed(guesser))
+            if (guesser.take_welcome())
                 guesser.send(client_info(guesser, "Guess", 0xBAD0u + (uint32_t)cycle));
             step(0.1);
             rider.clear();
