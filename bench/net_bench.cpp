@@ -3,7 +3,10 @@
 // of net/PROTOCOL.md over loopback (handshake, a state every 4th tick, acknowledgements).
 // Prints the server's CPU time per simulated second of racing, the bytes per second each way
 // per client, and the mean distance between where a client shows each other rider (its
-// newest state carried on at the speed between its last two) and where that rider is.
+// newest state carried on at the speed between its last two) and where that rider is. With
+// --flood, bare HELLOs from 200 addresses all through the measured time; with --joiner-lag, a
+// client that hears the server that late joins, leaves and joins again, and its times to join.
+#include "bench/net_flood.h"
 #include "net/net_packet.h"
 #include "platform/udp.h"
 #include <arpa/inet.h>
@@ -63,6 +66,8 @@ struct session {
     uint32_t slot = 40, challenge = 0, race = 0, last_info = 40;
     uint32_t server_tick = 0, tick = 0;  // the race clock as this client keeps it
     double resend = -1;
+    double since = 0;  // when the state was entered
+    double lag = 0;    // its datagrams from the server reach it this late
     long sent = 0, received = 0;
     seen_state seen[40] = {};
     std::deque<std::pair<double, std::vector<uint8_t>>> delayed;  // simulated lag
@@ -87,7 +92,7 @@ static void send(session *s, const net_packet &p)
 }
 
 // Each session from its own loopback address (127.0.0.2 on), as riders on machines of their
-// own: the server holds at most two unfinished handshakes per address.
+// own.
 static int open_from_loopback(int index)
 {
     int fd = socket(AF_INET, SOCK_DGRAM, 0);
@@ -153,7 +158,7 @@ static void send_for_state(session *s, int index)
 static void enter(session *s, int state, int index)
 {
     s->state = state;
-    s->resend = now_seconds();
+    s->resend = s->since = now_seconds();
     send_for_state(s, index);
 }
 
@@ -252,7 +257,7 @@ static void receive_all(session *s, int index, double now)
             continue;
         s->delayed.push_back({now, std::vector<uint8_t>(b, b + n)});
     }
-    while (!s->delayed.empty() && s->delayed.front().first + lag <= now) {
+    while (!s->delayed.empty() && s->delayed.front().first + s->lag <= now) {
         std::vector<uint8_t> d = s->delayed.front().second;
         s->delayed.pop_front();
         handle(s, d.data(), (int)d.size(), index);
@@ -307,10 +312,65 @@ static double process_cpu_seconds(pid_t pid)
     return (double)(utime + stime) / (double)sysconf(_SC_CLK_TCK);
 }
 
+// A client that hears the server late joins during the measured time, leaves once it races,
+// and joins again a little later, as the game would (HELLO again 3 s after an unanswered
+// CLIENT_INFO); an attempt that takes longer than JOIN_GIVE_UP counts as not joined.
+struct late_joiner {
+    session s;
+    int index = -1;             // -1: none
+    double start = -1;          // of the attempt under way; -1 waiting for next
+    double next = 0;
+    int attempts = 0, joined = 0;
+    double total = 0, longest = 0;
+};
+
+static const double JOIN_PAUSE = 2.0, JOIN_GIVE_UP = 20.0, INFO_PATIENCE = 3.0;
+
+static void late_joiner_run(late_joiner *j, double now)
+{
+    session &c = j->s;
+    if (j->start < 0) {
+        if (now < j->next)
+            return;
+        j->start = now;
+        j->attempts++;
+        c.delayed.clear();
+        enter(&c, 0, j->index);
+        return;
+    }
+    receive_all(&c, j->index, now);
+    if (c.state == 5 || now - j->start > JOIN_GIVE_UP) {
+        if (c.state == 5) {
+            j->joined++;
+            j->total += now - j->start;
+            j->longest = std::fmax(j->longest, now - j->start);
+        }
+        if (c.state != 0)
+            for (int k = 0; k < 2; k++) {
+                net_packet p;
+                net_packet_begin(&p, PKT_DISCONNECT);
+                net_packet_u32(&p, c.slot);
+                net_packet_u32(&p, c.challenge);
+                send(&c, p);
+            }
+        c.state = 0;
+        j->start = -1;
+        j->next = now + JOIN_PAUSE;
+        return;
+    }
+    if (c.state == 1 && now - c.since >= INFO_PATIENCE)
+        enter(&c, 0, j->index);
+    else if (now - c.resend >= 1.0) {
+        c.resend = now;
+        send_for_state(&c, j->index);
+    }
+}
+
 int main(int argc, char **argv)
 {
     int clients = 40, port = 19811;
-    double seconds = 60;
+    double seconds = 60, flood = 0, joiner_lag = -1;
+    std::string bin;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
         if (a == "--clients")
@@ -323,21 +383,32 @@ int main(int argc, char **argv)
             loss = atoi(argv[i + 1]);
         else if (a == "--port")
             port = atoi(argv[i + 1]);
+        else if (a == "--flood")
+            flood = atof(argv[i + 1]);
+        else if (a == "--joiner-lag")
+            joiner_lag = atof(argv[i + 1]) * 0.001;
+        else if (a == "--server")
+            bin = argv[i + 1];
         else {
-            fprintf(stderr, "usage: qv-net-bench [--clients N] [--seconds S] [--fake-lag MS] [--fake-loss P] [--port N]\n");
+            fprintf(stderr, "usage: qv-net-bench [--clients N] [--seconds S] [--fake-lag MS] [--fake-loss P] [--port N]\n"
+                            "                    [--flood HELLOS_PER_S] [--joiner-lag MS] [--server PATH]\n");
             return 2;
         }
     }
-    if (clients < 1 || clients > 40 || seconds <= 0) {
-        fprintf(stderr, "qv-net-bench: 1 to 40 clients, a positive time\n");
+    if (clients < 1 || clients > 39 + (joiner_lag < 0) || seconds <= 0 || flood < 0) {
+        fprintf(stderr, "qv-net-bench: 1 to 40 clients (39 with a late joiner), a positive time\n");
         return 2;
     }
-    std::string self = argv[0];
-    std::string bin = self.substr(0, self.rfind('/') + 1) + "qv-server";
+    if (bin.empty()) {
+        std::string self = argv[0];
+        bin = self.substr(0, self.rfind('/') + 1) + "qv-server";
+    }
     std::string port_text = std::to_string(port);
     // The server runs until the bench ends it, however long the clients take to join.
     const char *server_args[] = {bin.c_str(), "--port", port_text.c_str(), "--track", "testfield", "--laps", "1000",
                                  "--start-delay", "5", nullptr};
+    if (flood > 0 && !net_flood_open())
+        return 1;
     pid_t pid = -1;
     if (posix_spawn(&pid, bin.c_str(), nullptr, nullptr, (char **)server_args, environ) != 0) {
         fprintf(stderr, "qv-net-bench: can't start %s\n", bin.c_str());
@@ -348,7 +419,14 @@ int main(int argc, char **argv)
     std::vector<session> s(clients);
     for (int i = 0; i < clients; i++) {
         s[i].socket = open_from_loopback(i);
+        s[i].lag = lag;
         enter(&s[i], 0, i);
+    }
+    late_joiner joiner;
+    if (joiner_lag >= 0) {
+        joiner.index = clients;
+        joiner.s.socket = open_from_loopback(clients);
+        joiner.s.lag = joiner_lag;
     }
     // Join, then measure once every client races and a few seconds have passed.
     double start = now_seconds(), measure_from = -1, next_tick = start;
@@ -359,6 +437,11 @@ int main(int argc, char **argv)
         double now = now_seconds();
         for (int i = 0; i < clients; i++)
             receive_all(&s[i], i, now);
+        if (measure_from >= 0) {
+            net_flood_send(&server, now, flood);
+            if (joiner.index >= 0)
+                late_joiner_run(&joiner, now);
+        }
         if (now >= next_tick) {
             next_tick += 1.0 / 128;
             int racing = 0;
@@ -383,6 +466,7 @@ int main(int argc, char **argv)
             }
             if (measure_from < 0 && racing == clients && now - start > 5) {
                 measure_from = now;
+                joiner.next = now + JOIN_PAUSE;
                 first_tick = s[0].tick;
                 cpu_from = process_cpu_seconds(pid);
                 for (session &c : s) {
@@ -408,12 +492,20 @@ int main(int argc, char **argv)
     }
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
+    net_flood_close();
     if (measure_from < 0)
         return 1;
     double simulated = (s[0].tick - first_tick) / 128.0;
     printf("clients %d seconds %.1f fake_lag_ms %.0f fake_loss %d\n", clients, wall, lag * 1000, loss);
     printf("server_cpu_ms_per_simulated_second %.2f\n", simulated > 0 ? cpu * 1000 / simulated : 0.0);
+    printf("server_cpu_ms_per_second %.2f\n", cpu * 1000 / wall);
     printf("bytes_per_second_per_client up %.0f down %.0f\n", sent / wall / clients, received / wall / clients);
     printf("mean_position_error_ft %.3f over %ld samples\n", error_count ? error_sum / error_count : 0.0, error_count);
+    if (flood > 0)
+        printf("flood_hellos_per_second %.0f\n", net_flood_sent() / wall);
+    if (joiner.index >= 0)
+        printf("late_joiner lag_ms %.0f joined %d of %d mean_s %.2f longest_s %.2f\n", joiner_lag * 1000,
+               joiner.joined, joiner.attempts - (joiner.start >= 0), joiner.joined ? joiner.total / joiner.joined : 0.0,
+               joiner.longest);
     return 0;
 }

@@ -1,10 +1,22 @@
 #!/usr/bin/env bash
-# bench/net_bench.sh [BUILD_DIR]: qv-server for 60 s of racing with 1 client (the reference),
-# with 40, and with 40 on a line with 20 % loss and 150 ms lag at the clients; two cores.
+# bench/net_bench.sh [BUILD_DIR [REFERENCE_SERVER]]: qv-server for 60 s of racing with 1 client
+# (the reference), with 40, and with 40 on a line with 20 % loss and 150 ms lag at the
+# clients. Then a flood of 20,000 bare HELLOs a second from 200 addresses (two sockets each)
+# with 1 and with 39 clients, each beside the same run without the flood, while a client that
+# hears the server 75 ms late joins, leaves and joins again; and the flood against
+# REFERENCE_SERVER (another build's qv-server) when one is given. Two cores.
 set -euo pipefail
 build="${1:-build}"
+reference="${2:-}"
 bin="$build/bin"
-for run in "--clients 1" "--clients 40" "--clients 40 --fake-loss 20 --fake-lag 150"; do
+runs=("--clients 1" "--clients 40" "--clients 40 --fake-loss 20 --fake-lag 150"
+      "--clients 1 --joiner-lag 75" "--clients 1 --joiner-lag 75 --flood 20000"
+      "--clients 39 --joiner-lag 75" "--clients 39 --joiner-lag 75 --flood 20000")
+if [ -n "$reference" ]; then
+    runs+=("--clients 1 --joiner-lag 75 --flood 20000 --server $reference")
+fi
+for run in "${runs[@]}"; do
+    echo "run: $run"
     # shellcheck disable=SC2086
     nice taskset -c 0,1 "$bin/qv-net-bench" --seconds 60 $run | grep -v '^\['
     echo

@@ -16,14 +16,13 @@ constexpr int SERVER_TICK_RATE = 128;
 constexpr int SERVER_JOIN_MARGIN = 5 * 128;   // ticks a late joiner has before the gates drop
 constexpr int SERVER_OUT_QUEUE_MAX = 512;     // reliable messages waiting for one client
 constexpr double SERVER_CHAT_INTERVAL = 1.0;  // a client's chat lines closer than this are dropped
-constexpr double SERVER_PENDING_SECONDS = 2.0;  // a WELCOME without the right CLIENT_INFO: the slot is free again
-constexpr int SERVER_PENDING_PER_HOST = 2;    // slots waiting for a CLIENT_INFO from one address
+constexpr double SERVER_PENDING_SECONDS = 2.0;  // a WELCOME's challenge holds 1 to 2 times this
 constexpr int SERVER_SPOTS = 256;             // accepted states kept per rider: 8 s of them
 constexpr int SERVER_GATES_KEPT = 4;          // accepted crossings kept per rider
 
 enum server_client_state {
     SERVER_CLIENT_FREE = 0,
-    SERVER_CLIENT_WELCOMED,    // WELCOME sent, waiting for CLIENT_INFO
+    SERVER_CLIENT_WELCOMED,    // its CLIENT_INFO answered a WELCOME with the right proof: joining now
     SERVER_CLIENT_JOINING,     // TRACK sent: the track, rider and confirm handshake
     SERVER_CLIENT_RACING,      // READY taken: clock and world state every tick
     SERVER_CLIENT_RESTARTING,  // RESTART sent, waiting for RESTART_ACK
@@ -43,8 +42,6 @@ struct server_client {
     uint32_t local_host;       // the server address it sent to (network order); replies come from it
     uint32_t challenge;
     double last_heard;
-    double created;            // when the slot was given
-    double welcomed;           // when the WELCOME was last sent
     double last_repeat;        // when the RESTART was last sent
     char info[NET_CLIENT_INFO_TEXT_MAX + 1];  // rider information text
     int info_length;
@@ -116,6 +113,7 @@ int server_client_count(void);
 
 // Within the server's files.
 void server_send(server_client *c, const void *bytes, int length);
+void server_send_to(const udp_address *to, uint32_t local_host, const void *bytes, int length);
 void server_send_packet(server_client *c, const net_packet *p);
 void server_client_free(server_client *c, const char *why);  // why null: no log line
 int server_slot_of(const server_client *c);

@@ -60,8 +60,9 @@ static void refused(server_client *c, int kind, const char *what, uint32_t tick,
     if (c->refusals_logged & kind)
         return;
     c->refusals_logged |= kind;
-    server_log("Slot %d (%s): %s at tick %u refused (%s); not relayed, nor more of the kind this race\n",
-               server_slot_of(c), c->name[0] ? c->name : "no name", what, tick, why);
+    server_log_bounded(SERVER_LINES_REFUSAL,
+                       "Slot %d (%s): %s at tick %u refused (%s); not relayed, nor more of the kind this race\n",
+                       server_slot_of(c), c->name[0] ? c->name : "no name", what, tick, why);
 }
 
 static float fixed3(const uint8_t *p) { return (float)(p[0] | p[1] << 8 | p[2] << 16) / (float)0xFFFFFF; }

@@ -6,7 +6,6 @@
 #include "server/server_track.h"
 #include "server/server_checks.h"
 #include "server/server_guard.h"
-#include "core/game_state.h"
 #include <cmath>
 #include <cstring>
 
@@ -32,6 +31,7 @@ int server_open(const server_settings *settings)
         return 0;
     }
     server_guard_clear();
+    server_log_bound_reset();
     server_fd = server_socket_open(settings->port);
     if (server_fd < 0)
         return 0;
@@ -45,10 +45,15 @@ int server_open(const server_settings *settings)
 
 int server_port(void) { return server_fd >= 0 ? server_socket_port(server_fd) : 0; }
 
-void server_send(server_client *c, const void *bytes, int length)
+void server_send_to(const udp_address *to, uint32_t local_host, const void *bytes, int length)
 {
     if (server_fd >= 0)
-        server_socket_send(server_fd, bytes, length, &c->address, c->local_host);
+        server_socket_send(server_fd, bytes, length, to, local_host);
+}
+
+void server_send(server_client *c, const void *bytes, int length)
+{
+    server_send_to(&c->address, c->local_host, bytes, length);
 }
 
 void server_send_packet(server_client *c, const net_packet *p) { server_send(c, p->bytes, p->length); }
@@ -88,7 +93,8 @@ void server_client_free(server_client *c, const char *why)
     char where[32];
     udp_address_text(&c->address, where, sizeof where);
     if (why)
-        server_log("Slot %d (%s, %s) %s\n", slot, c->name[0] ? c->name : "no name", where, why);
+        server_log_bounded(SERVER_LINES_LEAVE, "Slot %d (%s, %s) %s\n", slot, c->name[0] ? c->name : "no name", where,
+                           why);
     net_channel_clear(&c->channel);
     memset(c, 0, sizeof *c);
     // Whoever saw this slot's rider must be told about the next one to take it.
@@ -104,18 +110,6 @@ static void probe_watchers(double now)
         if (c.state == SERVER_CLIENT_RACING && c.start_position == SERVER_NO_POSITION &&
             !c.channel.send_queue && now - c.last_heard > SERVER_PROBE_AFTER)
             server_queue_reliable(&c, NET_MSG_OPTION, "watching", 8);
-}
-
-// A slot given to a HELLO is held only as long as a client answers its WELCOME at once; a
-// flood of bare HELLOs must not keep the server full.
-static void drop_pending(double now)
-{
-    for (server_client &c : server_clients)
-        if (c.state == SERVER_CLIENT_WELCOMED && now - c.welcomed > SERVER_PENDING_SECONDS) {
-            if (debug_level)
-                server_log("Slot %d: no client info in time\n", server_slot_of(&c));
-            server_client_free(&c, nullptr);
-        }
 }
 
 static void drop_silent(double now)
@@ -170,6 +164,7 @@ uint32_t server_clock(double now)
 void server_step(double now)
 {
     last_step_time = now;
+    server_log_clock(now);
     if (server_fd < 0)
         return;
     uint8_t buffer[NET_DATAGRAM_MAX + 1];
@@ -181,7 +176,6 @@ void server_step(double now)
     run_ticks(now);
     probe_watchers(now);
     resend_due(now);
-    drop_pending(now);
     drop_silent(now);
     server_race_left(now);
     server_race_check_announced(now);

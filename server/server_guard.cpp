@@ -19,8 +19,31 @@ struct guess_record {
 };
 
 static guess_record records[GUARD_HOSTS];
+// Wrong proofs judged that time has not given back yet, server-wide; and when it last did.
+static double guesses_spent, guesses_time;
 
-void server_guard_clear(void) { memset(records, 0, sizeof records); }
+void server_guard_clear(void)
+{
+    memset(records, 0, sizeof records);
+    guesses_spent = 0;
+    guesses_time = 0;
+}
+
+static void give_back_guesses(double now)
+{
+    if (now > guesses_time) {
+        guesses_spent -= (now - guesses_time) * SERVER_GUESSES_PER_SECOND;
+        if (guesses_spent < 0)
+            guesses_spent = 0;
+        guesses_time = now;
+    }
+}
+
+int server_guard_may_judge(double now)
+{
+    give_back_guesses(now);
+    return guesses_spent <= SERVER_GUESS_BURST - 1;
+}
 
 static guess_record *find(const udp_address *from, double now)
 {
@@ -60,6 +83,8 @@ void server_guard_wrong(const udp_address *from, double now)
         memcpy(r->host, from->host, 4);
         r->last_log = -1e18;
     }
+    give_back_guesses(now);
+    guesses_spent += 1.0;
     r->wrong++;
     r->last_wrong = now;
     if (r->wrong >= SERVER_FREE_GUESSES) {
@@ -72,10 +97,10 @@ void server_guard_wrong(const udp_address *from, double now)
         return;
     const uint8_t *h = from->host;
     if (r->blocked_until > now)
-        server_log("Wrong password from %d.%d.%d.%d (%d so far): ignored for %.0f s\n", h[0], h[1], h[2], h[3],
-                   r->wrong, r->block);
+        server_log_bounded(SERVER_LINES_PASSWORD, "Wrong password from %d.%d.%d.%d (%d so far): ignored for %.0f s\n",
+                           h[0], h[1], h[2], h[3], r->wrong, r->block);
     else
-        server_log("Wrong password from %d.%d.%d.%d\n", h[0], h[1], h[2], h[3]);
+        server_log_bounded(SERVER_LINES_PASSWORD, "Wrong password from %d.%d.%d.%d\n", h[0], h[1], h[2], h[3]);
     r->last_log = now;
 }
 

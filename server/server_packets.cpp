@@ -5,13 +5,48 @@
 #include "server/server_checks.h"
 #include "server/server_guard.h"
 #include "server/server_log.h"
+#include "core/ripemd160.h"
+#include <cmath>
 #include <cstring>
 #include <random>
 
-static uint32_t random_challenge(void)
+// A WELCOME holds no slot: its challenge is a keyed digest of the address, port, slot and
+// time, so only a client that receives at its address can answer it, and a flood of HELLOs
+// from any number of addresses takes nothing from the clients that do.
+static uint8_t handshake_key[16];
+static int handshake_keyed;
+
+static uint32_t challenge_for(const udp_address *to, uint32_t slot, int64_t period)
 {
-    static std::random_device device;  // the kernel's random source: a challenge must not be guessable
-    return (uint32_t)device();
+    if (!handshake_keyed) {
+        std::random_device device;  // the kernel's random source: a challenge must not be guessable
+        for (int i = 0; i < (int)sizeof handshake_key; i += 4) {
+            uint32_t r = device();
+            memcpy(handshake_key + i, &r, 4);
+        }
+        handshake_keyed = 1;
+    }
+    uint8_t text[sizeof handshake_key + 4 + 2 + 4 + 8];
+    memcpy(text, handshake_key, sizeof handshake_key);
+    memcpy(text + 16, to->host, 4);
+    memcpy(text + 20, &to->port, 2);
+    net_put_u32(text + 22, slot);
+    net_put_u32(text + 26, (uint32_t)period);
+    net_put_u32(text + 30, (uint32_t)((uint64_t)period >> 32));
+    ripemd160_state h;
+    ripemd160_init(&h);
+    ripemd160_update(&h, text, (int)sizeof text);
+    ripemd160_final(&h);
+    return net_get_u32(h.digest);
+}
+
+static int64_t challenge_period(double now) { return (int64_t)floor(now / SERVER_PENDING_SECONDS); }
+
+// The WELCOME's challenge holds in its period and the next: 2 to 4 s.
+static int challenge_holds(const udp_address *from, uint32_t slot, uint32_t challenge, double now)
+{
+    int64_t period = challenge_period(now);
+    return challenge == challenge_for(from, slot, period) || challenge == challenge_for(from, slot, period - 1);
 }
 
 static void send_u32_packet(server_client *c, int kind, uint32_t value)
@@ -24,24 +59,20 @@ static void send_u32_packet(server_client *c, int kind, uint32_t value)
 
 static void send_text_to(const udp_address *to, uint32_t local_host, int kind, const char *text)
 {
-    server_client reply;
-    memset(&reply, 0, sizeof reply);
-    reply.address = *to;
-    reply.local_host = local_host;
     net_packet p;
     net_packet_begin(&p, kind);
     net_packet_text(&p, text, NET_DATAGRAM_MAX);
-    server_send_packet(&reply, &p);
+    server_send_to(to, local_host, p.bytes, p.length);
 }
 
-static void send_welcome(server_client *c)
+static void send_welcome(const udp_address *to, uint32_t local_host, uint32_t slot, uint32_t challenge)
 {
     net_packet p;
     net_packet_begin(&p, PKT_WELCOME);
-    net_packet_u32(&p, (uint32_t)server_slot_of(c));
-    net_packet_u32(&p, c->challenge);
+    net_packet_u32(&p, slot);
+    net_packet_u32(&p, challenge);
     net_packet_u32(&p, NET_PROTOCOL);
-    server_send_packet(c, &p);
+    server_send_to(to, local_host, p.bytes, p.length);
 }
 
 static server_client *client_at(const udp_address *from)
@@ -65,43 +96,37 @@ static server_client *sender_of(const uint8_t *b, const udp_address *from)
     return c;
 }
 
-static int pending_from(const udp_address *from)
+// The free slot a WELCOME offers: the one last offered to this address and port when no one
+// has been offered it since (a repeated HELLO gets the same WELCOME); else the next one round
+// from the last offered, so that clients welcomed close together are offered different slots.
+// -1 when the server is full.
+static int slot_for_hello(const udp_address *from)
 {
-    int n = 0;
-    for (const server_client &c : server_clients)
-        n += c.state == SERVER_CLIENT_WELCOMED && memcmp(c.address.host, from->host, 4) == 0;
-    return n;
-}
-
-// A free slot within the client limit; else, when every slot is taken but some wait for a
-// CLIENT_INFO, the one that has waited longest is given up, so that slots held by HELLOs
-// alone never keep a newcomer out.
-static server_client *slot_for_hello(void)
-{
-    if (server_client_count() < server_config.max_clients)
-        for (server_client &c : server_clients)
-            if (c.state == SERVER_CLIENT_FREE)
-                return &c;
-    server_client *oldest = nullptr;
-    for (server_client &c : server_clients)
-        if (c.state == SERVER_CLIENT_WELCOMED && (!oldest || c.created < oldest->created))
-            oldest = &c;
-    if (oldest)
-        server_client_free(oldest, nullptr);
-    return oldest;
+    static udp_address offered_to[SERVER_SLOTS];
+    static int last_offered = SERVER_SLOTS - 1;
+    if (server_client_count() >= server_config.max_clients)
+        return -1;
+    for (int slot = 0; slot < SERVER_SLOTS; slot++)
+        if (server_clients[slot].state == SERVER_CLIENT_FREE && udp_address_equal(&offered_to[slot], from))
+            return slot;
+    for (int k = 1; k <= SERVER_SLOTS; k++) {
+        int slot = (last_offered + k) % SERVER_SLOTS;
+        if (server_clients[slot].state == SERVER_CLIENT_FREE) {
+            last_offered = slot;
+            offered_to[slot] = *from;
+            return slot;
+        }
+    }
+    return -1;
 }
 
 static void hello(const uint8_t *b, const udp_address *from, uint32_t local, double now)
 {
     if (server_client *c = client_at(from)) {
-        // The first WELCOME was lost, or the client heard nothing after its CLIENT_INFO (the
-        // TRACKs were lost) and starts over: the same slot and challenge again.
-        if (c->state == SERVER_CLIENT_WELCOMED) {
-            c->welcomed = now;
-            send_welcome(c);
-        } else if (c->state == SERVER_CLIENT_JOINING) {
-            send_welcome(c);
-        }
+        // The client heard nothing after its CLIENT_INFO (the TRACKs were lost) and starts
+        // over: the same slot and challenge again.
+        if (c->state == SERVER_CLIENT_JOINING)
+            send_welcome(&c->address, c->local_host, (uint32_t)server_slot_of(c), c->challenge);
         return;
     }
     if (server_guard_blocked(from, now))
@@ -110,22 +135,12 @@ static void hello(const uint8_t *b, const udp_address *from, uint32_t local, dou
         send_text_to(from, local, PKT_SERVER_MESSAGE, "This server needs a password\n");
         return;
     }
-    server_client *c = pending_from(from) < SERVER_PENDING_PER_HOST ? slot_for_hello() : nullptr;
-    if (!c) {
+    int slot = slot_for_hello(from);
+    if (slot < 0) {
         send_text_to(from, local, PKT_SERVER_FULL, "");
         return;
     }
-    memset(c, 0, sizeof *c);
-    c->state = SERVER_CLIENT_WELCOMED;
-    c->address = *from;
-    c->local_host = local;
-    c->challenge = random_challenge();
-    c->last_heard = c->created = c->welcomed = now;
-    c->start_position = SERVER_NO_POSITION;
-    char where[32];
-    udp_address_text(from, where, sizeof where);
-    server_log("Slot %d: hello from %s\n", server_slot_of(c), where);
-    send_welcome(c);
+    send_welcome(from, local, (uint32_t)slot, challenge_for(from, (uint32_t)slot, challenge_period(now)));
 }
 
 // The rider's name from the third line of its information text, printable characters only.
@@ -160,23 +175,43 @@ static int proof_matches(uint32_t proof, uint32_t challenge)
     return (want ^ proof) == 0;
 }
 
-static void client_info(server_client *c, const uint8_t *b, int length, double now)
+// A CLIENT_INFO from a client without a slot: it answers a WELCOME, which it shows with the
+// challenge; with the right proof it takes the slot that the WELCOME offered.
+static void welcome_answered(const uint8_t *b, int length, const udp_address *from, uint32_t local, double now)
 {
-    if (c->state == SERVER_CLIENT_JOINING) {
-        server_send_track(c);  // the TRACK was lost
+    uint32_t slot = net_get_u32(b + 1), challenge = net_get_u32(b + 5);
+    if (slot >= (uint32_t)SERVER_SLOTS || client_at(from) || !challenge_holds(from, slot, challenge, now) ||
+        server_guard_blocked(from, now))
+        return;
+    server_client *c = &server_clients[slot];
+    if (server_client_count() >= server_config.max_clients) {
+        send_text_to(from, local, PKT_SERVER_FULL, "");
         return;
     }
-    if (c->state != SERVER_CLIENT_WELCOMED || server_guard_blocked(&c->address, now))
-        return;
-    if (!proof_matches(net_get_u32(b + 9), c->challenge)) {
-        send_text_to(&c->address, c->local_host, PKT_SERVER_MESSAGE, "Wrong password\n");
-        server_guard_wrong(&c->address, now);
-        server_client_free(c, nullptr);  // the guard says it in the log
-        return;
+    if (c->state != SERVER_CLIENT_FREE)
+        return;  // taken meanwhile by another newcomer: this one says HELLO again and is offered another
+    if (server_config.password) {
+        if (!server_guard_may_judge(now))
+            return;  // the whole server has heard too many wrong proofs: none judged for now
+        if (!proof_matches(net_get_u32(b + 9), challenge)) {
+            send_text_to(from, local, PKT_SERVER_MESSAGE, "Wrong password\n");
+            server_guard_wrong(from, now);  // the guard says it in the log
+            return;
+        }
+        server_guard_right(from);
     }
-    server_guard_right(&c->address);
+    memset(c, 0, sizeof *c);
+    c->state = SERVER_CLIENT_WELCOMED;
+    c->address = *from;
+    c->local_host = local;
+    c->challenge = challenge;
+    c->last_heard = now;
+    c->start_position = SERVER_NO_POSITION;
     store_info(c, b + NET_CLIENT_INFO_HEAD_BYTES, length - NET_CLIENT_INFO_HEAD_BYTES);
-    server_log("Slot %d is %s\n", server_slot_of(c), c->name[0] ? c->name : "a rider without a name");
+    char where[32];
+    udp_address_text(from, where, sizeof where);
+    server_log_bounded(SERVER_LINES_JOIN, "Slot %d is %s, from %s\n", (int)slot,
+                       c->name[0] ? c->name : "a rider without a name", where);
     if (server_config.no_arcade)
         server_queue_reliable(c, NET_MSG_OPTION, "no_arcade", 9);
     server_race_join(c, now);
@@ -219,7 +254,8 @@ static void ready(server_client *c, uint32_t race)
         return;
     }
     if (c->state == SERVER_CLIENT_JOINING)
-        server_log("Slot %d ready, starting position %d\n", server_slot_of(c), c->start_position);
+        server_log_bounded(SERVER_LINES_JOIN, "Slot %d ready, starting position %d\n", server_slot_of(c),
+                           c->start_position);
     c->state = SERVER_CLIENT_RACING;
 }
 
@@ -330,13 +366,17 @@ void server_handle(const uint8_t *b, int length, const udp_address *from, uint32
     if (min == 0 || length < min)
         return;
     server_client *c = sender_of(b, from);
-    if (!c)
+    if (!c) {
+        if (kind == PKT_CLIENT_INFO)
+            welcome_answered(b, length, from, local, now);
         return;
+    }
     c->last_heard = now;
     uint32_t race = net_get_u32(b + 9);
     switch (kind) {
     case PKT_CLIENT_INFO:
-        client_info(c, b, length, now);
+        if (c->state == SERVER_CLIENT_JOINING)
+            server_send_track(c);  // the TRACK was lost
         break;
     case PKT_TRACK_ACK:
         if (c->state == SERVER_CLIENT_JOINING && race == c->race_id)
@@ -357,7 +397,7 @@ void server_handle(const uint8_t *b, int length, const udp_address *from, uint32
         break;
     case PKT_RESTART_REQUEST:
         if (c->state == SERVER_CLIENT_RACING && server_race.running && server_race.tick > server_race.gate_drop) {
-            server_log("Slot %d (%s) asks for a restart\n", server_slot_of(c), c->name);
+            server_log_bounded(SERVER_LINES_RACE, "Slot %d (%s) asks for a restart\n", server_slot_of(c), c->name);
             server_race_restart(now, 1);
         }
         break;

@@ -91,9 +91,9 @@ void server_race_join(server_client *c, double now)
         c->start_position = server_race.tick < server_race.gate_drop ? free_position() : SERVER_NO_POSITION;
     }
     if (fresh)
-        server_log("Race %u on '%s': %d laps%s, gates drop at tick %u\n", server_race.id, server_config.track,
-                   server_config.laps, server_config.time_limit ? " after the time limit" : "",
-                   server_race.gate_drop);
+        server_log_bounded(SERVER_LINES_RACE, "Race %u on '%s': %d laps%s, gates drop at tick %u\n", server_race.id,
+                           server_config.track, server_config.laps,
+                           server_config.time_limit ? " after the time limit" : "", server_race.gate_drop);
     c->state = SERVER_CLIENT_JOINING;
     c->race_id = server_race.id;
     c->announced = 0;
@@ -114,8 +114,8 @@ void server_race_restart(double now, int fresh_clock)
                 c.start_position = p++;
     }
     forget_states();
-    server_log("Race %u: %s, gates drop at tick %u\n", server_race.id,
-               fresh_clock ? "restarted" : "riders joined", server_race.gate_drop);
+    server_log_bounded(SERVER_LINES_RACE, "Race %u: %s, gates drop at tick %u\n", server_race.id,
+                       fresh_clock ? "restarted" : "riders joined", server_race.gate_drop);
     for (server_client &c : server_clients)
         if (c.state == SERVER_CLIENT_RACING || c.state == SERVER_CLIENT_RESTARTING) {
             c.state = SERVER_CLIENT_RESTARTING;
@@ -269,7 +269,7 @@ void server_relay_chat(server_client *from, const uint8_t *text, int length, dou
     for (int i = 0; i < length && n < (int)sizeof line - 1; i++)
         line[n++] = text[i] >= 32 && text[i] != 127 ? (char)text[i] : ' ';
     line[n] = 0;
-    server_log("Chat %s\n", line);
+    server_log_bounded(SERVER_LINES_CHAT, "Chat %s\n", line);
     for (server_client &c : server_clients)
         if (c.state >= SERVER_CLIENT_JOINING)
             server_queue_reliable(&c, NET_MSG_CHAT, line, n);

@@ -8,6 +8,14 @@
 namespace {
 
 wire hello_packet(int with_password = 0) { return packet(PKT_HELLO, {(uint32_t)with_password, 0, 8}); }
+wire gates_message(const test_client &c, uint32_t sequence, uint32_t crossing, uint32_t tick)
+{
+    wire w = packet(PKT_RELIABLE, {c.slot, c.challenge, sequence});
+    w.push_back(NET_MSG_GATES);
+    wire p = packet(0, {c.race, crossing, tick});
+    w.insert(w.end(), p.begin() + 1, p.end());
+    return w;
+}
 
 }  // namespace
 
@@ -34,7 +42,7 @@ struct abuse_test : server_test {
         step();
         int welcomed = 0;
         for (test_client &c : flood)
-            welcomed += (int)c.take(PKT_WELCOME).size();
+            welcomed += c.take_welcome();
         return welcomed;
     }
     // The crossings of a slot that reach the client, acknowledging each message as it comes.
@@ -99,23 +107,29 @@ TEST_F(abuse_test, bare_hellos_from_several_addresses_keep_no_one_out_and_are_fo
     test_client &a = add_client(), &b = add_client();
     join(a, "Ann");
     join(b, "Ben");
-    // 38 HELLOs from 127.0.0.2-6 and nothing more: two slots each wait for a CLIENT_INFO.
-    EXPECT_EQ(hello_flood(38, 5), 5 * SERVER_PENDING_PER_HOST);
+    // 38 HELLOs from 127.0.0.2-6 and nothing more: each is welcomed, none holds a slot.
+    EXPECT_EQ(hello_flood(38, 5), 38);
+    EXPECT_EQ(server_client_count(), 2);
     test_client &c = add_client();
     join(c, "Cy");
     EXPECT_LT(c.position, 40u);
-    step(SERVER_PENDING_SECONDS + 0.1);
-    EXPECT_EQ(server_client_count(), 3);  // the HELLOs' slots are free again
+    // A WELCOME's challenge does not outlive its time.
+    test_client &late = flood.front();
+    step(2 * SERVER_PENDING_SECONDS + 0.1);
+    late.send(client_info(late, "Late"));
+    step();
+    EXPECT_TRUE(late.take(PKT_TRACK).empty());
+    EXPECT_EQ(server_client_count(), 3);
 }
 
-TEST_F(abuse_test, a_full_server_gives_up_a_waiting_slot_for_a_handshake_that_finishes)
+TEST_F(abuse_test, a_small_server_keeps_its_slots_for_handshakes_that_finish_and_full_is_full)
 {
     settings.max_clients = 4;
     start();
     test_client &a = add_client();
     join(a, "Ann");
     hello_flood(6, 2);
-    ASSERT_EQ(server_client_count(), 4);
+    EXPECT_EQ(server_client_count(), 1);
     test_client &c = add_client();
     join(c, "Cy");
     EXPECT_LT(c.position, 40u);
@@ -123,15 +137,18 @@ TEST_F(abuse_test, a_full_server_gives_up_a_waiting_slot_for_a_handshake_that_fi
     // Riders who joined are never given up: full is full.
     test_client &d = add_client(), &e = add_client();
     join(d, "Di");
+    join(e, "Ed");
     ASSERT_EQ(server_client_count(), 4);
-    step(SERVER_PENDING_SECONDS + 0.1);
-    EXPECT_EQ(hello(e), 1);
-    e.send(client_info(e, "Ed"));
-    step();
-    EXPECT_EQ(e.take(PKT_TRACK).size(), 1u);
     test_client &f = add_client();
     EXPECT_EQ(hello(f), 0);
     EXPECT_EQ(f.take(PKT_SERVER_FULL).size(), 1u);
+    // Nor does a WELCOME from before the server filled up let anyone in.
+    test_client &early = flood.front();
+    early.send(client_info(early, "Early"));
+    step();
+    EXPECT_TRUE(early.take(PKT_TRACK).empty());
+    EXPECT_EQ(early.take(PKT_SERVER_FULL).size(), 1u);
+    EXPECT_EQ(server_client_count(), 4);
 }
 
 TEST_F(abuse_test, password_guesses_are_ignored_for_a_doubling_time_and_logged_once_a_minute)

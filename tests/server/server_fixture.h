@@ -34,6 +34,17 @@ inline wire packet(int kind, std::initializer_list<uint32_t> fields = {}, const 
 
 inline uint32_t field(const wire &w, int at) { return net_get_u32(w.data() + at); }
 
+inline wire hello_packet(int with_password = 0) { return packet(PKT_HELLO, {(uint32_t)with_password, 0, 8}); }
+
+// How often the part occurs in a log.
+inline int count_lines(const std::string &log, const std::string &part)
+{
+    int n = 0;
+    for (size_t at = log.find(part); at != std::string::npos; at = log.find(part, at + 1))
+        n++;
+    return n;
+}
+
 struct test_client {
     int socket = -1;
     udp_address server = {};
@@ -88,6 +99,16 @@ struct test_client {
     {
         receive();
         got.clear();
+    }
+    // The WELCOMEs received (taken out of got); the newest one's slot and challenge are kept.
+    int take_welcome()
+    {
+        std::vector<wire> w = take(PKT_WELCOME);
+        if (w.empty() || w.back().size() < 13)
+            return 0;
+        slot = field(w.back(), 1);
+        challenge = field(w.back(), 5);
+        return (int)w.size();
     }
     // 13-byte packets after byte 0: slot, challenge, and one more number.
     wire own(int kind, uint32_t third) { return packet(kind, {slot, challenge, third}); }
@@ -159,14 +180,9 @@ struct server_test : testing::Test {
     // HELLO to WELCOME: 1 when welcomed.
     int hello(test_client &c, int with_password = 0)
     {
-        c.send(packet(PKT_HELLO, {(uint32_t)with_password, 0, 8}));
+        c.send(hello_packet(with_password));
         step();
-        std::vector<wire> w = c.take(PKT_WELCOME);
-        if (w.empty() || w[0].size() < 13)
-            return 0;
-        c.slot = field(w[0], 1);
-        c.challenge = field(w[0], 5);
-        return 1;
+        return c.take_welcome() > 0;
     }
     wire client_info(test_client &c, const std::string &name, uint32_t proof = 0)
     {
