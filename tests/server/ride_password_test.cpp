@@ -62,5 +62,5 @@ TEST(ride_password, qv_ride_joins_a_password_server_with_the_password_as_the_gam
     std::string log = test_read_file(server_out);
     EXPECT_EQ(log.find("sesame"), std::string::npos) << log;
     for (const char *name : {"Opt", "Env", "Both"})
-        EXPECT_NE(log.find(std::string("is ") + name + "\n"), std::string::npos) << log;
+        EXPECT_NE(log.find(std::string(" is ") + name + ", from 127.0.0.1:"), std::string::npos) << log;
 }

@@ -5,20 +5,6 @@
 #include "server/server_guard.h"
 #include <cmath>
 
-namespace {
-
-wire hello_packet(int with_password = 0) { return packet(PKT_HELLO, {(uint32_t)with_password, 0, 8}); }
-wire gates_message(const test_client &c, uint32_t sequence, uint32_t crossing, uint32_t tick)
-{
-    wire w = packet(PKT_RELIABLE, {c.slot, c.challenge, sequence});
-    w.push_back(NET_MSG_GATES);
-    wire p = packet(0, {c.race, crossing, tick});
-    w.insert(w.end(), p.begin() + 1, p.end());
-    return w;
-}
-
-}  // namespace
-
 struct abuse_test : server_test {
     std::deque<test_client> flood;  // scripted peers from other loopback addresses
 

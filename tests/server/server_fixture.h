@@ -124,14 +124,6 @@ inline wire gates_message(const test_client &c, uint32_t sequence, uint32_t cros
     return w;
 }
 
-inline int count_lines(const std::string &log, const std::string &part)
-{
-    int n = 0;
-    for (size_t at = log.find(part); at != std::string::npos; at = log.find(part, at + 1))
-        n++;
-    return n;
-}
-
 struct server_test : testing::Test {
     double now = 1000.0;
     server_settings settings = {};
