@@ -315,8 +315,10 @@ int stream_keep_aside(stream *s, const char *suffix, int move)
     save_place place;
     int found = save_place_find(s->read_name, &place);
     std::string kept = place.name + suffix;
-    int done = found && (move ? vorn_os_replace_in(place.folder, place.name.c_str(), kept.c_str())
-                              : vorn_os_link_in(place.folder, place.name.c_str(), kept.c_str()));
+    int done = found && !move && vorn_os_link_in(place.folder, place.name.c_str(), kept.c_str());
+    // A file system without links (or with too many) gets the file moved instead.
+    if (found && !done && (move || errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK))
+        done = vorn_os_replace_in(place.folder, place.name.c_str(), kept.c_str());
     int error = errno;
     if (found)
         vorn_os_close(place.folder);
