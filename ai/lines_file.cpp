@@ -16,6 +16,7 @@
 
 static const int SUM_LIMIT = 100000000;
 static const int COUNT_LIMIT = 65535;
+static const int MAX_COPIES = 16;  // of one lines file in the search folders and archives
 
 // Old statistics fade by halving the counts while the means stay.
 static void renormalise(line_slot *slot)
@@ -147,7 +148,7 @@ int lines_read_path(const char *path)
     if (!line_table)
         return 0;
     int ok = 0;
-    for (int copy = 0, tries = 0; tries < 16; tries++) {
+    for (int copy = 0, tries = 0; tries < MAX_COPIES; tries++) {
         stream *s = stream_open_copy(path, copy);
         if (!s)
             break;

@@ -307,39 +307,21 @@ stream *stream_open_copy(const char *path, int copy) { return stream_open_nth(pa
 
 const char *stream_read_name(const stream *s) { return s ? s->read_name : nullptr; }
 
-// The folder of a file that is set aside, entered as a save enters it; -1 with errno set.
-static int aside_folder(const char *name, std::string *file)
-{
-    const char *rel = user_relative(name);
-    std::string root, folder;
-    if (rel) {
-        root = search_path_user_folder() ? search_path_user_folder() : "";
-    } else {
-        const char *slash = strrchr(name, '/');
-        root = slash ? std::string(name, slash - name + 1) : std::string("./");
-        rel = slash ? slash + 1 : name;
-    }
-    const char *slash = strrchr(rel, '/');
-    folder = slash ? std::string(rel, slash - rel) : std::string();
-    *file = slash ? slash + 1 : rel;
-    if (root.empty()) {
-        errno = ENOENT;
-        return -1;
-    }
-    return vorn_os_folder_below(root.c_str(), folder.c_str());
-}
-
 int stream_keep_aside(stream *s, const char *suffix, int move)
 {
     if (!s || !s->read_name)
         return 0;
-    std::string file;
-    int folder = aside_folder(s->read_name, &file);
-    std::string kept = file + suffix;
-    int done = folder >= 0 && (move ? vorn_os_replace_in(folder, file.c_str(), kept.c_str())
-                                    : vorn_os_link_in(folder, file.c_str(), kept.c_str()));
+    // Its folder is entered as a save enters it, never through a link.
+    save_place place;
+    int found = save_place_find(s->read_name, &place);
+    std::string kept = place.name + suffix;
+    int done = found && !move && vorn_os_link_in(place.folder, place.name.c_str(), kept.c_str());
+    // A file system without links (or with too many) gets the file moved instead.
+    if (found && !done && (move || errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK))
+        done = vorn_os_replace_in(place.folder, place.name.c_str(), kept.c_str());
     int error = errno;
-    vorn_os_close(folder);
+    if (found)
+        vorn_os_close(place.folder);
     if (!done)
         console_printf("Can't keep '%.900s' as '%.900s%s': %s\n", s->read_name, s->read_name, suffix,
                        strerror(error ? error : EIO));

@@ -48,7 +48,8 @@ stream *stream_open_copy(const char *path, int copy);
 const char *stream_read_name(const stream *s);
 // Keeps that file under its name + suffix, replacing an older one there and reading nothing:
 // moved there when move is set (the next open then finds the next copy), else linked there
-// too. 1 when done, 0 without such a file or after a console line.
+// too (moved on a file system without links). 1 when done, 0 without such a file or after a
+// console line.
 int stream_keep_aside(stream *s, const char *suffix, int move);
 // Replacing a file whole: the bytes go to "<file>.tmp" beside it, and stream_commit puts that
 // in the file's place only when every byte was written, so a crash or a full disk mid-write

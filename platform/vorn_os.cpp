@@ -217,9 +217,21 @@ void vorn_os_remove_in(int folder, const char *name) { unlinkat(folder, name, 0)
 
 int vorn_os_link_in(int folder, const char *from, const char *to)
 {
-    if (unlinkat(folder, to, 0) != 0 && errno != ENOENT)
+    // Linked under a temporary name first: a failed link leaves an older file of that name.
+    char temporary[512];
+    if (snprintf(temporary, sizeof temporary, "%s.tmp", to) >= (int)sizeof temporary) {
+        errno = ENAMETOOLONG;
         return 0;
-    return linkat(folder, from, folder, to, 0) == 0;
+    }
+    unlinkat(folder, temporary, 0);
+    if (linkat(folder, from, folder, temporary, 0) != 0)
+        return 0;
+    if (renameat(folder, temporary, folder, to) == 0)
+        return 1;
+    int error = errno;
+    unlinkat(folder, temporary, 0);
+    errno = error;
+    return 0;
 }
 
 void vorn_os_close(int descriptor)

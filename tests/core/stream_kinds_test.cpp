@@ -20,6 +20,12 @@ namespace fs = std::filesystem;
 static std::string user_file(const std::string &name) { return std::string(search_path_user_folder()) + name; }
 static std::string home_file(const std::string &name) { return std::string(search_path_get(1)) + name; }
 
+// The data folder these tests write into is the test's own, never the game data that another
+// test of the process may have made the search folder.
+#define SKIP_UNLESS_OWN_DATA_FOLDER()                                                             \
+    if (std::string(search_path_get(1)) != test_path("home") + "/")                               \
+    GTEST_SKIP() << "the search folders were built for the game data"
+
 // A blocked open would hang the test: the alarm ends it instead (a guard, not a measure).
 struct hang_guard {
     hang_guard() { alarm(300); }
@@ -54,6 +60,7 @@ static int plant(const std::string &kind, const std::string &path)
 
 TEST(stream_kinds, a_fifo_device_or_socket_is_refused_in_one_line_and_the_next_copy_read)
 {
+    SKIP_UNLESS_OWN_DATA_FOLDER();
     hang_guard guard;
     struct {
         const char *kind, *said;
@@ -90,6 +97,7 @@ TEST(stream_kinds, a_fifo_device_or_socket_is_refused_in_one_line_and_the_next_c
 
 TEST(stream_kinds, the_copies_of_a_name_come_in_search_order_and_only_the_users_may_be_set_aside)
 {
+    SKIP_UNLESS_OWN_DATA_FOLDER();
     file_index_free();
     test_write_file(user_file("copies/f"), "user");
     test_write_file(home_file("copies/f"), "home");

@@ -494,7 +494,13 @@ TEST(startup, a_demo_that_cannot_be_read_is_named_on_the_console_and_the_game_go
         }
         EXPECT_EQ(said, 1) << demo;
         EXPECT_EQ(wrong, 0) << demo;
-        EXPECT_NE(test_read_file(test_dir() + "/log.txt").find(c.said), std::string::npos);
+        // In the log as a line of its own: after the driver's long list of extensions too.
+        std::string log = test_read_file(test_dir() + "/log.txt");
+        size_t at = log.find(c.said);
+        ASSERT_NE(at, std::string::npos) << demo;
+        size_t line_start = log.rfind('\n', at) + 1;
+        EXPECT_EQ(log[line_start], '[') << log.substr(line_start, 80);
+        EXPECT_EQ(log.find("] ", line_start) + 2, at) << log.substr(line_start, 80);
         EXPECT_STREQ(current_track, "testfield");  // the race of a start without a demo
         EXPECT_EQ(slot_control[0], CONTROL_ROBOT);
         game_stop();
