@@ -124,8 +124,8 @@ static std::vector<saved_kind> saved_kinds(void)
          [] { return stream_copy_file("@testfield/lastlap.qvdemo", "@testfield/fastlap.qvdemo"); }},
         {"screenshot", {"screenshot002.png"}, [] { return screenshot_save(); }},
         {"editor's files",
-         {"testfield/billboards", "testfield/timing_gates", "testfield/terrain.png", "testfield/statues",
-          "testfield/edinfo"},
+         {"testfield/billboards", "testfield/timing_gates", "testfield/terrain.png", "testfield/tilemap",
+          "testfield/decals", "testfield/statues", "testfield/edinfo"},
          [] { return editor_save_all(); }},
     };
 }
