@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 static std::string temp_dir;
@@ -48,4 +50,20 @@ std::string test_read_file(const std::string &path)
     std::stringstream all;
     all << in.rdbuf();
     return all.str();
+}
+
+static void write_text(const std::string &path, const std::string &text) { std::ofstream(path) << text; }
+
+int test_own_mount_namespace(void)
+{
+    uid_t uid = getuid();
+    gid_t gid = getgid();
+    if (unshare(CLONE_NEWNS) != 0) {
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return 0;
+        write_text("/proc/self/setgroups", "deny");
+        write_text("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+        write_text("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+    }
+    return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }

@@ -9,6 +9,10 @@ std::string test_path(const char *name);  // test_dir() + "/" + name
 void test_use_game_data(void);            // QV_HOME becomes the built data folder
 void test_write_file(const std::string &path, const std::string &bytes);  // creates parent folders
 std::string test_read_file(const std::string &path);
+// A mount namespace of this process alone (as root directly, else as the root of a user
+// namespace), so a file system the test mounts never reaches the machine's own mounts. 0
+// where neither is allowed (the test then cannot make its file system).
+int test_own_mount_namespace(void);
 
 // Files may grow to no more than this many bytes while it lives, as on a nearly full disk: a
 // write past it fails (EFBIG) instead of ending the process.

@@ -178,11 +178,11 @@ TEST_F(save_fixture, a_disk_that_fills_between_the_ground_files_names_what_was_n
     }
 }
 
-// A real file system that fills up: a small one mounted at the track's folder (needs the
-// right to mount). Each step leaves one more page of room, so the disk fills at each file.
+// A real file system that fills up: a small one mounted at the track's folder, in a mount
+// namespace of the test's own. Each step leaves one more page of room, so the disk fills at each file.
 TEST_F(save_fixture, a_small_file_system_that_fills_at_each_file_names_what_was_not_saved)
 {
-    if (mount("qv-test", saved_track().c_str(), "tmpfs", 0, "size=1m") != 0)
+    if (!test_own_mount_namespace() || mount("qv-test", saved_track().c_str(), "tmpfs", 0, "size=1m") != 0)
         GTEST_SKIP() << "no right to mount a small file system here: " << strerror(errno);
     struct statvfs st;
     int whole = 0;
