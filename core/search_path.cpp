@@ -148,14 +148,6 @@ int file_rename(const char *from, const char *to)
     return vorn_os_rename(from_path, to_path);
 }
 
-int file_replace(const char *from, const char *to)
-{
-    char from_path[PATH_MAX_LENGTH + 1], to_path[PATH_MAX_LENGTH + 1];
-    if (!from || !to || !user_path(from, from_path) || !user_path(to, to_path))
-        return 0;
-    return std::rename(from_path, to_path) == 0;
-}
-
 int user_path(const char *path, char out[PATH_MAX_LENGTH + 1])
 {
     if (!path || !rename_path(path, out))

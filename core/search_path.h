@@ -20,9 +20,6 @@ int path_create_folders(const char *path);
 // "@" paths are the user folder + the rest; fails when the target exists or a path would
 // not fit in PATH_MAX_LENGTH.
 int file_rename(const char *from, const char *to);
-// The same, but an existing target is replaced in one step (saves written under a temporary
-// name first).
-int file_replace(const char *from, const char *to);
 // The file system path of a plain or "@" path, "@" meaning the user folder only (where the
 // game writes); 0 when there is no user folder or the result would not fit.
 int user_path(const char *path, char out[PATH_MAX_LENGTH + 1]);

@@ -92,6 +92,20 @@ static int save_place_find(const char *path, save_place *out)
     return out->folder >= 0;
 }
 
+int stream_save_folder(const char *path, char *name, int size)
+{
+    save_place place;
+    if (!path || !save_place_find(path, &place))
+        return -1;
+    if (place.name.size() >= (size_t)size) {
+        vorn_os_close(place.folder);
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    memcpy(name, place.name.c_str(), place.name.size() + 1);
+    return place.folder;
+}
+
 // A new file of that name in the place; null with errno set.
 static FILE *create_in(const save_place *place, const char *name)
 {
@@ -429,8 +443,13 @@ int stream_commit(stream *s)
         return 0;
     if (!s->replace_temporary)
         return stream_close(s);  // a plain stream: closing is all
+    // The bytes reach the disk before the name does, and the name before the save counts as
+    // done: a power cut leaves the old file or the new one, never an empty one.
+    if (!s->write_error && (fflush(s->file) != 0 || !vorn_os_sync(fileno(s->file))))
+        note_write_error(s);
     int replaced = stream_close_file(s);
-    if (replaced && !vorn_os_replace_in(s->replace_folder, s->replace_temporary, s->replace_target)) {
+    if (replaced && (!vorn_os_replace_in(s->replace_folder, s->replace_temporary, s->replace_target) ||
+                     !vorn_os_sync(s->replace_folder))) {
         console_printf("Can't save '%.900s': %s\n", s->shown_name, strerror(errno));
         replaced = 0;
     }

@@ -59,6 +59,10 @@ stream *stream_open_replace(const char *path);
 // Closes and renames; 1 when the file was replaced, else 0 after a console line, with the old
 // file kept and the temporary removed. stream_close instead abandons the new bytes.
 int stream_commit(stream *s);
+// The folder a written path's file goes in, entered as saves enter it (made when missing,
+// never through a link in the user folder): a descriptor (vorn_os_close), with the file's
+// name there in name; -1 with errno set.
+int stream_save_folder(const char *path, char *name, int size);
 // Replaces "to" whole with the bytes of "from"; 0 when "from" can't be read whole or "to"
 // can't be written (after a console line), with "to" as it was.
 // The console line of a save that failed, for the writers that find out themselves.

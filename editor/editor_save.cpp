@@ -1,12 +1,12 @@
 // editor/editor_save.cpp: save all: every file the editor changes, into the user folder's
 // copy of the track, each written whole under a temporary name before it replaces the old.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include "core/console.h"
 #include "core/search_path.h"
 #include "core/stream.h"
+#include "core/stream_group.h"
 #include "editor/editor_files.h"
 #include "editor/editor_session.h"
 #include "terrain/terrain_files.h"
@@ -30,12 +30,7 @@ static int save_replacing(const char *file, int (*writer)(const char *path))
         std::remove(temporary);
         return 0;
     }
-    if (!file_replace(at_temporary.c_str(), at.c_str())) {
-        stream_save_failed(at.c_str(), errno);  // the writer's own failures it has said itself
-        std::remove(temporary);
-        return 0;
-    }
-    return 1;
+    return stream_put_in_place(at.c_str());  // says itself on the console when it can't
 }
 
 static void note_failure(int ok, const char *file, int *failures)
@@ -53,7 +48,10 @@ int editor_save_all(void)
     int failures = 0;
     note_failure(save_replacing("billboards", billboards_save_to), "billboards", &failures);
     note_failure(save_replacing("timing_gates", timing_gates_save_to), "timing_gates", &failures);
-    note_failure(editor_terrain && terrain_save(editor_terrain), "terrain", &failures);
+    // The ground's parts each tried, so a failed one costs only itself.
+    static const char *const ground_parts[TERRAIN_PART_COUNT] = {"terrain", "tilemap", "decals"};
+    for (int part = 0; part < TERRAIN_PART_COUNT; part++)
+        note_failure(editor_terrain && terrain_save_part(editor_terrain, part), ground_parts[part], &failures);
     note_failure(save_replacing("statues", statues_save_to), "statues", &failures);
     note_failure(save_replacing("edinfo", edinfo_write_to), "edinfo", &failures);
     editor_status = failures ? save_status : "Saved!";

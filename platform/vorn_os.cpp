@@ -190,14 +190,33 @@ int vorn_os_folder_below(const char *root, const char *rel)
     return folder;
 }
 
+// The saving steps left before the test's power cut; -1 while none is planned.
+static int steps_until_stop = -1;
+
+void vorn_os_test_stop_after(int steps) { steps_until_stop = steps; }
+
+// 0 with EIO once the planned stop has come: the step changes nothing.
+static int disk_step(void)
+{
+    if (steps_until_stop < 0)
+        return 1;
+    if (steps_until_stop == 0) {
+        errno = EIO;
+        return 0;
+    }
+    steps_until_stop--;
+    return 1;
+}
+
 int vorn_os_create_new(int folder, const char *name)
 {
+    if (!disk_step())
+        return -1;
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     int fd = openat(folder, name, flags, 0644);
     if (fd < 0 && errno == EEXIST) {
         // A stale temporary file, or a link someone left there: the name itself goes.
-        struct stat st;
-        if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+        if (vorn_os_kind_in(folder, name) == VORN_OS_FOLDER) {
             errno = EISDIR;
             return -1;
         }
@@ -210,10 +229,37 @@ int vorn_os_create_new(int folder, const char *name)
 
 int vorn_os_replace_in(int folder, const char *from, const char *to)
 {
-    return renameat(folder, from, folder, to) == 0;
+    return disk_step() && renameat(folder, from, folder, to) == 0;
 }
 
-void vorn_os_remove_in(int folder, const char *name) { unlinkat(folder, name, 0); }
+void vorn_os_remove_in(int folder, const char *name)
+{
+    if (disk_step())
+        unlinkat(folder, name, 0);
+}
+
+int vorn_os_sync(int descriptor) { return disk_step() && fsync(descriptor) == 0; }
+
+int vorn_os_sync_in(int folder, const char *name)
+{
+    if (!disk_step())
+        return 0;
+    int fd = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    int ok = fsync(fd) == 0, error = errno;
+    close(fd);
+    errno = error;
+    return ok;
+}
+
+int vorn_os_kind_in(int folder, const char *name)
+{
+    struct stat st;
+    if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return VORN_OS_NOTHING;
+    return S_ISREG(st.st_mode) ? VORN_OS_FILE : S_ISDIR(st.st_mode) ? VORN_OS_FOLDER : VORN_OS_OTHER;
+}
 
 int vorn_os_link_in(int folder, const char *from, const char *to)
 {

@@ -35,6 +35,17 @@ void vorn_os_remove_in(int folder, const char *name);
 // 1, or 0 with errno set.
 int vorn_os_link_in(int folder, const char *from, const char *to);
 void vorn_os_close(int descriptor);
+// Puts what was written to a file (a descriptor, or a name in the folder, not through a link)
+// or a folder's entries on the disk; 1, or 0 with errno set.
+int vorn_os_sync(int descriptor);
+int vorn_os_sync_in(int folder, const char *name);
+// What a name in the folder is, a link not followed.
+enum { VORN_OS_NOTHING, VORN_OS_FILE, VORN_OS_FOLDER, VORN_OS_OTHER };
+int vorn_os_kind_in(int folder, const char *name);
+// Only the tests call this: the disk stops, as at a power cut, after this many more saving
+// steps (a file made, synced, renamed or removed by the functions above); every later one
+// fails with EIO and changes nothing. -1: no stop.
+void vorn_os_test_stop_after(int steps);
 
 // SIGTERM, SIGINT and SIGHUP ask the program to quit: the first only raises the flag, so the
 // program ends as it would by its own Quit; a second one ends it at once.

@@ -12,6 +12,13 @@ int terrain_load(terrain *t, const char *folder);
 // context when the track has no decals. 0 after a console line. (terrain_save, in
 // track/track.h, writes into the current track's folder.)
 int terrain_save_to(terrain *t, const char *folder);
+// The parts of a save, each tried whatever became of the others: the ground (the heights, their
+// range and their lighting, saved all together or not at all), the tile map, the decals.
+enum { TERRAIN_PART_GROUND, TERRAIN_PART_TILES, TERRAIN_PART_DECALS, TERRAIN_PART_COUNT };
+int terrain_save_part_to(terrain *t, const char *folder, int part);
+// Completes a save of the ground that a crash cut short, so the load never pairs new heights
+// with an old range or old lighting; 0 after a console line when it can't.
+int terrain_save_finish(const char *folder);
 void terrain_free(terrain *t);
 // Opens folder + "/" + file; with report set a failure prints "Can't open '...'".
 stream *track_file_open(const char *folder, const char *file, const char *mode, int report);

@@ -345,6 +345,7 @@ static void read_decals(terrain *t, const char *folder)
 int terrain_load(terrain *t, const char *folder)
 {
     terrain_free(t);
+    terrain_save_finish(folder);  // a save cut short is completed before its files are read
     if (!read_heights(t, folder))
         return load_failed(t, nullptr);
     if (!read_shading(t, folder))

@@ -1,5 +1,4 @@
 // terrain/terrain_save.cpp: writing the edited ground back to a track folder.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -7,6 +6,7 @@
 #include "core/mem.h"
 #include "core/search_path.h"
 #include "core/stream.h"
+#include "core/stream_group.h"
 #include "gfx/png_file.h"
 #include "gfx/texture.h"
 #include "terrain/decal.h"
@@ -29,44 +29,12 @@ static int cant_open(const char *file)
     return 0;
 }
 
-static void remove_temporary(const char *folder, const char *file)
-{
-    std::string real = real_path(folder_file(folder, file));
-    if (!real.empty())
-        std::remove(real.c_str());
-}
-
-static void remove_temporary_file(const char *folder, const char *file)
-{
-    remove_temporary(folder, (std::string(file) + ".tmp").c_str());
-}
-
-// A temporary copy whose write failed: the stream has said why on the console.
-static int write_failed(const char *folder, const char *file)
-{
-    remove_temporary_file(folder, file);
-    return 0;
-}
-
-// Replaces folder/file by the temporary copy; the old file stays when this fails.
-static int replace_file(const char *folder, const char *file)
-{
-    std::string at = folder_file(folder, file);
-    if (file_replace((at + ".tmp").c_str(), at.c_str()))
-        return 1;
-    stream_save_failed(at.c_str(), errno);
-    remove_temporary_file(folder, file);
-    return 0;
-}
-
-// Closes the temporary copy of folder/file and puts it in the file's place; the old file stays
-// when either fails (a failed close is a write that never reached the disk).
-static int close_and_replace(stream *s, const char *folder, const char *file)
-{
-    if (!stream_close(s))
-        return write_failed(folder, file);  // the stream has said why on the console
-    return replace_file(folder, file);      // and so has a failed rename
-}
+// The files a reader pairs with each other: the header's range with the picture's samples,
+// the heights with their lighting. They are saved together or not at all; the marker is there
+// while a save puts them in place.
+static const char *const GROUND_FILES[] = {"terrain.png", "terrain.hf", "shading.ppm", "shadingx2.ppm"};
+static const int GROUND_FILE_COUNT = 4;
+static const char GROUND_MARKER[] = "terrain.saving";
 
 // The heights as 16-bit samples between min and max.
 static int write_height_png(const terrain *t, const char *folder)
@@ -91,12 +59,11 @@ static int write_height_png(const terrain *t, const char *folder)
 
 static int write_header(const terrain *t, const char *folder)
 {
-    std::string temporary = folder_file(folder, "terrain.hf.tmp");
-    stream *s = stream_open(temporary.c_str(), "wb");
+    stream *s = stream_open(folder_file(folder, "terrain.hf.tmp").c_str(), "wb");
     if (!s)
         return 0;
     int ok = stream_printf(s, "%d %f %f %f\n", t->level_count, t->cell_size, t->min_height, t->max_height) > 0;
-    return stream_close(s) && ok;
+    return stream_close(s) && ok;  // a failed write has said why on the console
 }
 
 static int write_shading(const terrain *t, const char *folder, const char *file, int doubled)
@@ -115,22 +82,22 @@ static int write_shading(const terrain *t, const char *folder, const char *file,
     } else {
         stream_write(s, t->shading, (int)bytes);
     }
-    return close_and_replace(s, folder, file);
+    return stream_close(s);
 }
 
 static int write_tilemap(const terrain *t, const char *folder)
 {
-    stream *s = stream_open(folder_file(folder, "tilemap.tmp").c_str(), "wb");
+    stream *s = stream_open_replace(folder_file(folder, "tilemap").c_str());
     if (!s)
         return 0;
     int tiles = 1 << t->level_count;
     stream_write(s, t->tile_map, tiles * tiles);
-    return close_and_replace(s, folder, "tilemap");
+    return stream_commit(s);
 }
 
 static int write_decals(const terrain *t, const char *folder)
 {
-    stream *s = stream_open(folder_file(folder, "decals.tmp").c_str(), "wb");
+    stream *s = stream_open_replace(folder_file(folder, "decals").c_str());
     if (!s)
         return 0;
     for (int i = 0; i < t->decals.count; i++) {
@@ -139,18 +106,14 @@ static int write_decals(const terrain *t, const char *folder)
         if (name)
             stream_printf(s, "[%f %f] %f %f %f %s\n", d->x, d->z, d->angle, d->size, d->factor, name);
     }
-    return close_and_replace(s, folder, "decals");
+    return stream_commit(s);
 }
 
-int terrain_save_to(terrain *t, const char *where)
+// The heights, their range and their lighting, all new or (after a console line) all old.
+static int write_ground(terrain *t, const char *folder)
 {
-    if (!t->heights)
+    if (!stream_group_finish(folder, GROUND_FILES, GROUND_FILE_COUNT, GROUND_MARKER))
         return 0;
-    // One real folder for every file, so the renames meet the files just written.
-    std::string real = real_path(where);
-    if (real.empty())
-        return cant_open("terrain.png");
-    const char *folder = real.c_str();
     float lo = t->heights[0], hi = t->heights[0];
     for (int k = 1; k < t->side * t->side; k++) {
         if (t->heights[k] < lo)
@@ -160,26 +123,42 @@ int terrain_save_to(terrain *t, const char *where)
     }
     t->min_height = lo;
     t->max_height = hi;
-    // The header's range must never meet an older picture: both are written whole under
-    // temporary names first, then the picture replaces the old one before the header does.
-    // Each failed write or rename has said why on the console.
-    if (!write_height_png(t, folder))
-        return write_failed(folder, "terrain.png");
-    if (!write_header(t, folder)) {
-        remove_temporary(folder, "terrain.png.tmp");
-        return write_failed(folder, "terrain.hf");
-    }
-    if (!replace_file(folder, "terrain.png")) {
-        remove_temporary(folder, "terrain.hf.tmp");
+    if (!write_height_png(t, folder) || !write_header(t, folder) || !write_shading(t, folder, "shading.ppm", 1) ||
+        !write_shading(t, folder, "shadingx2.ppm", 0)) {
+        stream_group_discard(folder, GROUND_FILES, GROUND_FILE_COUNT);
         return 0;
     }
-    if (!replace_file(folder, "terrain.hf"))
+    return stream_group_commit(folder, GROUND_FILES, GROUND_FILE_COUNT, GROUND_MARKER);
+}
+
+int terrain_save_finish(const char *where)
+{
+    std::string real = real_path(where);
+    return real.empty() || stream_group_finish(real.c_str(), GROUND_FILES, GROUND_FILE_COUNT, GROUND_MARKER);
+}
+
+int terrain_save_part_to(terrain *t, const char *where, int part)
+{
+    if (!t->heights)
         return 0;
-    if (!write_shading(t, folder, "shading.ppm", 1) || !write_shading(t, folder, "shadingx2.ppm", 0))
-        return 0;
-    if (!write_tilemap(t, folder))
-        return 0;
-    if (t->decals.data && !write_decals(t, folder))
-        return 0;
-    return 1;
+    // One real folder for every file, so the renames meet the files just written.
+    std::string real = real_path(where);
+    if (real.empty())
+        return cant_open(part == TERRAIN_PART_TILES ? "tilemap" : part == TERRAIN_PART_DECALS ? "decals" : "terrain.png");
+    const char *folder = real.c_str();
+    switch (part) {
+    case TERRAIN_PART_GROUND: return write_ground(t, folder);
+    case TERRAIN_PART_TILES: return write_tilemap(t, folder);
+    case TERRAIN_PART_DECALS: return !t->decals.data || write_decals(t, folder);
+    default: return 0;
+    }
+}
+
+int terrain_save_to(terrain *t, const char *where)
+{
+    // Every part is tried: one that fails does not cost the others.
+    int saved = 1;
+    for (int part = 0; part < TERRAIN_PART_COUNT; part++)
+        saved &= terrain_save_part_to(t, where, part);
+    return saved;
 }

@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 static std::string temp_dir;
@@ -65,4 +67,20 @@ int test_set_immutable(const std::string &path, int on)
     }
     close(fd);
     return done;
+}
+
+static void write_text(const std::string &path, const std::string &text) { std::ofstream(path) << text; }
+
+int test_own_mount_namespace(void)
+{
+    uid_t uid = getuid();
+    gid_t gid = getgid();
+    if (unshare(CLONE_NEWNS) != 0) {
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return 0;
+        write_text("/proc/self/setgroups", "deny");
+        write_text("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+        write_text("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+    }
+    return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }

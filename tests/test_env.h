@@ -12,6 +12,10 @@ std::string test_read_file(const std::string &path);
 // Sets or clears the immutable flag of a file or folder, which holds also against root (who
 // ignores permission bits); 0 where the file system or the privileges do not allow it.
 int test_set_immutable(const std::string &path, int on);
+// A mount namespace of this process alone (as root directly, else as the root of a user
+// namespace), so a file system the test mounts never reaches the machine's own mounts. 0
+// where neither is allowed (the test then cannot make its file system).
+int test_own_mount_namespace(void);
 
 // Files may grow to no more than this many bytes while it lives, as on a nearly full disk: a
 // write past it fails (EFBIG) instead of ending the process.

@@ -30,6 +30,7 @@ stream *track_save_open(const char *path, const char *file);
 float track_ground_height(float x, float z);
 // terrain_save_to into "@" + current_track; 0 after a console line.
 int terrain_save(terrain *t);
+int terrain_save_part(terrain *t, int part);  // one of TERRAIN_PART_..., terrain/terrain_files.h
 
 extern int editor_enabled;  // "--editor"
 

@@ -49,10 +49,18 @@ std::string track_save_path(const char *file)
 
 int terrain_save(terrain *t)
 {
+    int saved = 1;
+    for (int part = 0; part < TERRAIN_PART_COUNT; part++)
+        saved &= terrain_save_part(t, part);
+    return saved;
+}
+
+int terrain_save_part(terrain *t, int part)
+{
     if (!current_track) {
         console_printf("Can't open '%s'\n", "terrain.png");
         return 0;
     }
     std::string folder = std::string("@") + current_track;
-    return terrain_save_to(t, folder.c_str());
+    return terrain_save_part_to(t, folder.c_str(), part);
 }

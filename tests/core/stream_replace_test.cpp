@@ -3,6 +3,7 @@
 #include "core/console.h"
 #include "core/search_path.h"
 #include "core/stream.h"
+#include "platform/vorn_os.h"
 #include "tests/test_env.h"
 #include <csignal>
 #include <cstring>
@@ -82,4 +83,38 @@ TEST(stream_replace, closing_a_stream_whose_writes_failed_reports_it)
     // A file that cannot be made is refused at the open.
     std::filesystem::create_directories(user_file("taken.tmp"));  // a folder where the temporary goes
     EXPECT_EQ(stream_open_replace(user_file("taken").c_str()), nullptr);
+}
+
+// The disk stops after each step of a commit in turn: the file made, its bytes synced, the
+// rename, the folder synced. Every one that fails is a failed save on the console, and until
+// the rename the old file stays whole.
+TEST(stream_replace, a_failed_sync_or_rename_is_a_failed_save)
+{
+    struct {
+        int steps;
+        const char *left;
+    } cases[] = {{0, "old\n"}, {1, "old\n"}, {2, "old\n"}, {3, "new\n"}};
+    for (auto &c : cases) {
+        test_write_file(user_file("sync/file"), "old\n");
+        console_clear();
+        vorn_os_test_stop_after(c.steps);
+        stream *s = stream_open_replace("@sync/file");
+        int saved = 0;
+        if (s) {
+            stream_puts(s, "new\n");
+            saved = stream_commit(s);
+        }
+        vorn_os_test_stop_after(-1);
+        EXPECT_EQ(saved, 0) << c.steps;
+        EXPECT_EQ(console_mentions("Can't save 'sync/file': Input/output error"), 1) << c.steps;
+        EXPECT_EQ(test_read_file(user_file("sync/file")), c.left) << c.steps;
+    }
+    vorn_os_test_stop_after(4);
+    stream *s = stream_open_replace("@sync/file");
+    ASSERT_NE(s, nullptr);
+    stream_puts(s, "last\n");
+    EXPECT_EQ(stream_commit(s), 1) << "four steps make a whole save";
+    vorn_os_test_stop_after(-1);
+    EXPECT_EQ(test_read_file(user_file("sync/file")), "last\n");
+    std::filesystem::remove_all(user_file("sync"));
 }

@@ -132,6 +132,7 @@ TEST(editor_save, names_the_file_that_failed_and_keeps_the_others)
     EXPECT_NE(test_read_file(user_track() + "/terrain.png"), heights);  // the rest was written
     for (const std::string &name : files_in(user_track()))
         EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    std::filesystem::remove_all(user_track() + "/statues");
     editor_end();
 }
 
@@ -150,6 +151,7 @@ TEST(editor_save, a_height_picture_that_cannot_be_replaced_keeps_the_old_header)
     EXPECT_EQ(test_read_file(user_track() + "/terrain.hf"), header);
     for (const std::string &name : files_in(user_track()))
         EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    std::filesystem::remove_all(user_track() + "/terrain.png");
     editor_end();
 }
 
@@ -214,7 +216,10 @@ TEST(editor_save, every_writer_failing_is_named_and_keeps_its_old_file)
             test_disk_room room(way == 1 ? 4 : RLIM_INFINITY);
             EXPECT_EQ(editor_save_all(), 0);
         }
-        EXPECT_STREQ(editor_status, "Not saved: billboards, timing_gates, terrain, statues, edinfo") << way;
+        // A full disk also fails the tile map, which a folder at the others' names leaves be.
+        EXPECT_STREQ(editor_status, way == 1 ? "Not saved: billboards, timing_gates, terrain, tilemap, statues, edinfo"
+                                             : "Not saved: billboards, timing_gates, terrain, statues, edinfo")
+            << way;
         for (const std::string &name : files_in(user_track())) {
             EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
             if (way == 1) {
@@ -230,7 +235,7 @@ TEST(editor_save, every_writer_failing_is_named_and_keeps_its_old_file)
 }
 
 // The ground's own files, one at a time: a file whose temporary copy cannot be made (a folder
-// holds its name) stops the terrain's save there and keeps that file as it was.
+// holds its name) is not put in place, and is named: the heights and their lighting as one.
 TEST(editor_save, a_ground_file_that_cannot_be_written_is_not_put_in_place)
 {
     terrain *t = editor_fixture();
@@ -243,7 +248,7 @@ TEST(editor_save, a_ground_file_that_cannot_be_written_is_not_put_in_place)
         std::filesystem::create_directories(at + ".tmp/x");
         editor_height_brush(t, EDITOR_MODE_RAISE, 32, 32, 0.25f);
         EXPECT_EQ(editor_save_all(), 0) << file;
-        EXPECT_STREQ(editor_status, "Not saved: terrain") << file;
+        EXPECT_STREQ(editor_status, strcmp(file, "tilemap") ? "Not saved: terrain" : "Not saved: tilemap") << file;
         EXPECT_EQ(test_read_file(at), "old") << file;
         std::filesystem::remove_all(at + ".tmp");
         for (const std::string &name : files_in(user_track()))

@@ -38,23 +38,6 @@ static void write_text(const std::string &path, const std::string &text)
     std::ofstream(path) << text;
 }
 
-// A mount namespace of this process alone: as root directly, else as the root of a user
-// namespace. 0 where neither is allowed (the test then cannot make its file system).
-static int own_mount_namespace(void)
-{
-    uid_t uid = getuid();
-    gid_t gid = getgid();
-    if (unshare(CLONE_NEWNS) != 0) {
-        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-            return 0;
-        write_text("/proc/self/setgroups", "deny");
-        write_text("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
-        write_text("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
-    }
-    // Nothing mounted here reaches the machine's own mounts.
-    return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-}
-
 static std::string user_folder(void) { return search_path_user_folder(); }
 
 // Every file below folder with its bytes.
@@ -124,8 +107,8 @@ static std::vector<saved_kind> saved_kinds(void)
          [] { return stream_copy_file("@testfield/lastlap.qvdemo", "@testfield/fastlap.qvdemo"); }},
         {"screenshot", {"screenshot002.png"}, [] { return screenshot_save(); }},
         {"editor's files",
-         {"testfield/billboards", "testfield/timing_gates", "testfield/terrain.png", "testfield/statues",
-          "testfield/edinfo"},
+         {"testfield/billboards", "testfield/timing_gates", "testfield/terrain.png", "testfield/tilemap",
+          "testfield/decals", "testfield/statues", "testfield/edinfo"},
          [] { return editor_save_all(); }},
     };
 }
@@ -135,7 +118,7 @@ static std::vector<saved_kind> saved_kinds(void)
 static int user_folder_with_earlier_files(void)
 {
     test_use_game_data();  // before the search folders are built
-    if (!own_mount_namespace())
+    if (!test_own_mount_namespace())
         return 0;
     fs::create_directories(user_folder());
     if (mount("qvtest", user_folder().c_str(), "tmpfs", 0, "size=4m") != 0)

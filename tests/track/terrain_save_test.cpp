@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <vector>
 #include "core/console.h"
 #include "gfx/png_file.h"
+#include "platform/vorn_os.h"
 #include "terrain/decal.h"
 #include "terrain/terrain_files.h"
 #include "tests/terrain/track_fixture.h"
@@ -93,4 +95,60 @@ TEST(terrain_save, decals_load_skip_the_missing_and_save_back)
     EXPECT_EQ(test_read_file(user_track("marks") + "/decals"),
               "[10.000000 20.000000] 0.500000 4.000000 2.000000 " + mark + "\n[50.000000 60.000000] 1.000000 "
               "2.000000 3.000000 " + mark + "\n");
+}
+
+// The save stops dead after each of its disk steps in turn, as at a power cut, and the track is
+// loaded again: the heights come with their own range and their own lighting, all from before
+// the save or all from after it.
+TEST(terrain_save, a_save_cut_at_any_step_loads_heights_range_and_lighting_of_one_save)
+{
+    NEED_GL_WINDOW();
+    write_track("cut");
+    current_track = "cut";
+    std::string saved = user_track("cut");
+    ASSERT_EQ(terrain_load(t, "@cut"), 1) << console_lines[(console_next + CONSOLE_LINES - 1) % CONSOLE_LINES];
+    ASSERT_EQ(terrain_save(t), 1);
+    std::map<std::string, std::string> old_files;
+    for (auto &e : std::filesystem::directory_iterator(saved))
+        old_files[e.path().filename().string()] = test_read_file(e.path().string());
+    ASSERT_EQ(terrain_load(t, "@cut"), 1);
+    int count = t->side * t->side;
+    std::vector<float> old_heights(t->heights, t->heights + count);
+    std::vector<uint8_t> old_shading(t->shading, t->shading + count * 3);
+    auto edit = [&] {
+        for (int k = 0; k < count; k++)
+            t->heights[k] = 40.0f + 30.0f * std::sin((float)k * 0.01f);  // a new range as well
+        for (int k = 0; k < count * 3; k++)
+            t->shading[k] = (uint8_t)((k * 7) & 0x7f);
+    };
+    edit();
+    std::vector<float> new_heights(t->heights, t->heights + count);
+    std::vector<uint8_t> new_shading(t->shading, t->shading + count * 3);
+    const float step = 60.0f / 65535.0f;  // one sample of the new range
+    int whole = 0, steps = 0;
+    for (; steps < 100 && !whole; steps++) {
+        for (auto &e : std::filesystem::directory_iterator(saved))
+            std::filesystem::remove_all(e.path());
+        for (auto &f : old_files)
+            test_write_file(saved + "/" + f.first, f.second);
+        ASSERT_EQ(terrain_load(t, "@cut"), 1);
+        edit();
+        vorn_os_test_stop_after(steps);
+        whole = terrain_save(t);
+        vorn_os_test_stop_after(-1);
+        ASSERT_EQ(terrain_load(t, "@cut"), 1) << steps;
+        int old_h = 1, new_h = 1;
+        for (int k = 0; k < count; k++) {
+            old_h &= std::fabs(t->heights[k] - old_heights[k]) <= 1e-4f;
+            new_h &= std::fabs(t->heights[k] - new_heights[k]) <= step;
+        }
+        int old_s = !memcmp(t->shading, old_shading.data(), old_shading.size());
+        int new_s = !memcmp(t->shading, new_shading.data(), new_shading.size());
+        EXPECT_TRUE((old_h && old_s) || (new_h && new_s))
+            << "cut after " << steps << " steps: heights old " << old_h << " new " << new_h << ", lighting old "
+            << old_s << " new " << new_s;
+        EXPECT_FALSE(std::filesystem::exists(saved + "/terrain.saving")) << steps;
+    }
+    EXPECT_EQ(whole, 1);
+    EXPECT_GT(steps, 12) << "the ground's files are made, synced and renamed one step at a time";
 }
