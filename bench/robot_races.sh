@@ -14,7 +14,12 @@
 # A start that had not ended after 600 s on testfield or 1800 s on rabbithill (counted from
 # the reset) counts as "stopped". JOBS races run side by side (default 4), niced.
 # ROBOT_TRACKS, ROBOT_SKILLS and ROBOT_FIELDS (lists) pick some rows only, for a quick look;
-# with ROBOT_KEEP set the races' folders are kept (their path goes to stderr).
+# with ROBOT_KEEP set the races' folders are kept (their path goes to stderr). ROBOT_LAPS sets
+# the laps of every race (default 3). With ROBOT_REST set every race runs on 20 s after it is
+# over (qv-ride --after 20), and a second table says where the finished riders came to rest:
+# per start the closest pair of finished riders (ft between the frame bodies), the pairs closer
+# than 3 ft, the most riders within 3 ft of one of them, the fastest finished rider's speed
+# (ft/s), the riders that found no spot to rest and the farthest any stands from its spot (ft).
 build=${1:-build}
 jobs=${2:-4}
 starts=${3:-5}
@@ -22,6 +27,9 @@ START_TICKS="537 2371 7919 40961 123457 311 16661 65537"
 tracks=${ROBOT_TRACKS:-rabbithill testfield}
 skills=${ROBOT_SKILLS:-novice amateur expert}
 fields=${ROBOT_FIELDS:-40 8}
+ROBOT_LAPS=${ROBOT_LAPS:-3}
+ROBOT_AFTER=${ROBOT_REST:+--after 20}
+export ROBOT_LAPS ROBOT_AFTER
 work=$(mktemp -d)
 cd "$build/bin"
 
@@ -31,10 +39,11 @@ home=$0/$track-$skill-$riders-$start
 mkdir -p "$home"
 seconds=600
 [ "$track" = rabbithill ] && seconds=1800
-XDG_DATA_HOME=$home QV_HOME=$PWD nice ./qv-ride --race --laps 3 --robots "$riders" \
+XDG_DATA_HOME=$home QV_HOME=$PWD nice ./qv-ride --race --laps "$ROBOT_LAPS" --robots "$riders" \
     --skill "$skill" --track "$track" --watch --seconds $seconds \
-    --reset-tick "$tick" >"$home/out.txt" 2>&1
-grep "^watch " "$home/out.txt" >"$0/$track-$skill-$riders.$start" || echo "watch none" >"$0/$track-$skill-$riders.$start"'
+    --reset-tick "$tick" $ROBOT_AFTER >"$home/out.txt" 2>&1
+grep "^watch " "$home/out.txt" >"$0/$track-$skill-$riders.$start" || echo "watch none" >"$0/$track-$skill-$riders.$start"
+grep "^rest " "$home/out.txt" >"$0/rest-$track-$skill-$riders.$start" || echo "rest none" >"$0/rest-$track-$skill-$riders.$start"'
 
 # The longest races first, so that the last to finish is not one of them.
 for track in $tracks; do
@@ -84,4 +93,22 @@ for track in testfield rabbithill; do
         done
     done
 done
+if [ -n "$ROBOT_REST" ]; then
+    echo
+    echo "| track | skill | riders | closest pair of finished riders (ft, per start) | pairs within 3 ft | most within 3 ft of one | fastest (ft/s) | without a spot | farthest from its spot (ft) |"
+    echo "|---|---|---|---|---|---|---|---|---|"
+    for track in testfield rabbithill; do
+        case " $tracks " in *" $track "*) ;; *) continue ;; esac
+        for skill in $skills; do
+            for riders in 8 40; do
+                case " $fields " in *" $riders "*) ;; *) continue ;; esac
+                ls "$work/rest-$track-$skill-$riders".* | sort -V | xargs -r cat | awk -v t="$track" -v s="$skill" -v n="$riders" '
+                function add(v) { return v == "" ? "-" : v }
+                $2 == "none" { c = c sep "-"; p = p sep "-"; m = m sep "-"; f = f sep "-"; k = k sep "-"; x = x sep "-"; sep = ", "; next }
+                { c = c sep $5; p = p sep $7; m = m sep $11; f = f sep $9; k = k sep add($13); x = x sep add($15); sep = ", " }
+                END { printf "| \"%s\" | %s | %s | %s | %s | %s | %s | %s | %s |\n", t, s, n, c, p, m, f, k, x }'
+            done
+        done
+    done
+fi
 if [ -n "$ROBOT_KEEP" ]; then echo "races kept in $work" >&2; else rm -rf "$work"; fi
