@@ -136,8 +136,8 @@ static int way_aside_clear(const station *st, float x, float z)
     return 1;
 }
 
-// The lateral offset of lane `lane` on side `side` (+1 to the left of the way) at the station,
-// or 0 when it lies too far out.
+// The lateral offset of lane `lane` on side `side` (+1 towards (-tz, tx), -1 the other way) at
+// the station, or 0 when it lies too far out.
 static float lane_offset(int v, const station *st, int side, int lane)
 {
     float lo, hi;

@@ -59,7 +59,7 @@ for track in $tracks; do
     done
 done | xargs -P "$jobs" -L 1 sh -c "$race" "$work"
 
-echo "| track | skill | riders | completed 3 laps | throws | stalls | pairs within 3 ft for 5 s | leader | ended within a leader lap | end after the leader (leader laps; last rider's lap) | longest first lap | skipped gates (per start) | put back (per start) | longest wait for a gate |"
+echo "| track | skill | riders | completed $ROBOT_LAPS laps | throws | stalls | pairs within 3 ft for 5 s | leader | ended within a leader lap | end after the leader (leader laps; last rider's lap) | longest first lap | skipped gates (per start) | put back (per start) | longest wait for a gate |"
 echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
 for track in testfield rabbithill; do
     case " $tracks " in *" $track "*) ;; *) continue ;; esac
@@ -67,7 +67,7 @@ for track in testfield rabbithill; do
         for riders in 8 40; do
             case " $fields " in *" $riders "*) ;; *) continue ;; esac
             # In the order of the starts: a glob would put start 10 before start 2.
-            ls "$work/$track-$skill-$riders".* | sort -V | xargs -r cat | awk -v t="$track" -v s="$skill" -v n="$riders" '
+            ls "$work/$track-$skill-$riders".* | sort -V | xargs -r cat | awk -v t="$track" -v s="$skill" -v n="$riders" -v laps="$ROBOT_LAPS" '
             $2 == "none" {
                 starts++; stopped++; each = each sep "-"; sep = ", "; ends = ends esep "no result"; esep = ", "
                 skips = skips sep2 "-"; backs = backs sep2 "-"; sep2 = ", "; next
@@ -79,7 +79,7 @@ for track in testfield rabbithill; do
                 skipped += $27; skips = skips sep2 $27; backs = backs sep2 $21; sep2 = ", "
                 starts++
                 if ($17 != 1) { stopped++; ends = ends esep "stopped"; esep = ", "; next }
-                leader += $13; lap = $13 / 3; over = $15 - $13
+                leader += $13; lap = $13 / laps; over = $15 - $13
                 within += over <= lap
                 ends = ends esep sprintf("+%.1f s (%.2f; %.1f s)", over, over / lap, $23); esep = ", "
             }
