@@ -59,56 +59,57 @@ for track in $tracks; do
     done
 done | xargs -P "$jobs" -L 1 sh -c "$race" "$work"
 
-echo "| track | skill | riders | completed $ROBOT_LAPS laps | throws | stalls | pairs within 3 ft for 5 s | leader | ended within a leader lap | end after the leader (leader laps; last rider's lap) | longest first lap | skipped gates (per start) | put back (per start) | longest wait for a gate |"
-echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
-for track in testfield rabbithill; do
-    case " $tracks " in *" $track "*) ;; *) continue ;; esac
-    for skill in $skills; do
-        for riders in 8 40; do
-            case " $fields " in *" $riders "*) ;; *) continue ;; esac
-            # In the order of the starts: a glob would put start 10 before start 2.
-            ls "$work/$track-$skill-$riders".* | sort -V | xargs -r cat | awk -v t="$track" -v s="$skill" -v n="$riders" -v laps="$ROBOT_LAPS" '
-            $2 == "none" {
-                starts++; stopped++; each = each sep "-"; sep = ", "; ends = ends esep "no result"; esep = ", "
-                skips = skips sep2 "-"; backs = backs sep2 "-"; sep2 = ", "; next
-            }
-            {
-                split($3, c, "/"); done += c[1]; all += c[2]; each = each sep c[1]; sep = ", "
-                throws += $5; stalls += $7; pairs += $9; if ($11 > closest) closest = $11
-                if ($19 > waited) waited = $19; putback += $21; if ($25 > first_lap) first_lap = $25
-                skipped += $27; skips = skips sep2 $27; backs = backs sep2 $21; sep2 = ", "
-                starts++
-                if ($17 != 1) { stopped++; ends = ends esep "stopped"; esep = ", "; next }
-                leader += $13; lap = $13 / laps; over = $15 - $13
-                within += over <= lap
-                ends = ends esep sprintf("+%.1f s (%.2f; %.1f s)", over, over / lap, $23); esep = ", "
-            }
-            END {
-                if (!starts) { printf "| \"%s\" | %s | %s | no result |\n", t, s, n; exit }
-                ended = starts - stopped
-                printf "| \"%s\" | %s | %s | %d/%d (%s) | %d | %d | %d (longest %.1f s) | %s | %d of %d | %s | %.1f s | %d (%s) | %d (%s) | %.1f s |\n",
-                    t, s, n, done, all, each, throws, stalls, pairs, closest,
-                    ended ? sprintf("%.1f s", leader / ended) : "-", within, starts, ends, first_lap, skipped, skips, putback, backs, waited
-            }'
-        done
-    done
-done
-if [ -n "$ROBOT_REST" ]; then
-    echo
-    echo "| track | skill | riders | closest pair of finished riders (ft, per start) | pairs within 3 ft | most within 3 ft of one | fastest (ft/s) | without a spot | farthest from its spot (ft) |"
-    echo "|---|---|---|---|---|---|---|---|---|"
+# One table row per track, skill and field picked: the awk program $2 over that row's files
+# "$work/$1TRACK-SKILL-RIDERS.START", in the order of the starts (a glob would put start 10
+# before start 2).
+table_rows() {
     for track in testfield rabbithill; do
         case " $tracks " in *" $track "*) ;; *) continue ;; esac
         for skill in $skills; do
             for riders in 8 40; do
                 case " $fields " in *" $riders "*) ;; *) continue ;; esac
-                ls "$work/rest-$track-$skill-$riders".* | sort -V | xargs -r cat | awk -v t="$track" -v s="$skill" -v n="$riders" '
-                function add(v) { return v == "" ? "-" : v }
-                $2 == "none" { c = c sep "-"; p = p sep "-"; m = m sep "-"; f = f sep "-"; k = k sep "-"; x = x sep "-"; sep = ", "; next }
-                { c = c sep $5; p = p sep $7; m = m sep $11; f = f sep $9; k = k sep add($13); x = x sep add($15); sep = ", " }
-                END { printf "| \"%s\" | %s | %s | %s | %s | %s | %s | %s | %s |\n", t, s, n, c, p, m, f, k, x }'
+                ls "$work/$1$track-$skill-$riders".* | sort -V | xargs -r cat |
+                    awk -v t="$track" -v s="$skill" -v n="$riders" -v laps="$ROBOT_LAPS" "$2"
             done
         done
     done
+}
+WATCH_ROW='
+$2 == "none" {
+    starts++; stopped++; each = each sep "-"; sep = ", "; ends = ends esep "no result"; esep = ", "
+    skips = skips sep2 "-"; backs = backs sep2 "-"; sep2 = ", "; next
+}
+{
+    split($3, c, "/"); done += c[1]; all += c[2]; each = each sep c[1]; sep = ", "
+    throws += $5; stalls += $7; pairs += $9; if ($11 > closest) closest = $11
+    if ($19 > waited) waited = $19; putback += $21; if ($25 > first_lap) first_lap = $25
+    skipped += $27; skips = skips sep2 $27; backs = backs sep2 $21; sep2 = ", "
+    starts++
+    if ($17 != 1) { stopped++; ends = ends esep "stopped"; esep = ", "; next }
+    leader += $13; lap = $13 / laps; over = $15 - $13
+    within += over <= lap
+    ends = ends esep sprintf("+%.1f s (%.2f; %.1f s)", over, over / lap, $23); esep = ", "
+}
+END {
+    if (!starts) { printf "| \"%s\" | %s | %s | no result |\n", t, s, n; exit }
+    ended = starts - stopped
+    printf "| \"%s\" | %s | %s | %d/%d (%s) | %d | %d | %d (longest %.1f s) | %s | %d of %d | %s | %.1f s | %d (%s) | %d (%s) | %.1f s |\n",
+        t, s, n, done, all, each, throws, stalls, pairs, closest,
+        ended ? sprintf("%.1f s", leader / ended) : "-", within, starts, ends, first_lap, skipped, skips, putback, backs, waited
+}'
+REST_ROW='
+function add(v) { return v == "" ? "-" : v }
+$2 == "none" { c = c sep "-"; p = p sep "-"; m = m sep "-"; f = f sep "-"; k = k sep "-"; x = x sep "-"; sep = ", "; next }
+{ c = c sep $5; p = p sep $7; m = m sep $11; f = f sep $9; k = k sep add($13); x = x sep add($15); sep = ", " }
+END { printf "| \"%s\" | %s | %s | %s | %s | %s | %s | %s | %s |\n", t, s, n, c, p, m, f, k, x }'
+
+echo "| track | skill | riders | completed $ROBOT_LAPS laps | throws | stalls | pairs within 3 ft for 5 s | leader | ended within a leader lap | end after the leader (leader laps; last rider's lap) | longest first lap | skipped gates (per start) | put back (per start) | longest wait for a gate |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
+table_rows "" "$WATCH_ROW"
+if [ -n "$ROBOT_REST" ]; then
+    echo
+    echo "| track | skill | riders | closest pair of finished riders (ft, per start) | pairs within 3 ft | most within 3 ft of one | fastest (ft/s) | without a spot | farthest from its spot (ft) |"
+    echo "|---|---|---|---|---|---|---|---|---|"
+    table_rows rest- "$REST_ROW"
 fi
 if [ -n "$ROBOT_KEEP" ]; then echo "races kept in $work" >&2; else rm -rf "$work"; fi
