@@ -24,8 +24,10 @@ static const int LANES = 3;
 static const float MAX_OFFSET = 45.0f;       // ft aside of the own line, at most
 static const float FIRST_STATION = 120.0f;   // ft along the way: room to ease off from race speed
 static const float STATION_STEP = 9.0f;
-static const int STATIONS = 16;
+static const int STATIONS = 16;              // in each reach of the way
+static const int REACHES = 2;
 static const float EASE_SHARE = 0.7f;        // of the way to the spot in which the rider moves aside
+static const float MAX_TURN_COSINE = 0.77f;  // from one step of the way there to the next: 40 degrees
 static const float DECELERATION = 10.0f;     // ft/s^2 of gentle braking to the spot
 static const float ARRIVE_SPEED = 6.0f;      // ft/s
 // Below about 10 ft/s a rider no longer leans into a turn: eased off to a walk along the
@@ -134,8 +136,8 @@ static int way_aside_clear(const station *st, float x, float z)
     return 1;
 }
 
-// The lateral offset of lane `lane` on side `side` (+1 to the left of the way) at the station,
-// or 0 when it lies too far out.
+// The lateral offset of lane `lane` on side `side` (+1 towards (-tz, tx), -1 the other way) at
+// the station, or 0 when it lies too far out.
 static float lane_offset(int v, const station *st, int side, int lane)
 {
     float lo, hi;
@@ -145,50 +147,98 @@ static float lane_offset(int v, const station *st, int side, int lane)
     return o > MAX_OFFSET ? 0.0f : o * (float)side;
 }
 
-// The path from k on eases aside by `offset` over the first part of the way to the spot s ft
-// along, and slows to a walk there; the spot and a short straight beyond end it.
-static void lay_path(bike *b, int k, vec3 from, float s, const station *st, float offset)
+// Whether a step of length `step` turns more than the way may from the heading (hx, hz) of the
+// step before (none yet: 0, 0).
+static int turns_sharply(float hx, float hz, float sx, float sz, float step)
+{
+    return (hx != 0.0f || hz != 0.0f) && hx * sx + hz * sz < MAX_TURN_COSINE * step;
+}
+
+// The path from k on eased aside by `offset` over the first part of the way to the spot s ft
+// along, slowing to a walk there. With `write` 0 it only says whether that way rides smoothly:
+// eased to the inside of a turn tighter than the offset, the way doubles back on itself, and
+// the rider, turning at a walk, lost it.
+static int ease_aside(bike *b, int k, vec3 from, float s, vec3 spot, const station *st, float offset,
+                      int write)
 {
     line_point *p = (line_point *)b->followed_path.data;
     int n = ai_path_length(b);
     float walked = 0.0f, ease = EASE_SHARE * s;
-    vec3 prev_orig = from;
+    vec3 prev_orig = from, prev = from;
+    float hx = 0.0f, hz = 0.0f;  // the heading of the last step of the eased way
     int last = k;
     for (int j = k + 1; j < n; j++) {
-        line_point orig = p[j];
-        vec3 q = point_at(&orig);
-        walked += ground_distance(prev_orig, q);
+        line_point q = p[j];
+        vec3 orig = point_at(&q);
+        walked += ground_distance(prev_orig, orig);
         if (walked >= s - ARRIVE_FEET)
             break;
-        vec3 next = j + 1 < n ? point_at(&p[j + 1]) : q;
+        vec3 next = j + 1 < n ? point_at(&p[j + 1]) : orig;
         float tx = next.x - prev_orig.x, tz = next.z - prev_orig.z, t = std::hypot(tx, tz);
         float u = clampf(walked / ease, 0.0f, 1.0f), w = u * u * (3.0f - 2.0f * u);
         if (t > 0.01f) {
-            p[j].x += -tz / t * offset * w;
-            p[j].z += tx / t * offset * w;
-            p[j].y += ground_height(p[j].x, p[j].z) - ground_height(orig.x, orig.z);
+            q.x += -tz / t * offset * w;
+            q.z += tx / t * offset * w;
+            q.y += ground_height(q.x, q.z) - ground_height(orig.x, orig.z);
         }
-        float cap = std::sqrt(ARRIVE_SPEED * ARRIVE_SPEED + 2.0f * DECELERATION * (s - walked));
-        float speed = line_point_speed(&p[j]);
-        speed = speed > RIDE_ON_SPEED ? speed : RIDE_ON_SPEED;
-        p[j].speed = std::copysign(speed < cap ? speed : cap, p[j].speed);
-        prev_orig = q;
+        // A point not short of the spot along the way there is left out.
+        if ((q.x - spot.x) * st->tx + (q.z - spot.z) * st->tz > -ARRIVE_FEET)
+            break;
+        float sx = q.x - prev.x, sz = q.z - prev.z, step = std::hypot(sx, sz);
+        if (step > 0.5f) {
+            if (turns_sharply(hx, hz, sx, sz, step))
+                return 0;
+            hx = sx / step;
+            hz = sz / step;
+            prev = point_at(&q);
+        }
+        if (write) {
+            float cap = std::sqrt(ARRIVE_SPEED * ARRIVE_SPEED + 2.0f * DECELERATION * (s - walked));
+            float speed = line_point_speed(&q);
+            speed = speed > RIDE_ON_SPEED ? speed : RIDE_ON_SPEED;
+            q.speed = std::copysign(speed < cap ? speed : cap, q.speed);
+            p[j] = q;
+        }
+        prev_orig = orig;
         last = j;
     }
+    float sx = spot.x - prev.x, sz = spot.z - prev.z;
+    if (turns_sharply(hx, hz, sx, sz, std::hypot(sx, sz)))
+        return 0;
+    if (!write)
+        return 1;
     b->followed_path.count = last + 1;
-    float x = st->at.x - st->tz * offset, z = st->at.z + st->tx * offset;
-    float y = st->at.y + ground_height(x, z) - ground_height(st->at.x, st->at.z);
-    line_point spot = {x, y, z, ARRIVE_SPEED, 0.0f};
-    growable_array_append(&b->followed_path, &spot);
+    line_point rest = {spot.x, spot.y, spot.z, ARRIVE_SPEED, 0.0f};
+    growable_array_append(&b->followed_path, &rest);
     for (float e : RUN_ON) {
-        line_point beyond = {x + st->tx * e, y, z + st->tz * e, 0.0f, 0.0f};
+        line_point beyond = {spot.x + st->tx * e, spot.y, spot.z + st->tz * e, 0.0f, 0.0f};
         growable_array_append(&b->followed_path, &beyond);
     }
-    b->rest_spot[0] = x;
-    b->rest_spot[1] = z;
+    b->rest_spot[0] = spot.x;
+    b->rest_spot[1] = spot.z;
     b->rest_heading[0] = st->tx;
     b->rest_heading[1] = st->tz;
     b->rest_state = 1;
+    return 1;
+}
+
+// Takes the spot of lane `lane`, on the left side or else the right, s ft along the way: 1
+// when one of them is free, on even ground and reached smoothly.
+static int rest_at(bike *b, int k, vec3 from, int v, float s, int lane)
+{
+    station st;
+    if (!station_at(b, k, from, s, &st))
+        return 0;
+    for (int side = 1; side >= -1; side -= 2) {
+        float o = lane_offset(v, &st, side, lane);
+        if (o == 0.0f)
+            continue;
+        float x = st.at.x - st.tz * o, z = st.at.z + st.tx * o;
+        vec3 spot = {x, st.at.y + ground_height(x, z) - ground_height(st.at.x, st.at.z), z};
+        if (spot_free(b, x, z) && way_aside_clear(&st, x, z) && ease_aside(b, k, from, s, spot, &st, o, 0))
+            return ease_aside(b, k, from, s, spot, &st, o, 1);
+    }
+    return 0;
 }
 
 void ai_rest_plan(bike *b)
@@ -200,24 +250,15 @@ void ai_rest_plan(bike *b)
     vec3 from = body_position(b->bodies[BODY_FRAME]);
     int v = line_segment_index(b->ai_segment - 1);
     // The farthest spots first: riders finishing later stop short of those before them, and
-    // ride past none. The nearest lane of both sides fills before the next lane out.
-    for (int lane = 0; lane < LANES; lane++)
-        for (int i = STATIONS - 1; i >= 0; i--) {
-            float s = FIRST_STATION + STATION_STEP * (float)i;
-            station st;
-            if (!station_at(b, k, from, s, &st))
-                continue;
-            for (int side = 1; side >= -1; side -= 2) {
-                float o = lane_offset(v, &st, side, lane);
-                if (o == 0.0f)
-                    continue;
-                float x = st.at.x - st.tz * o, z = st.at.z + st.tx * o;
-                if (spot_free(b, x, z) && way_aside_clear(&st, x, z)) {
-                    lay_path(b, k, from, s, &st, o);
+    // ride past none. The nearest lane of both sides fills before the next lane out; with every
+    // lane full, the stations beyond are taken the same way.
+    for (int reach = 0; reach < REACHES; reach++)
+        for (int lane = 0; lane < LANES; lane++)
+            for (int i = STATIONS - 1; i >= 0; i--) {
+                float s = FIRST_STATION + STATION_STEP * (float)(i + reach * STATIONS);
+                if (rest_at(b, k, from, v, s, lane))
                     return;
-                }
             }
-        }
 }
 
 int ai_rest_hold(bike *b)

@@ -14,7 +14,12 @@
 # A start that had not ended after 600 s on testfield or 1800 s on rabbithill (counted from
 # the reset) counts as "stopped". JOBS races run side by side (default 4), niced.
 # ROBOT_TRACKS, ROBOT_SKILLS and ROBOT_FIELDS (lists) pick some rows only, for a quick look;
-# with ROBOT_KEEP set the races' folders are kept (their path goes to stderr).
+# with ROBOT_KEEP set the races' folders are kept (their path goes to stderr). ROBOT_LAPS sets
+# the laps of every race (default 3). With ROBOT_REST set every race runs on 20 s after it is
+# over (qv-ride --after 20), and a second table says where the finished riders came to rest:
+# per start the closest pair of finished riders (ft between the frame bodies), the pairs closer
+# than 3 ft, the most riders within 3 ft of one of them, the fastest finished rider's speed
+# (ft/s), the riders that found no spot to rest and the farthest any stands from its spot (ft).
 build=${1:-build}
 jobs=${2:-4}
 starts=${3:-5}
@@ -22,6 +27,9 @@ START_TICKS="537 2371 7919 40961 123457 311 16661 65537"
 tracks=${ROBOT_TRACKS:-rabbithill testfield}
 skills=${ROBOT_SKILLS:-novice amateur expert}
 fields=${ROBOT_FIELDS:-40 8}
+ROBOT_LAPS=${ROBOT_LAPS:-3}
+ROBOT_AFTER=${ROBOT_REST:+--after 20}
+export ROBOT_LAPS ROBOT_AFTER
 work=$(mktemp -d)
 cd "$build/bin"
 
@@ -31,10 +39,11 @@ home=$0/$track-$skill-$riders-$start
 mkdir -p "$home"
 seconds=600
 [ "$track" = rabbithill ] && seconds=1800
-XDG_DATA_HOME=$home QV_HOME=$PWD nice ./qv-ride --race --laps 3 --robots "$riders" \
+XDG_DATA_HOME=$home QV_HOME=$PWD nice ./qv-ride --race --laps "$ROBOT_LAPS" --robots "$riders" \
     --skill "$skill" --track "$track" --watch --seconds $seconds \
-    --reset-tick "$tick" >"$home/out.txt" 2>&1
-grep "^watch " "$home/out.txt" >"$0/$track-$skill-$riders.$start" || echo "watch none" >"$0/$track-$skill-$riders.$start"'
+    --reset-tick "$tick" $ROBOT_AFTER >"$home/out.txt" 2>&1
+grep "^watch " "$home/out.txt" >"$0/$track-$skill-$riders.$start" || echo "watch none" >"$0/$track-$skill-$riders.$start"
+grep "^rest " "$home/out.txt" >"$0/rest-$track-$skill-$riders.$start" || echo "rest none" >"$0/rest-$track-$skill-$riders.$start"'
 
 # The longest races first, so that the last to finish is not one of them.
 for track in $tracks; do
@@ -50,38 +59,57 @@ for track in $tracks; do
     done
 done | xargs -P "$jobs" -L 1 sh -c "$race" "$work"
 
-echo "| track | skill | riders | completed 3 laps | throws | stalls | pairs within 3 ft for 5 s | leader | ended within a leader lap | end after the leader (leader laps; last rider's lap) | longest first lap | skipped gates (per start) | put back (per start) | longest wait for a gate |"
-echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
-for track in testfield rabbithill; do
-    case " $tracks " in *" $track "*) ;; *) continue ;; esac
-    for skill in $skills; do
-        for riders in 8 40; do
-            case " $fields " in *" $riders "*) ;; *) continue ;; esac
-            # In the order of the starts: a glob would put start 10 before start 2.
-            ls "$work/$track-$skill-$riders".* | sort -V | xargs -r cat | awk -v t="$track" -v s="$skill" -v n="$riders" '
-            $2 == "none" {
-                starts++; stopped++; each = each sep "-"; sep = ", "; ends = ends esep "no result"; esep = ", "
-                skips = skips sep2 "-"; backs = backs sep2 "-"; sep2 = ", "; next
-            }
-            {
-                split($3, c, "/"); done += c[1]; all += c[2]; each = each sep c[1]; sep = ", "
-                throws += $5; stalls += $7; pairs += $9; if ($11 > closest) closest = $11
-                if ($19 > waited) waited = $19; putback += $21; if ($25 > first_lap) first_lap = $25
-                skipped += $27; skips = skips sep2 $27; backs = backs sep2 $21; sep2 = ", "
-                starts++
-                if ($17 != 1) { stopped++; ends = ends esep "stopped"; esep = ", "; next }
-                leader += $13; lap = $13 / 3; over = $15 - $13
-                within += over <= lap
-                ends = ends esep sprintf("+%.1f s (%.2f; %.1f s)", over, over / lap, $23); esep = ", "
-            }
-            END {
-                if (!starts) { printf "| \"%s\" | %s | %s | no result |\n", t, s, n; exit }
-                ended = starts - stopped
-                printf "| \"%s\" | %s | %s | %d/%d (%s) | %d | %d | %d (longest %.1f s) | %s | %d of %d | %s | %.1f s | %d (%s) | %d (%s) | %.1f s |\n",
-                    t, s, n, done, all, each, throws, stalls, pairs, closest,
-                    ended ? sprintf("%.1f s", leader / ended) : "-", within, starts, ends, first_lap, skipped, skips, putback, backs, waited
-            }'
+# One table row per track, skill and field picked: the awk program $2 over that row's files
+# "$work/$1TRACK-SKILL-RIDERS.START", in the order of the starts (a glob would put start 10
+# before start 2).
+table_rows() {
+    for track in testfield rabbithill; do
+        case " $tracks " in *" $track "*) ;; *) continue ;; esac
+        for skill in $skills; do
+            for riders in 8 40; do
+                case " $fields " in *" $riders "*) ;; *) continue ;; esac
+                ls "$work/$1$track-$skill-$riders".* | sort -V | xargs -r cat |
+                    awk -v t="$track" -v s="$skill" -v n="$riders" -v laps="$ROBOT_LAPS" "$2"
+            done
         done
     done
-done
+}
+WATCH_ROW='
+$2 == "none" {
+    starts++; stopped++; each = each sep "-"; sep = ", "; ends = ends esep "no result"; esep = ", "
+    skips = skips sep2 "-"; backs = backs sep2 "-"; sep2 = ", "; next
+}
+{
+    split($3, c, "/"); done += c[1]; all += c[2]; each = each sep c[1]; sep = ", "
+    throws += $5; stalls += $7; pairs += $9; if ($11 > closest) closest = $11
+    if ($19 > waited) waited = $19; putback += $21; if ($25 > first_lap) first_lap = $25
+    skipped += $27; skips = skips sep2 $27; backs = backs sep2 $21; sep2 = ", "
+    starts++
+    if ($17 != 1) { stopped++; ends = ends esep "stopped"; esep = ", "; next }
+    leader += $13; lap = $13 / laps; over = $15 - $13
+    within += over <= lap
+    ends = ends esep sprintf("+%.1f s (%.2f; %.1f s)", over, over / lap, $23); esep = ", "
+}
+END {
+    if (!starts) { printf "| \"%s\" | %s | %s | no result |\n", t, s, n; exit }
+    ended = starts - stopped
+    printf "| \"%s\" | %s | %s | %d/%d (%s) | %d | %d | %d (longest %.1f s) | %s | %d of %d | %s | %.1f s | %d (%s) | %d (%s) | %.1f s |\n",
+        t, s, n, done, all, each, throws, stalls, pairs, closest,
+        ended ? sprintf("%.1f s", leader / ended) : "-", within, starts, ends, first_lap, skipped, skips, putback, backs, waited
+}'
+REST_ROW='
+function add(v) { return v == "" ? "-" : v }
+$2 == "none" { c = c sep "-"; p = p sep "-"; m = m sep "-"; f = f sep "-"; k = k sep "-"; x = x sep "-"; sep = ", "; next }
+{ c = c sep $5; p = p sep $7; m = m sep $11; f = f sep $9; k = k sep add($13); x = x sep add($15); sep = ", " }
+END { printf "| \"%s\" | %s | %s | %s | %s | %s | %s | %s | %s |\n", t, s, n, c, p, m, f, k, x }'
+
+echo "| track | skill | riders | completed $ROBOT_LAPS laps | throws | stalls | pairs within 3 ft for 5 s | leader | ended within a leader lap | end after the leader (leader laps; last rider's lap) | longest first lap | skipped gates (per start) | put back (per start) | longest wait for a gate |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
+table_rows "" "$WATCH_ROW"
+if [ -n "$ROBOT_REST" ]; then
+    echo
+    echo "| track | skill | riders | closest pair of finished riders (ft, per start) | pairs within 3 ft | most within 3 ft of one | fastest (ft/s) | without a spot | farthest from its spot (ft) |"
+    echo "|---|---|---|---|---|---|---|---|---|"
+    table_rows rest- "$REST_ROW"
+fi
 if [ -n "$ROBOT_KEEP" ]; then echo "races kept in $work" >&2; else rm -rf "$work"; fi

@@ -26,11 +26,11 @@ static const rest_case REST_CASES[] = {
     {"testfield", 8, 0, 537,
      "0 1 6 2 7 5 3 4"},
     {"testfield", 40, 0, 537,
-     "0 4 10 8 14 19 21 6 12 1 9 28 2 33 30 23 39 15 20 29 5 7 22 13 3 11 27 26 16 38 17 31 18 24 37 32 36 25 35 34"},
+     "0 9 10 4 11 8 23 30 16 33 13 19 27 39 18 12 31 7 5 3 14 1 29 35 34 15 17 24 37 36 26 6 2 38 32 28 21 22 20 25"},
     {"rabbithill", 8, 0, 537,
      "7 1 5 4 6 3 2 0"},
     {"rabbithill", 40, 1, 537,
-     "19 33 23 8 27 37 11 20 39 2 4 15 34 28 10 5 7 22 17 30 9 0 6 3 32 13 38 31 29 14 16 18 12 35 24 36 21 1 26 25"},
+     "23 8 19 33 27 15 2 37 20 17 34 13 3 22 32 30 5 7 24 14 26 9 0 11 38 4 28 16 31 39 6 21 12 36 29 10 1 18 25 35"},
 };
 
 static const float APART_FEET = 3.0f;     // frame bodies of two finished riders, at least
@@ -45,7 +45,11 @@ struct ai_rest : race_world, ::testing::WithParamInterface<rest_case> {
         race_world::SetUp();
         if (IsSkipped())
             return;
-        // The shipped lines, as a fresh install has them, whatever races ran before.
+        // The track loaded afresh and the shipped lines, as a fresh start of the game has
+        // them, whatever races ran before: a race on a track kept from the last rides otherwise.
+        if (current_track)
+            track_unload();
+        current_track = nullptr;
         saved_learn = learn_lines;
         learn_lines = 0;
         for (const char *track : {"testfield", "rabbithill"})
