@@ -24,6 +24,9 @@ skills=${ROBOT_SKILLS:-novice amateur expert}
 fields=${ROBOT_FIELDS:-40 8}
 work=$(mktemp -d)
 cd "$build/bin"
+# qv-ride's number plates need a GL context: without a display SDL's offscreen driver gives
+# one, taken only when named.
+[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}"
 
 # One race: track skill riders start, its watch line into the work folder.
 race='track=$1 skill=$2 riders=$3 start=$4 tick=$5
