@@ -69,7 +69,7 @@ case "${1:-}" in
         EXTRA_PACKAGES="file lintian" install_packages
         build
         # dpkg-shlibdeps names the Debian packages of the linked libraries as Depends.
-        made=$(cd build && cpack -G DEB)
+        made=$(cd build && cpack -G DEB 2>&1) || { echo "$made" >&2; exit 1; }
         echo "$made"
         tools/check_package.sh "$(sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p' <<<"$made")"
         ;;

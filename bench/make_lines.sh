@@ -13,6 +13,9 @@ build=${1:-build}
 root=$(pwd)
 work=$(mktemp -d)
 cd "$build/bin"
+# qv-ride's number plates need a GL context: without a display SDL's offscreen driver gives
+# one, taken only when named.
+[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}"
 
 # track skill pace seconds gate-step lane lane-step
 learn() {

@@ -32,6 +32,9 @@ ROBOT_AFTER=${ROBOT_REST:+--after 20}
 export ROBOT_LAPS ROBOT_AFTER
 work=$(mktemp -d)
 cd "$build/bin"
+# qv-ride's number plates need a GL context: without a display SDL's offscreen driver gives
+# one, taken only when named.
+[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}"
 
 # One race: track skill riders start, its watch line into the work folder.
 race='track=$1 skill=$2 riders=$3 start=$4 tick=$5

@@ -75,7 +75,7 @@ static const int LOG_LINE_MAX = 4096;
 
 // A text longer than the buffer is cut, and still ends its line when the whole would have:
 // else the next entry would run on behind it.
-static void log_format(char *text, int size, const char *format, va_list args)
+__attribute__((format(printf, 3, 0))) static void log_format(char *text, int size, const char *format, va_list args)
 {
     va_list again;
     va_copy(again, args);

@@ -4,7 +4,7 @@
 # (/var/cache/qv-fresh-root), so a rerun starts in seconds; fresh_root_mount binds /dev,
 # /dev/pts, /proc and /sys and keeps apt's downloads in the cache as well; the EXIT trap undoes
 # both (with keep=1 the root stays). in_root runs a command in the root with a clean
-# environment. Needs root.
+# environment (root_env). Needs root.
 QV_ROOT_CACHE=${QV_ROOT_CACHE:-/var/cache/qv-fresh-root}
 root=""
 keep=${keep:-0}
@@ -64,4 +64,7 @@ fresh_root_mount() {
     cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 }
 
-in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root DEBIAN_FRONTEND=noninteractive "$@"; }
+# A clean environment; started in the background as `(exec chroot "$root" "${root_env[@]}" ...) &`,
+# $! is the command's own process.
+root_env=(env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root DEBIAN_FRONTEND=noninteractive)
+in_root() { chroot "$root" "${root_env[@]}" "$@"; }

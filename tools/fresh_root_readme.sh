@@ -73,12 +73,12 @@ play_under_xvfb() {
     mkdir -p "$root/tmp/fb"
     rm -f "$root/tmp/display"
     mkfifo "$root/tmp/display"
-    in_root bash -c "exec Xvfb -displayfd 3 -screen 0 800x600x24 -fbdir /tmp/fb -nolisten tcp 3>/tmp/display" &
+    (exec chroot "$root" "${root_env[@]}" bash -c "exec Xvfb -displayfd 3 -screen 0 800x600x24 -fbdir /tmp/fb -nolisten tcp 3>/tmp/display") &
     local xpid=$! game status=0 shown=0 number=""
     read -r -t 60 number <"$root/tmp/display" || true
     [ -n "$number" ] || { echo "Xvfb did not start"; kill "$xpid"; return 1; }
-    in_root OMP_NUM_THREADS="$jobs" DISPLAY=":$number" bash -c "cd $src && exec ./build.sh play" &
-    game=$!  # the game itself once built: build.sh ends in exec
+    (exec chroot "$root" "${root_env[@]}" OMP_NUM_THREADS="$jobs" DISPLAY=":$number" bash -c "cd $src && exec ./build.sh play") &
+    game=$!  # the game itself once built: everything on the way there execs the next
     # Bounded only so that a broken start cannot hang the script; the game's log shows where it is.
     for _ in $(seq 1200); do
         sleep 0.5
