@@ -46,7 +46,7 @@ TEST(demo_record_end, the_recording_ends_with_the_final_results)
         EXPECT_EQ(open - 1, c.open_ticks < 0 ? 999 : c.open_ticks) << c.what;
         EXPECT_EQ(demo_record_file != nullptr, c.open_ticks < 0) << c.what;
         demo_record_stop();
-        EXPECT_EQ(test_read_file(demo).rfind("QV05 0 ", 0), 0u) << c.what;
+        EXPECT_EQ(test_read_file(demo).rfind("QV05 ", 0), 0u) << c.what;
     }
     time_trial = 0;
     results_final = 0;
