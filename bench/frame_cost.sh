@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # bench/frame_cost.sh [BUILD [OTHER_BUILD]] [--runs N] [--seconds S] [--pictures] [--raster] [--shares]
-#                     [--frozen] [--together]
+#                     [--frozen] [--together] [--skip]
 # The frame's cost as a player without a GPU driver meets it: Mesa's llvmpipe with one raster
 # thread, 1024x768 under Xvfb. Records a race of 8 computer riders and one of 1 on rabbithill
 # with the game's own race and demo code, then plays each demo back with the game's frame loop
@@ -18,6 +18,10 @@
 # own: a shared machine whose speed drifts from minute to minute then slows both alike, where
 # in turn one build may meet a quiet minute and the other a busy one. The build that ends
 # first plays on beside the other until it ends, so that neither plays any part alone.
+# With --skip (one build) the demos of 8 and 40 riders are played to half S after the drop;
+# there the CPU milliseconds of a frame (raster and game thread, as --frozen counts them, with
+# its ticks) are set against those of a skip on and of a skip back by 1 s (the game thread: a
+# skip draws nothing), 10 of each, RUNS times; "--accurate-skip" is shown beside them.
 # With --frozen each play instead stops at four moments (a quarter, half, three quarters and
 # all of S after the drop), draws 10 frames of each without ticks and prints the CPU
 # milliseconds per frame of llvmpipe's raster thread and the game's thread together, then the
@@ -25,7 +29,7 @@
 # own work; the ratio is then OTHER_BUILD's milliseconds over BUILD's.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-builds=() runs=3 seconds=30 pictures="" raster="" shares="" frozen="" together=""
+builds=() runs=3 seconds=30 pictures="" raster="" shares="" frozen="" together="" skip=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --runs) runs="$2"; shift 2 ;;
@@ -35,13 +39,14 @@ while [ $# -gt 0 ]; do
         --shares) shares=1; shift ;;
         --frozen) frozen=1; shift ;;
         --together) together=1; shift ;;
-        -*) echo "usage: bench/frame_cost.sh [BUILD [OTHER_BUILD]] [--runs N] [--seconds S] [--pictures] [--raster] [--shares] [--frozen] [--together]" >&2; exit 2 ;;
+        --skip) skip=1; shift ;;
+        -*) echo "usage: bench/frame_cost.sh [BUILD [OTHER_BUILD]] [--runs N] [--seconds S] [--pictures] [--raster] [--shares] [--frozen] [--together] [--skip]" >&2; exit 2 ;;
         *) builds+=("$(cd "$1" && pwd)"); shift ;;
     esac
 done
 [ ${#builds[@]} -gt 0 ] || builds=("$here/build")
 [ ${#builds[@]} -le 2 ] || { echo "frame_cost: at most two build folders" >&2; exit 2; }
-[ ${#builds[@]} -eq 2 ] || runs=1
+[ ${#builds[@]} -eq 2 ] || [ -n "$skip" ] || runs=1
 if [ -n "$together" ] && { [ ${#builds[@]} -ne 2 ] || [ -n "$raster$shares$frozen$pictures" ]; }; then
     echo "frame_cost: --together wants two build folders and no other mode" >&2
     exit 2
@@ -80,7 +85,7 @@ game_env() {
 }
 
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "${builds[@]}" --runs "$runs" --seconds "$seconds" ${pictures:+--pictures} ${raster:+--raster} ${shares:+--shares} ${frozen:+--frozen} ${together:+--together}
+    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "${builds[@]}" --runs "$runs" --seconds "$seconds" ${pictures:+--pictures} ${raster:+--raster} ${shares:+--shares} ${frozen:+--frozen} ${together:+--together} ${skip:+--skip}
 fi
 
 for i in "${!builds[@]}"; do
@@ -90,6 +95,7 @@ done
 # The demos, made with the first build: the same file for both.
 riders_list="8 1"
 [ -z "$pictures" ] || riders_list=8
+[ -z "$skip" ] || riders_list="8 40"
 for riders in $riders_list; do
     home="$work/record$riders"
     user_folder "$home"
@@ -185,6 +191,23 @@ play_together() {
     done
     echo "$(sed -n 's/.* fps //p' "$work/play0$riders$view.out") $(sed -n 's/.* fps //p' "$work/play1$riders$view.out")"
 }
+
+if [ -n "$skip" ]; then
+    printf '| riders | run | frame ms | skip on ms | skip back ms | on / frame | back / frame | accurate on ms |\n'
+    printf '|---|---|---|---|---|---|---|---|\n'
+    for riders in 8 40; do
+        for r in $(seq "$runs"); do
+            home="$work/skip$riders"
+            rm -rf "$home"
+            user_folder "$home"
+            game_env "$home" "${builds[0]}" nice "$work/qv-frame-cost0" skip "$work/race$riders.qvdemo" "$seconds" 10 \
+                2>"$home.err" >"$home.out" || { cat "$home.err" >&2; exit 1; }
+            awk -v n="$riders" -v r="$r" '{ printf "| %s | %s | %.2f | %.3f | %.3f | %.4f | %.4f | %.2f |\n", n, r, $2, $4, $6,
+                                             $4 / $2, $6 / $2, $8 }' "$home.out"
+        done
+    done
+    exit 0
+fi
 
 if [ -n "$pictures" ]; then
     [ ${#builds[@]} -eq 2 ] || { echo "frame_cost: --pictures wants two build folders" >&2; exit 2; }

@@ -18,6 +18,6 @@ extern int rotate_lineup;            // "--rotate-lineup"
 
 // Opens the chooser on the list's entries; it returns to the page shown now.
 void chooser_open(menu_choice *list, const char *title);
-void playback_rows_fill(void);
+void playback_rows_fill(void);  // the demos of playback_page (start-up fills page 0)
 // Watching a demo starts on the rider the player rode in that race, when the player rode in it.
-void playback_view_player(void);  // the demos of playback_page (start-up fills page 0)
+void playback_view_player(void);

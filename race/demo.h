@@ -54,8 +54,9 @@ int demo_has_computer_rider(void);     // a slot is posed from a computer rider 
 void demo_play_frames(void);           // one frame per external slot, as recorded
 // accurate: "--accurate-skip", forward skips run the race step instead of seeking the file.
 int demo_seek(float seconds, int accurate);  // 1 when the demo moved
+int demo_seekable(void);  // 1 while a demo plays alone: nothing recorded, every rider replayed
 // The progress of a playback, kept at every whole second played through, for skipping back.
-void demo_progress_note(void);          // before a tick's frames: keeps the progress once a second
+void demo_progress_note(void);          // the race step, before a tick's frames: once a second
 int demo_progress_kept_at(int tick);    // the tick of the last progress kept at or before it; -1: none
 void demo_progress_restore(int tick);   // the progress kept at demo_progress_kept_at(tick)
 void demo_progress_tick(void);          // every rider's progress from the pose just applied

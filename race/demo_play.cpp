@@ -34,19 +34,16 @@ static void play_tick(int tick_gap)
     }
 }
 
-static int all_external(void)
+void demo_play_frames(void) { play_tick(1); }
+
+int demo_seekable(void)
 {
+    if (!demo_play_file || demo_record_file)
+        return 0;
     for (int slot = 0; slot < MAX_RIDERS; slot++)
         if (bike_slots[slot] && slot_control[slot] != CONTROL_EXTERNAL)
             return 0;
     return 1;
-}
-
-void demo_play_frames(void)
-{
-    if (demo_play_file && !demo_record_file && all_external())
-        demo_progress_note();
-    play_tick(1);
 }
 
 static void step_to(int target)
@@ -86,7 +83,7 @@ static void replay_to(int target)
 
 int demo_seek(float seconds, int accurate)
 {
-    if (!demo_play_file || demo_record_file || !all_external())
+    if (!demo_seekable())
         return 0;
     double ticks = (double)seconds / (double)tick_seconds;
     if (accurate && seconds > 0.0f) {

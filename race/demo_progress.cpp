@@ -64,7 +64,8 @@ static void keep_progress(void)
 
 void demo_progress_note(void)
 {
-    if (race_tick % KEEP_EVERY_TICKS != 0 || (!kept.empty() && kept.back().tick >= race_tick))
+    if (race_tick % KEEP_EVERY_TICKS != 0 || (!kept.empty() && kept.back().tick >= race_tick) ||
+        !demo_seekable())
         return;
     keep_progress();
 }

@@ -256,6 +256,7 @@ void race_step(void)
     save_remote_velocities(1);
     // A replayed rider takes the pose this tick ends with before the gates are checked, so
     // that its crossings fall on the ticks the live race gave them.
+    demo_progress_note();
     demo_play_frames();
     advance_riders();
     race_end_if_only_stalled_left();

@@ -15,6 +15,12 @@
 //                                              of the llvmpipe raster thread and of the game's
 //                                              own thread (which bins for it: the two take
 //                                              turns within a frame)
+//   qv-frame-cost skip DEMO SECONDS COUNT    plays DEMO to half SECONDS after the drop, then
+//                                              prints the CPU milliseconds of a frame (as in
+//                                              freeze, with its ticks), of a skip on and of a
+//                                              skip back (the game's thread: a skip draws
+//                                              nothing), COUNT of each, and of a skip on with
+//                                              "--accurate-skip"
 // Played frames stand for 1/16 s of race each, so that every build draws the same frames;
 // no frame waits for the clock. bench/frame_cost.sh builds it against each build folder.
 #include "frontend/capture.h"
@@ -123,6 +129,40 @@ static int freeze(const char *demo, const char *view, double seconds, int frames
     return 0;
 }
 
+static int skip(const char *demo, double seconds, int count)
+{
+    const char *args[] = {"qorvane", "--nosound", "--width", "1024", "--height", "768", demo};
+    if (game_start(7, const_cast<char **>(args)) != -1 || count <= 0)
+        return 1;
+    menu_screen = MENU_NONE;
+    run.lock_fps = 1e9f;
+    int ok = 1;
+    auto frame = [&]() {
+        game_loop.view = VIEW_CHASE;
+        ok = ok && frame_once(&game_loop);
+        frame_run_ticks(&game_loop, FRAME_SECONDS);
+    };
+    while (ok && race_tick < race_start_tick + (int)(seconds / 2 * 128.0))
+        frame();
+    long long r0 = thread_cpu_ns("llvmpipe-0"), m0 = thread_cpu_ns(nullptr);
+    for (int i = 0; i < count; i++)
+        frame();
+    long long r1 = thread_cpu_ns("llvmpipe-0"), m1 = thread_cpu_ns(nullptr);
+    double frame_ms = (double)(r1 - r0 + m1 - m0) / 1e6 / count;
+    auto skips = [&](float by, int accurate) {
+        long long t0 = thread_cpu_ns(nullptr);
+        for (int i = 0; i < count; i++)
+            ok = ok && demo_seek(by, accurate);
+        return (double)(thread_cpu_ns(nullptr) - t0) / 1e6 / count;
+    };
+    double on = skips(1.0f, 0), back = skips(-1.0f, 0), accurate = skips(1.0f, 1);
+    game_stop();
+    if (!ok)
+        return 1;
+    printf("frame_ms %.2f skip_on_ms %.3f skip_back_ms %.3f accurate_on_ms %.2f\n", frame_ms, on, back, accurate);
+    return 0;
+}
+
 static int play(const char *demo, const char *view, double seconds, const char *width, const char *height,
                 int shot)
 {
@@ -163,6 +203,8 @@ int main(int argc, char **argv)
 {
     if (argc == 4 && !strcmp(argv[1], "record"))
         return record(atoi(argv[2]), atof(argv[3]));
+    if (argc == 5 && !strcmp(argv[1], "skip"))
+        return skip(argv[2], atof(argv[3]), atoi(argv[4]));
     if (argc == 6 && !strcmp(argv[1], "freeze"))
         return freeze(argv[2], argv[3], atof(argv[4]), atoi(argv[5]));
     int shot = argc > 1 && !strcmp(argv[1], "shot");
@@ -170,6 +212,6 @@ int main(int argc, char **argv)
         return play(argv[2], argv[3], atof(argv[4]), argc == 7 ? argv[5] : "1024", argc == 7 ? argv[6] : "768",
                     shot);
     fprintf(stderr, "usage: qv-frame-cost record RIDERS SECONDS | play|shot DEMO chase|first SECONDS "
-                    "[WIDTH HEIGHT] | freeze DEMO chase|first SECONDS FRAMES\n");
+                    "[WIDTH HEIGHT] | freeze DEMO chase|first SECONDS FRAMES | skip DEMO SECONDS COUNT\n");
     return 2;
 }

@@ -90,7 +90,7 @@ TEST_F(demo_player_race, computer_riders_never_wear_the_players_number)
                 k = c.kind;
             lineup[17] = SLOT_HUMAN;
             race_tick = seed * 7919;  // the roster's shuffle
-            ASSERT_NE(race_reset(lineup, 0, 0, 0, 1, 0), 0);
+            ASSERT_NE(race_reset(lineup, 0, 1, 0, 1, 0), 0);
             for (int slot = 0; slot < MAX_RIDERS; slot++) {
                 ASSERT_NE(bike_slots[slot], nullptr) << slot;
                 int same = strcmp(bike_get_number(bike_slots[slot]), c.number) == 0;
@@ -99,6 +99,12 @@ TEST_F(demo_player_race, computer_riders_never_wear_the_players_number)
                     EXPECT_FALSE(same) << c.number << " seed " << seed << " slot " << slot;
                 }
             }
+            // Its demo names every computer rider as one, and the player as none.
+            demo_record_stop();
+            ASSERT_EQ(demo_play_open(nullptr), 1);
+            for (int i = 0; i < MAX_RIDERS; i++)
+                EXPECT_EQ(demo_slot_info[i].computer, i != 17) << demo_slot_info[i].number << " " << i;
+            demo_play_close();
         }
         EXPECT_EQ(seen, 6) << c.number;
     }

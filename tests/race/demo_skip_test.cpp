@@ -142,6 +142,15 @@ TEST_F(demo_skip, a_replay_keeps_the_races_order_times_and_gaps_whatever_the_ski
         EXPECT_EQ(t.crossings, played.crossings) << r.name;
         EXPECT_EQ(results_final, 1) << r.name;
     }
+    // Back to the start of a replay whose race is over: nothing of its end is left.
+    ASSERT_EQ(demo_seek(-1000.0f, 0), 1);
+    EXPECT_EQ(race_tick, 2);
+    EXPECT_EQ(results_final, 0);
+    for (int slot = 0; slot < MAX_RIDERS; slot++)
+        EXPECT_EQ(bike_slots[slot] ? bike_gate_count(bike_slots[slot]) : 0, 0) << slot;
+    while (race_tick < end_tick + 8)
+        race_step();
+    EXPECT_EQ(table_now().rows, live.rows);
 }
 
 TEST_F(demo_skip, the_replay_of_a_race_ended_by_the_stalled_rule_ends_with_its_table)
