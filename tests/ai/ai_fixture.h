@@ -7,6 +7,7 @@
 #include "bike/physics_world.h"
 #include "race/race.h"
 #include "track/timing_gates.h"
+#include "track/track.h"
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -56,6 +57,11 @@ struct bare_world : ::testing::Test {
     std::vector<bike *> bikes;
     void SetUp() override
     {
+        // These tests make and free gates and lines of their own: a track that a race test
+        // left loaded goes first, so that the next race loads it afresh with its own.
+        if (current_track)
+            track_unload();
+        current_track = nullptr;
         dInitODE();
         physics_world = dWorldCreate();
     }
