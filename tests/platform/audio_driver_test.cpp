@@ -4,20 +4,22 @@
 #include "platform/vorn_audio_drivers.h"
 #include "platform/vorn_clock.h"
 #include "platform/vorn_log.h"
+#include "platform/vorn_option.h"
 #include "tests/test_env.h"
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-// Options are read once per process, and every test runs in its own.
+// The game reads its options once; the test environment has them read again for each test.
 static void use_options(const char *options)
 {
     setenv("VORN_OPTIONS", options, 1);
+    vorn_option_reset();
     vorn_log("test begins\n");  // opens the log before the driver writes to it
 }
 
-static std::string log_text(void) { return test_read_file(test_path("log.txt")); }
+static std::string log_text(void) { return test_log_text(); }
 static int logged(const char *line) { return log_text().find(line) != std::string::npos; }
 
 struct open_case {

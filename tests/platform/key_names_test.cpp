@@ -103,7 +103,7 @@ TEST(vorn_key_names, aliases_replace_a_name_once_and_refuse_a_second)
     EXPECT_EQ(vorn_input_find_alias(plain), plain);
     EXPECT_EQ(code_of(nullptr, "throttle"), 0x1148u);
     EXPECT_EQ(code_of(nullptr, "brake"), 0u);  // one step only
-    std::string log = test_read_file(test_path("log.txt"));
+    std::string log = test_log_text();
     EXPECT_NE(log.find("Second alias for 'throttle' ('Down') ignored\n"), std::string::npos);
 }
 

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-static std::string log_text(void) { return test_read_file(test_path("log.txt")); }
+static std::string log_text(void) { return test_log_text(); }
 
 // Takes every event until the condition holds or about ten seconds pass (a loaded machine can
 // take seconds over a display-mode switch).
