@@ -156,6 +156,18 @@ const std::string &test_dir(void)
     return temp_dir;
 }
 
+int test_wait_until(const std::function<int(void)> &done, int pause_ms)
+{
+    int64_t guard = vorn_sys_milliseconds() + TEST_HANG_GUARD_MS;
+    for (;;) {
+        if (done())
+            return 1;
+        if (vorn_sys_milliseconds() > guard)
+            return 0;
+        vorn_sys_sleep_ms(pause_ms);
+    }
+}
+
 std::string test_path(const char *name) { return test_dir() + "/" + name; }
 
 std::string test_log_text(void)

@@ -3,6 +3,7 @@
 // process's (the game opens it once).
 #pragma once
 #include <csignal>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 
@@ -10,6 +11,10 @@
 // it takes the wait for a hang: long past anything a busy machine takes, so it never decides
 // a test that would pass.
 constexpr int TEST_HANG_GUARD_MS = 600000;
+constexpr int TEST_HANG_GUARD_S = TEST_HANG_GUARD_MS / 1000;
+// Tries until done() gives 1, pausing pause_ms of real time between tries; 0 only after the
+// hang guard.
+int test_wait_until(const std::function<int(void)> &done, int pause_ms = 10);
 
 const std::string &test_dir(void);        // the test's temporary folder, with no trailing "/"
 std::string test_path(const char *name);  // test_dir() + "/" + name

@@ -231,14 +231,12 @@ static void take_events(window *w)
 // warp is tried again until the cursor reads it.
 static int cursor_reads_warp(window *w, axis_handle *cx, axis_handle *cy, int x, int y)
 {
-    for (int i = 0; i < 300; i++) {
+    return test_wait_until([&] {
         SDL_WarpMouseInWindow(w->handle, x, y);
         SDL_Delay(10);
         take_events(w);
-        if (vorn_axis_read(cx) == x && vorn_axis_read(cy) == y)
-            return 1;
-    }
-    return 0;
+        return vorn_axis_read(cx) == x && vorn_axis_read(cy) == y;
+    }, 0);
 }
 
 static int cursor_axes_open(window *w, axis_handle **cx, axis_handle **cy)

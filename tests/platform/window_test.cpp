@@ -12,20 +12,17 @@
 
 static std::string log_text(void) { return test_log_text(); }
 
-// Takes every event until the condition holds or about ten seconds pass (a loaded machine can
-// take seconds over a display-mode switch).
+// Takes every event until the condition holds (a loaded machine can take seconds over a
+// display-mode switch; only a hang ends the wait).
 template <class F> static int pump_until(window *w, F condition)
 {
-    for (int i = 0; i < 1000; i++) {
+    return test_wait_until([&] {
         uint32_t code;
         int pressed;
         while (vorn_event_next(w, &code, &pressed)) {
         }
-        if (condition())
-            return 1;
-        SDL_Delay(10);
-    }
-    return 0;
+        return condition() ? 1 : 0;
+    });
 }
 
 TEST(vorn_window, opens_a_compatibility_context_that_draws_and_closes_cleanly)
@@ -343,20 +340,19 @@ struct window_manager {
         if (!d)
             return 0;
         Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-        int found = 0;
-        for (int i = 0; i < 500 && !found; i++) {
+        int found = test_wait_until([&] {
             Atom type;
             int format;
             unsigned long n, left;
             unsigned char *data = nullptr;
+            int there = 0;
             if (XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &n, &left,
                                    &data) == Success && data) {
-                found = n > 0;
+                there = n > 0;
                 XFree(data);
             }
-            if (!found)
-                usleep(10000);
-        }
+            return there;
+        });
         XCloseDisplay(d);
         return found;
     }

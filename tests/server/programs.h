@@ -4,6 +4,7 @@
 #include "tests/test_env.h"
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
@@ -40,6 +41,19 @@ inline pid_t run(const std::vector<std::string> &args, const std::string &out, c
         pid = -1;
     posix_spawn_file_actions_destroy(&files);
     return pid;
+}
+
+// Seconds of processor time the running child has used; 0 once it is gone.
+inline double cpu_seconds(pid_t pid)
+{
+    std::string stat = test_read_file("/proc/" + std::to_string(pid) + "/stat");
+    size_t end = stat.rfind(')');  // the name in parentheses may hold spaces
+    if (end == std::string::npos)
+        return 0.0;
+    unsigned long user = 0, system = 0;
+    if (sscanf(stat.c_str() + end + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) != 2)
+        return 0.0;
+    return (double)(user + system) / (double)sysconf(_SC_CLK_TCK);
 }
 
 // The exit code, or -1 after killing it (also when a signal ended it) when it takes longer than the seconds.

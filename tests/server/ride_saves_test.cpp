@@ -13,7 +13,7 @@ TEST(ride_saves, a_race_whose_results_cannot_be_saved_says_so)
                       "--pace", "0.5", "--seconds", "300"},
                      out, home);
     ASSERT_GT(ride, 0);
-    EXPECT_EQ(finish(ride, 120), 0);
+    EXPECT_EQ(finish(ride, TEST_HANG_GUARD_S), 0);
     std::string err = test_read_file(out + ".err"), log = test_read_file(home + "/log.txt");
     EXPECT_NE(err.find("qv-ride: race over; the results could not be saved"), std::string::npos) << err;
     EXPECT_EQ(err.find("results in"), std::string::npos) << err;
