@@ -19,6 +19,9 @@ struct race_world : ride_world {
         if (IsSkipped())
             return;
         track_terrain = game_terrain;
+        // A test may have named a track it never loaded: the reset must load its own.
+        track_unload();
+        current_track = nullptr;
         race_chosen_track = "testfield";
     }
     // The race and its track go with the test: a reset loads its track only when it changed,
