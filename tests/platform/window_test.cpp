@@ -27,6 +27,7 @@ template <class F> static int pump_until(window *w, F condition)
 
 TEST(vorn_window, opens_a_compatibility_context_that_draws_and_closes_cleanly)
 {
+    TEST_IN_OWN_PROCESS();  // what SDL and the window do the first time in a process
     SKIP_WITHOUT_DISPLAY();
     window *w = vorn_gl_open("Qorvane", 320, 240, 32, 0, 16, 0, 0);
     ASSERT_NE(w, nullptr);
@@ -123,6 +124,7 @@ TEST(vorn_window, close_request_is_one_event_and_the_window_stays)
 
 TEST(vorn_display, list_has_the_desktop_first_without_duplicates_or_odd_depths)
 {
+    TEST_IN_OWN_PROCESS();  // what SDL and the window do the first time in a process
     SKIP_WITHOUT_DISPLAY();
     const display_mode *modes = vorn_display_list_modes();
     ASSERT_NE(modes, nullptr);
