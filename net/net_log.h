@@ -15,3 +15,6 @@ void net_log_text(const uint8_t *bytes, int n, const char *before, const char *a
 // Once a tick: the count of lines not shown, once the flood has paused for a second (or
 // every 10 s while it lasts).
 void net_log_tick(void);
+
+// Only the tests call these:
+void net_log_reset(void);  // the full burst allowed again, nothing counted: a new session's clock
