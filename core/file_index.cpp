@@ -27,6 +27,7 @@ int file_index_ready;
 static int *by_letters;
 
 static const char **file_index_names;
+static int indexed_folders;  // the search folders the index was built over
 
 static const int ARCHIVE_LINE_MAX = 1023;  // bytes of a header line with its "\n"
 
@@ -195,6 +196,7 @@ int file_index_build(void)
         std::vector<fs::path> chain;
         file_index_add_folder(path, "", folder_count, chain);
     }
+    indexed_folders = folder_count;
     heap_sort(file_index.data, file_index.count, sizeof(file_index_entry), file_index_compare);
 
     int loose = file_index.count, ordinal = folder_count;
@@ -226,7 +228,7 @@ void file_index_free(void)
     for (int i = 0; i < file_index.count; i++) {
         file_index_entry *e = (file_index_entry *)growable_array_at(&file_index, i);
         free((void *)e->name);
-        if (e->priority < search_path_count)
+        if (e->priority < indexed_folders)
             free((void *)e->container);  // an archive's members share the archive's own path
     }
     growable_array_free(&file_index);

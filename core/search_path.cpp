@@ -112,6 +112,14 @@ const char *search_path_get(int i)
     return folders[i];
 }
 
+void search_path_reset(void)
+{
+    for (int i = 0; i < search_path_count; i++)
+        free((void *)folders[i]);
+    search_path_count = -1;
+    user_folder = nullptr;
+}
+
 const char *search_path_user_folder(void)
 {
     search_path_get(0);

@@ -37,3 +37,6 @@ void user_folder_name_log(void);
 // does, else the program's folder (where the start-up check then finds no data); a new text.
 char *search_path_install_folder(const char *program_folder);
 int user_folder_create(void);         // creates the user folder and its parents; 0 without one
+// Forgets the list, so the next call builds it again from the environment (a test's own
+// QV_HOME and user folder); the file index built over the old list must be freed first.
+void search_path_reset(void);

@@ -4,6 +4,7 @@
 #include "frontend/riding_aids.h"
 #include "frontend/settings.h"
 #include "core/console.h"
+#include "core/mem.h"
 #include "core/search_path.h"
 #include "core/stream.h"
 #include "core/string_table.h"
@@ -459,4 +460,103 @@ int config_write(void)
             write_entry(s, &item);
         }
     return stream_commit(s);  // the old file goes only when the new one is complete
+}
+
+
+// A setting's value: a choice by its entry only (its name list may have been rebuilt since),
+// a text by its characters, a binding with its axis closed.
+struct config_saved_item {
+    config_item item;
+    int integer;
+    menu_number number;
+    char text[LINE_SIZE];
+    menu_binding binding;
+};
+
+struct config_saved {
+    int count;
+    config_saved_item *items;
+};
+
+static int config_item_count(void)
+{
+    int n = 0;
+    for (const config_entry &e : entries)
+        n += row_count(e);
+    return n;
+}
+
+config_saved *config_settings_save(void)
+{
+    config_saved *saved = (config_saved *)mem_alloc(sizeof(config_saved));
+    saved->count = 0;
+    saved->items = (config_saved_item *)mem_alloc(sizeof(config_saved_item) * (size_t)config_item_count());
+    for (const config_entry &e : entries)
+        for (int i = 0; i < row_count(e); i++) {
+            char key[KEY_SIZE];
+            config_saved_item *c = &saved->items[saved->count++];
+            memset(c, 0, sizeof *c);
+            c->item = row_item(e, i, key);
+            switch (e.kind) {
+            case ENTRY_INTEGER:
+                c->integer = *(int *)c->item.record;
+                break;
+            case ENTRY_NUMBER:
+                c->number = *(menu_number *)c->item.record;
+                break;
+            case ENTRY_CHOICE:
+                c->integer = ((menu_choice *)c->item.record)->current;
+                break;
+            case ENTRY_TEXT:
+                snprintf(c->text, sizeof c->text, "%s", ((menu_text *)c->item.record)->text);
+                break;
+            case ENTRY_HISTORY:
+                snprintf(c->text, sizeof c->text, "%s", (const char *)c->item.record);
+                break;
+            case ENTRY_BINDING:
+                c->binding = *(menu_binding *)c->item.record;
+                break;
+            }
+        }
+    return saved;
+}
+
+void config_settings_restore(config_saved *saved)
+{
+    for (int i = 0; i < saved->count; i++) {
+        config_saved_item *c = &saved->items[i];
+        switch (c->item.kind) {
+        case ENTRY_INTEGER:
+            *(int *)c->item.record = c->integer;
+            break;
+        case ENTRY_NUMBER:
+            *(menu_number *)c->item.record = c->number;
+            break;
+        case ENTRY_CHOICE: {
+            menu_choice *choice = (menu_choice *)c->item.record;
+            choice->current = c->integer < choice->count ? c->integer : 0;
+            break;
+        }
+        case ENTRY_TEXT:
+            menu_text_set((menu_text *)c->item.record, c->text);
+            break;
+        case ENTRY_HISTORY:
+            strcpy((char *)c->item.record, c->text);
+            break;
+        case ENTRY_BINDING: {
+            menu_binding *b = (menu_binding *)c->item.record;
+            axis_handle *open = b->axis_id;
+            *b = c->binding;
+            if (open != c->binding.axis_id) {
+                // The one saved may have been closed since; the binding opens its axis again.
+                if (open)
+                    vorn_axis_close(open);
+                b->axis_id = nullptr;
+            }
+            break;
+        }
+        }
+    }
+    free(saved->items);
+    free(saved);
 }

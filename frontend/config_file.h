@@ -15,5 +15,10 @@ constexpr int CONFIG_SHOWN_LENGTH = 40;
 const char *config_printable(const char *text, char *out);
 
 // Only the tests call these:
+// Every setting the file holds, copied as it stands (a new record), and put back from such a
+// copy, which is then freed: a test leaves the settings as it found them.
+struct config_saved;
+config_saved *config_settings_save(void);
+void config_settings_restore(config_saved *saved);
 // A binding from its stored form: "(a,b)axis name", "(k)key name" or a bare key name.
 int config_parse_binding(menu_binding *binding, const char *text);

@@ -23,6 +23,14 @@ static void refill(double now)
     refilled = now;
 }
 
+void net_log_reset(void)
+{
+    allowance = NET_LOG_BURST;
+    refilled = 0.0;
+    not_shown = 0;
+    first_not_shown = last_not_shown = 0.0;
+}
+
 void net_log_print(const char *text)
 {
     double now = net_clock();

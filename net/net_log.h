@@ -17,3 +17,6 @@ void net_log_text(const uint8_t *bytes, int n, const char *before, const char *a
 void net_log_tick(void);
 // A new connection: the count of lines not shown is said, and the bound is full again.
 void net_log_restart(void);
+
+// Only the tests call these:
+void net_log_reset(void);  // the full burst allowed again, nothing counted: a new session's clock

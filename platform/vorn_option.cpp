@@ -20,6 +20,12 @@ static const char *option_find(const char *name)
     return at ? at + strlen(key) : nullptr;
 }
 
+void vorn_option_reset(void)
+{
+    free((void *)options_text);
+    options_text = nullptr;
+}
+
 int vorn_option_get_bool(const char *name, int default_value)
 {
     const char *v = option_find(name);

@@ -1,22 +1,154 @@
 // tests/test_env.cpp
 #include "tests/test_env.h"
+#include "core/console.h"
+#include "core/file_index.h"
+#include "core/search_path.h"
+#include "platform/vorn_clock.h"
+#include "platform/vorn_option.h"
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
-static std::string temp_dir;
+extern char **environ;
 
-static void remove_temp_dir(void)
+static std::string root_dir;  // the process's folder: the log and one folder per test
+static std::string temp_dir;  // the running test's folder
+static int tests_begun;
+static std::vector<std::string> saved_environment;
+static std::string saved_cwd;
+static size_t log_start;  // the log's length when the running test began
+
+struct test_hooks {
+    void (*begin)(void);
+    void (*end)(void);
+};
+static std::vector<test_hooks> &hooks(void)
 {
-    if (!temp_dir.empty() && !getenv("QV_TEST_KEEP")) {
+    static std::vector<test_hooks> all;  // filled by static initialisers, before main
+    return all;
+}
+
+int test_env_hooks(void (*begin)(void), void (*end)(void))
+{
+    hooks().push_back({begin, end});
+    return 1;
+}
+
+static int keep_files(void) { return getenv("QV_TEST_KEEP") != nullptr; }
+
+static void remove_root_dir(void)
+{
+    if (!root_dir.empty() && !keep_files()) {
+        std::error_code ec;
+        std::filesystem::remove_all(root_dir, ec);
+    }
+}
+
+static const std::string &test_root(void)
+{
+    if (root_dir.empty()) {
+        char pattern[] = "/tmp/qvtest.XXXXXX";
+        if (!mkdtemp(pattern)) {
+            perror("mkdtemp");
+            exit(2);
+        }
+        root_dir = pattern;
+        atexit(remove_root_dir);
+    }
+    return root_dir;
+}
+
+static std::string log_path(void) { return test_root() + "/log.txt"; }
+
+static size_t log_length(void)
+{
+    std::error_code ec;
+    auto n = std::filesystem::file_size(log_path(), ec);
+    return ec ? 0 : (size_t)n;
+}
+
+// The environment as the start set it: names added since are removed, changed ones put back.
+static void environment_restore(void)
+{
+    if (saved_environment.empty())
+        return;  // before the start: nothing to put back
+    std::vector<std::string> names;
+    for (char **e = environ; *e; e++)
+        names.push_back(std::string(*e, strcspn(*e, "=")));
+    for (auto &n : names)
+        unsetenv(n.c_str());
+    for (auto &kv : saved_environment) {
+        size_t eq = kv.find('=');
+        setenv(kv.substr(0, eq).c_str(), kv.substr(eq + 1).c_str(), 1);
+    }
+}
+
+// The game reads its search folders, file index and platform options from the environment
+// once; a test with a new QV_HOME, user folder or VORN_OPTIONS needs them read again.
+static void search_path_forget(void)
+{
+    file_index_free();
+    search_path_reset();
+    vorn_option_reset();
+}
+
+void test_env_start(void)
+{
+    std::string root = test_root();
+    setenv("VORN_LOGFILE", log_path().c_str(), 1);
+    unsetenv("VORN_OPTIONS");
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    saved_environment.clear();
+    for (char **e = environ; *e; e++)
+        saved_environment.push_back(*e);
+    char cwd[4096];
+    saved_cwd = getcwd(cwd, sizeof cwd) ? cwd : "";
+}
+
+void test_env_begin(void)
+{
+    std::string dir = test_root() + "/" + std::to_string(++tests_begun);
+    std::filesystem::create_directories(dir + "/xdg");
+    std::filesystem::create_directories(dir + "/home");
+    temp_dir = dir;
+    environment_restore();
+    setenv("XDG_DATA_HOME", (dir + "/xdg").c_str(), 1);
+    setenv("QV_HOME", (dir + "/home").c_str(), 1);
+    search_path_forget();
+    // The console ring is the process's screen output, as the log is its file output.
+    console_clear();
+    console_next = 0;
+    console_visible = 0;
+    console_hide_time = 0.0;
+    log_start = log_length();
+    for (const test_hooks &h : hooks())
+        if (h.begin)
+            h.begin();
+}
+
+void test_env_end(void)
+{
+    vorn_clock_hold(0);
+    for (auto h = hooks().rbegin(); h != hooks().rend(); ++h)
+        if (h->end)
+            h->end();
+    environment_restore();
+    if (!saved_cwd.empty() && chdir(saved_cwd.c_str()) != 0)
+        perror(saved_cwd.c_str());
+    search_path_forget();
+    if (!keep_files()) {
         std::error_code ec;
         std::filesystem::remove_all(temp_dir, ec);
     }
@@ -24,21 +156,58 @@ static void remove_temp_dir(void)
 
 const std::string &test_dir(void)
 {
-    if (temp_dir.empty()) {
-        char pattern[] = "/tmp/qvtest.XXXXXX";
-        if (!mkdtemp(pattern)) {
-            perror("mkdtemp");
-            exit(2);
-        }
-        temp_dir = pattern;
-        atexit(remove_temp_dir);
-    }
+    if (temp_dir.empty())
+        test_env_begin();
     return temp_dir;
+}
+
+int test_wait_until(const std::function<int(void)> &done, int pause_ms)
+{
+    int64_t guard = vorn_sys_milliseconds() + TEST_HANG_GUARD_MS;
+    for (;;) {
+        if (done())
+            return 1;
+        if (vorn_sys_milliseconds() > guard)
+            return 0;
+        vorn_sys_sleep_ms(pause_ms);
+    }
 }
 
 std::string test_path(const char *name) { return test_dir() + "/" + name; }
 
-void test_use_game_data(void) { setenv("QV_HOME", QV_TEST_DATA_DIR, 1); }
+std::string test_log_text(void)
+{
+    std::string all = test_read_file(log_path());
+    return all.size() >= log_start ? all.substr(log_start) : all;
+}
+
+void test_use_game_data(void)
+{
+    setenv("QV_HOME", QV_TEST_DATA_DIR, 1);
+    search_path_forget();
+}
+
+int test_own_process(void)
+{
+    testing::UnitTest *all = testing::UnitTest::GetInstance();
+    if (all->test_to_run_count() == 1)
+        return 1;
+    const testing::TestInfo *t = all->current_test_info();
+    std::string filter = std::string("--gtest_filter=") + t->test_suite_name() + "." + t->name();
+    char *args[] = {(char *)"/proc/self/exe", filter.data(), nullptr};
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        execv(args[0], args);
+        _exit(127);
+    }
+    int status = -1;
+    if (pid > 0)
+        waitpid(pid, &status, 0);
+    EXPECT_TRUE(pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << filter << " in a process of its own: status " << status;
+    return 0;
+}
 
 void test_write_file(const std::string &path, const std::string &bytes)
 {

@@ -1,12 +1,44 @@
-// tests/test_env.h: each test process gets its own temporary user folder, QV_HOME and log.
+// tests/test_env.h: each test gets its own temporary folder, user folder and QV_HOME, and the
+// environment, working folder and search folders as the process started; the log is the
+// process's (the game opens it once).
 #pragma once
 #include <csignal>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 
-const std::string &test_dir(void);        // the process's temporary folder, with no trailing "/"
+// How long a test waits on real time (another process, the X server, the audio thread) before
+// it takes the wait for a hang: long past anything a busy machine takes, so it never decides
+// a test that would pass.
+constexpr int TEST_HANG_GUARD_MS = 600000;
+constexpr int TEST_HANG_GUARD_S = TEST_HANG_GUARD_MS / 1000;
+// Tries until done() gives 1, pausing pause_ms of real time between tries; 0 only after the
+// hang guard.
+int test_wait_until(const std::function<int(void)> &done, int pause_ms = 10);
+
+const std::string &test_dir(void);        // the test's temporary folder, with no trailing "/"
 std::string test_path(const char *name);  // test_dir() + "/" + name
 void test_use_game_data(void);            // QV_HOME becomes the built data folder
+std::string test_log_text(void);          // what the log got since the test began
+// For a test of what the game does once per process (the log opens at its first line): when
+// other tests share the process, the test runs again alone in a new one, whose failures fail
+// it, and ends here; alone, it goes on.
+#define TEST_IN_OWN_PROCESS()       \
+    do {                            \
+        if (!test_own_process())    \
+            return;                 \
+    } while (0)
+int test_own_process(void);  // 1: this process runs only the calling test
+
+// What a folder's fixtures keep for every test of its program: begin runs before each test
+// (after the fresh folder is made), end after it; either may be null. Called at start-up
+// (from a folder's *_env.cpp); 1.
+int test_env_hooks(void (*begin)(void), void (*end)(void));
+
+// The test program's main and its listener call these:
+void test_env_start(void);  // the process's folder, log and environment, before any test
+void test_env_begin(void);  // a fresh folder, user folder and QV_HOME; the search path forgotten
+void test_env_end(void);    // the environment, working folder and search path put back
 void test_write_file(const std::string &path, const std::string &bytes);  // creates parent folders
 std::string test_read_file(const std::string &path);
 // Sets or clears the immutable flag of a file or folder, which holds also against root (who

@@ -1,23 +1,23 @@
-// tests/test_main.cpp: points the user folder, QV_HOME and the log at a fresh folder before any test.
+// tests/test_main.cpp: every test gets a fresh folder, user folder and QV_HOME, and what it set
+// in the environment is undone after it, so a whole test program runs as one process.
 #include "tests/test_env.h"
-#include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/lsan_interface.h>
 #endif
 
+namespace {
+struct test_env_listener : testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo &) override { test_env_begin(); }
+    void OnTestEnd(const testing::TestInfo &) override { test_env_end(); }
+};
+}
+
 int main(int argc, char **argv)
 {
-    const std::string &dir = test_dir();
-    std::filesystem::create_directories(dir + "/xdg");
-    std::filesystem::create_directories(dir + "/home");
-    setenv("XDG_DATA_HOME", (dir + "/xdg").c_str(), 1);
-    setenv("QV_HOME", (dir + "/home").c_str(), 1);
-    setenv("VORN_LOGFILE", (dir + "/log.txt").c_str(), 1);
-    unsetenv("VORN_OPTIONS");
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    test_env_start();
     testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new test_env_listener);
     int code = RUN_ALL_TESTS();
 #ifdef __SANITIZE_ADDRESS__
     // The leak check now, while Mesa, X11 and SDL are as the tests left them; at exit it would

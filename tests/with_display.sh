@@ -10,7 +10,7 @@ fifo=$(mktemp -u /tmp/qvdisplay.XXXXXX)
 mkfifo "$fifo"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" 2>/dev/null &
 xpid=$!
-read -r -t 20 number <"$fifo"
+read -r -t 600 number <"$fifo"
 rm -f "$fifo"
 if [ -z "${number:-}" ]; then
     kill "$xpid" 2>/dev/null

@@ -41,6 +41,7 @@ struct bike_drawing : ride_world {
     {
         if (b)
             bike_destroy(b);
+        ride_world::TearDown();
     }
 };
 

@@ -45,8 +45,10 @@ inline terrain *flat_field(void)
 // The world, the field and a small window whose context the plate textures need. The window
 // stays open for the whole process: the texture cache keeps its ids across tests.
 struct ride_world : ::testing::Test {
+    terrain *saved_terrain = nullptr;
     void SetUp() override
     {
+        saved_terrain = track_terrain;
         SKIP_WITHOUT_DISPLAY();
         test_use_game_data();
         ASSERT_NE(shared_gl_window(), nullptr);
@@ -55,6 +57,8 @@ struct ride_world : ::testing::Test {
         object_grid_create();
         race_tick = 0;
     }
+    // The field is the fixture's own: the next test's track loads into the game's terrain.
+    void TearDown() override { track_terrain = saved_terrain; }
 };
 
 constexpr float FIELD_CENTRE = 256.0f;

@@ -18,6 +18,7 @@ struct bike_drivetrain : ride_world {
     {
         if (b)
             bike_destroy(b);
+        ride_world::TearDown();
     }
     // Spins the rear wheel so that the current gear's wheel rpm is rpm; the contact grips.
     void wheel_rpm(float rpm)

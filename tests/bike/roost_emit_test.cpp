@@ -64,6 +64,7 @@ struct bike_roost : ride_world {
         if (b)
             bike_destroy(b);
         memset(track_terrain->tile_map, 0, 64 * 64);
+        ride_world::TearDown();
     }
     // Lowers the placed bike until both wheels touch, at rest.
     void on_the_ground(void)

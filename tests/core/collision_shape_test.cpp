@@ -103,6 +103,6 @@ TEST(collision_shape, a_count_past_what_the_file_holds_fails_with_a_message)
     std::string path = test_path("huge.shp");
     test_write_file(path, "2000000000");
     EXPECT_EQ(collision_shape_instance(path.c_str()), nullptr);
-    std::string log = test_read_file(test_path("log.txt"));
+    std::string log = test_log_text();
     EXPECT_NE(log.find("Shape '" + path + "' is damaged"), std::string::npos) << log;
 }

@@ -139,19 +139,17 @@ TEST(console, the_ring_wraps_after_a_thousand_lines)
 
 TEST(console, long_lines_are_cut_in_the_ring_and_whole_in_the_log)
 {
-    std::string log = test_path("log.txt");
     std::string text(300, 'x');
     console_print(text.c_str());
     EXPECT_EQ(std::string(console_lines[0]), std::string(127, 'x'));
-    EXPECT_NE(test_read_file(log).find(text + "\n"), std::string::npos);
+    EXPECT_NE(test_log_text().find(text + "\n"), std::string::npos);
 }
 
 TEST(console, each_message_gets_exactly_one_line_end_in_the_log)
 {
-    std::string log = test_path("log.txt");
     console_print("with end\n");
     console_print("without end");
-    std::string text = test_read_file(log);
+    std::string text = test_log_text();
     EXPECT_NE(text.find("] with end\n["), std::string::npos) << text;
     EXPECT_NE(text.find("] without end\n"), std::string::npos);
     EXPECT_EQ(text.find("\n\n"), std::string::npos);

@@ -292,7 +292,7 @@ TEST(file_index, names_that_leave_their_folder_are_left_out_and_the_rest_keep_th
     auto names = listed();
     EXPECT_EQ(names, (std::vector<std::string>{"pack.qva", "pack/ok"}));
     EXPECT_EQ(read_path("@pack/ok"), "OK") << "the refused members still take their bytes";
-    std::string log = test_read_file(test_path("log.txt"));
+    std::string log = test_log_text();
     EXPECT_NE(log.find("Data file 'pack/../../escaped/terrain.hf' in '" + home_file("pack.qva") +
                        "' left out: its name leaves the folder"),
               std::string::npos)

@@ -11,6 +11,7 @@ static std::string game_archive(void) { return test_read_file(std::string(QV_TES
 
 TEST(startup_check, the_built_archive_passes_and_names_the_log_in_the_user_folder)
 {
+    TEST_IN_OWN_PROCESS();
     test_use_game_data();
     unsetenv("VORN_LOGFILE");
     EXPECT_EQ(startup_data_check(), 1);

@@ -70,14 +70,16 @@ struct editor_game : testing::Test {
     // Moves the real pointer and waits until the game's cursor reads it.
     static void point_at(int x, int y)
     {
-        for (int i = 0; i < 300; i++) {
-            SDL_WarpMouseInWindow(game_window->handle, x, y);
-            SDL_Delay(5);
-            frames(1);
-            if (cursor_x == x && cursor_y == y)
-                return;
-        }
-        FAIL() << "the pointer never reached " << x << "," << y;
+        int reached = test_wait_until(
+            [&] {
+                SDL_WarpMouseInWindow(game_window->handle, x, y);
+                SDL_Delay(5);
+                frames(1);
+                return cursor_x == x && cursor_y == y;
+            },
+            0);
+        if (!reached)
+            FAIL() << "the pointer never reached " << x << "," << y;
     }
     // The window pixel of a world point in the editor view.
     static void world_to_screen(float x, float z, int *px, int *py)

@@ -456,7 +456,7 @@ TEST(startup, a_window_larger_than_the_display_opens_at_the_desktop_size_and_say
         std::string err = testing::internal::GetCapturedStderr();
         ASSERT_EQ(code, -1) << c.file;
         EXPECT_NE(err.find("too large for the display: using the desktop mode"), std::string::npos) << err;
-        EXPECT_NE(test_read_file(test_dir() + "/log.txt").find("using the desktop mode"), std::string::npos);
+        EXPECT_NE(test_log_text().find("using the desktop mode"), std::string::npos);
         ASSERT_NE(game_window, nullptr);
         frame_info *f = vorn_gl_begin_frame(game_window);
         ASSERT_NE(f, nullptr);
@@ -495,7 +495,7 @@ TEST(startup, a_demo_that_cannot_be_read_is_named_on_the_console_and_the_game_go
         EXPECT_EQ(said, 1) << demo;
         EXPECT_EQ(wrong, 0) << demo;
         // In the log as a line of its own: after the driver's long list of extensions too.
-        std::string log = test_read_file(test_dir() + "/log.txt");
+        std::string log = test_log_text();
         size_t at = log.find(c.said);
         ASSERT_NE(at, std::string::npos) << demo;
         size_t line_start = log.rfind('\n', at) + 1;

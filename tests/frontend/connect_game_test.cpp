@@ -9,6 +9,7 @@
 #include "frontend/startup.h"
 #include "net/net_client.h"
 #include "platform/udp.h"
+#include "platform/vorn_clock.h"
 #include "race/race.h"
 #include "tests/display_fixture.h"
 #include "tests/test_env.h"
@@ -54,7 +55,7 @@ TEST(connect_game, joins_a_running_server_and_reaches_the_racing_state)
     ASSERT_EQ(access(server.c_str(), X_OK), 0) << server;
     std::string port = std::to_string(free_port());
     const char *server_args[] = {server.c_str(), "--track", "testfield", "--port", port.c_str(),
-                                 "--laps", "2", "--seconds", "120", nullptr};
+                                 "--laps", "2", "--seconds", "900", nullptr};
     server_child child;
     ASSERT_EQ(posix_spawn(&child.pid, server.c_str(), nullptr, nullptr, const_cast<char **>(server_args), environ), 0);
     usleep(300000);  // the server opens its port
@@ -66,7 +67,10 @@ TEST(connect_game, joins_a_running_server_and_reaches_the_racing_state)
     ASSERT_EQ(game_start(10, const_cast<char **>(args)), -1);
     EXPECT_EQ(menu_screen, MENU_NONE);
     EXPECT_STREQ(net_host, ("127.0.0.1:" + port).c_str());
-    for (int i = 0; i < 128 * 20 && net_state != NET_STATE_RACING; i++)
+    // The server runs on real time in a process of its own: however long a busy machine makes
+    // it take, the game must get there (the guard only ends a hang).
+    int64_t guard = vorn_sys_milliseconds() + TEST_HANG_GUARD_MS;
+    while (net_state != NET_STATE_RACING && vorn_sys_milliseconds() < guard)
         ASSERT_EQ(frame_once(&game_loop), 1);
     EXPECT_EQ(net_state, NET_STATE_RACING);
     EXPECT_STREQ(current_track, "testfield");
@@ -74,7 +78,7 @@ TEST(connect_game, joins_a_running_server_and_reaches_the_racing_state)
     EXPECT_NE(bike_slots[net_slot], nullptr);
     EXPECT_EQ(slot_control[net_slot], CONTROL_LOCAL);
     int tick = race_tick;
-    for (int i = 0; i < 256; i++)
+    while (race_tick <= tick + 128 && vorn_sys_milliseconds() < guard)
         ASSERT_EQ(frame_once(&game_loop), 1);
     EXPECT_GT(race_tick, tick + 128);  // the race runs on the server's clock
     EXPECT_GT(net_server_tick, 0);
@@ -82,7 +86,8 @@ TEST(connect_game, joins_a_running_server_and_reaches_the_racing_state)
     EXPECT_EQ(net_socket, -1);
 }
 
-// Hellos that reached a socket that never answers, with the real time each was taken.
+// Hellos that reached a socket that never answers, with the game's time each was taken (the
+// tests hold the clock, so a slow frame cannot change what they count).
 static void take_hellos(int socket, std::vector<double> *at)
 {
     uint8_t d[2048];
@@ -92,6 +97,9 @@ static void take_hellos(int socket, std::vector<double> *at)
         if (n >= 1 && d[0] == 0)
             at->push_back(clock_seconds());
 }
+
+// A frame's length on the held clock: a tick, in whole milliseconds.
+static const int FRAME_MS = 8;
 
 static int console_count(const std::string &line)
 {
@@ -106,11 +114,12 @@ TEST(connect_game, a_silent_server_is_named_once_after_5_s_while_the_page_stays_
     SKIP_WITHOUT_DISPLAY();
     test_use_game_data();
     cfg_video_mode.current = 1;
+    vorn_clock_hold(1);
     const char *args[] = {"qorvane", "--track", "testfield", "--nosound", "--width", "320", "--height", "240"};
     ASSERT_EQ(game_start(8, const_cast<char **>(args)), -1);
     // A race under way: the connected game waits for the server's clock from here.
     menu_screen = MENU_NONE;
-    for (double t0 = clock_seconds(); race_tick <= 128 && clock_seconds() - t0 < 20;)
+    for (int i = 0; i < 128 * 20 && race_tick <= 128; i++)
         ASSERT_EQ(frame_once(&game_loop), 1);
     ASSERT_GT(race_tick, 128);
     int silent = udp_open_bound(0);
@@ -129,14 +138,20 @@ TEST(connect_game, a_silent_server_is_named_once_after_5_s_while_the_page_stays_
         ASSERT_EQ(frame_once(&game_loop), 1);
         take_hellos(silent, &hellos);
         if (said_at < 0 && console_count(said) > 0)
-            said_at = clock_seconds() - start;
+            said_at = clock_seconds();
         ASSERT_EQ(menu_screen, MENU_MULTIPLAYER) << "the page must stay usable";
     }
-    EXPECT_GE(hellos.size(), 6u);
-    for (size_t i = 1; i < hellos.size(); i++)
-        EXPECT_LT(hellos[i] - hellos[i - 1], 1.5) << "hello " << i;  // a slow frame may add a little
+    // One at the press (taken only once the press is over), then one a second: 0, 1, ... 6 s
+    // after it, each within a frame of its second; the silence is named 5 s after the press.
+    ASSERT_EQ(hellos.size(), 7u);
+    const double frames = 2 * FRAME_MS * 1e-3;
+    for (size_t i = 2; i < hellos.size(); i++) {
+        EXPECT_GE(hellos[i] - hellos[i - 1], 1.0 - 1e-9) << "hello " << i;
+        EXPECT_LE(hellos[i] - hellos[i - 1], 1.0 + frames) << "hello " << i;
+    }
     EXPECT_EQ(console_count(said), 1);
-    EXPECT_GE(said_at, 4.9);
+    EXPECT_GE(said_at - hellos[1], 4.0 - frames);
+    EXPECT_LE(said_at - hellos[1], 4.0 + frames);
     EXPECT_STREQ(multiplayer_contact_text(), said.c_str());
     // The page still answers: the button ends the attempt.
     EXPECT_EQ(menu_item, 1);
@@ -156,15 +171,17 @@ TEST(connect_game, the_connect_option_puts_its_server_into_the_page_and_says_hel
     ASSERT_GE(silent, 0);
     std::string address = "127.0.0.1:" + std::to_string(udp_local_port(silent));
     std::string option = "qorvane:" + address;
+    vorn_clock_hold(1);
+    double t0 = clock_seconds();
     const char *args[] = {"qorvane", "--connect", option.c_str(), "--nosound", "--width", "160", "--height", "120"};
     ASSERT_EQ(game_start(8, const_cast<char **>(args)), -1);
     EXPECT_STREQ(cfg_server_name.text, address.c_str());
     std::vector<double> hellos;
-    for (double t0 = clock_seconds(); clock_seconds() - t0 < 2.6;) {
+    while (clock_seconds() - t0 < 2.6) {
         ASSERT_EQ(frame_once(&game_loop), 1);
         take_hellos(silent, &hellos);
     }
-    EXPECT_GE(hellos.size(), 3u);
+    EXPECT_EQ(hellos.size(), 3u);  // at the start, 1 s and 2 s
     game_stop();
     udp_close(silent);
 }

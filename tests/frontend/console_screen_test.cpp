@@ -29,6 +29,12 @@ struct console_page : ::testing::Test {
         game_time = 100;
         for (int i = 0; i < MAX_RIDERS; i++)
             bike_slots[i] = nullptr;
+        // A fresh console: an earlier test's lines and chat must not be this one's history.
+        memset(console_history, 0, sizeof console_history);
+        console_history_count = 1;
+        console_history_pos = 0;
+        chat_last_time = 0;
+        menu_text_set(&console_input, "");
     }
     // Types the line into the input and presses Enter.
     void send(const char *line)

@@ -30,6 +30,8 @@ struct controls : ::testing::Test {
     float channels[CONTROL_CHANNELS];
     void SetUp() override
     {
+        memset(pad_axes, 0, sizeof pad_axes);  // the pad at rest, as an earlier test may not leave it
+        pad_closes = 0;
         w = bare_window();
         input_device *d = (input_device *)calloc(1, sizeof(input_device));
         d->name = "Pad";

@@ -41,14 +41,14 @@ TEST(gl_ext, detection_fills_strings_flags_units_and_entry_points)
     EXPECT_NE(p_glActiveTextureARB, nullptr);
     EXPECT_NE(p_glUseProgramObjectARB, nullptr);
     EXPECT_NE(p_glGetVertexAttribPointervARB, nullptr);
-    EXPECT_NE(test_read_file(test_path("log.txt")).find(std::to_string(gl_texture_units) + " texture units\n"),
+    EXPECT_NE(test_log_text().find(std::to_string(gl_texture_units) + " texture units\n"),
               std::string::npos);
 }
 
 TEST(shader, five_programs_build_with_their_samplers_bound)
 {
     GL_TEST_WINDOW();
-    ASSERT_EQ(shader_programs_build(), 1) << test_read_file(test_path("log.txt"));
+    ASSERT_EQ(shader_programs_build(), 1) << test_log_text();
     EXPECT_EQ(shader_programs[0], 0u);
     for (int i = 1; i < SHADER_COUNT; i++) {
         EXPECT_NE(shader_programs[i], 0u) << i;

@@ -4,6 +4,7 @@
 #include "gfx/font.h"
 #include "tests/gfx/font_fixture.h"
 #include "tests/gfx/gl_fixture.h"
+#include "tests/test_env.h"
 
 static int lit(int x, int y)
 {
@@ -12,6 +13,7 @@ static int lit(int x, int y)
 
 TEST(text_draw, nothing_is_drawn_before_the_fonts_are_loaded)
 {
+    TEST_IN_OWN_PROCESS();  // the fonts load once per process
     GL_TEST_WINDOW();
     pixel_projection(GL_TEST_SIZE);
     glScalef(16, 16, 1);

@@ -1,6 +1,7 @@
 // tests/net/net_fixture.h: a race server inside the test: one UDP socket on loopback that sees
 // what the client sends and answers with hand-made datagrams, and a clock the test moves.
 #pragma once
+#include "net/net_log.h"
 #include "../race/race_world.h"
 #include "core/console.h"
 #include "core/string_table.h"
@@ -78,6 +79,7 @@ struct net_session : race_world {
         net_set_frontend(&answers);
         net_init();
         fixture_now = 100.0;
+        net_log_reset();  // the clock starts again at 100 s: an earlier test's flood is not this one's
         server = udp_open_bound(0);
         ASSERT_GE(server, 0);
         port = udp_local_port(server);
@@ -94,6 +96,7 @@ struct net_session : race_world {
         udp_close(server);
         race_set_net_queries(nullptr);
         net_set_frontend(nullptr);
+        race_world::TearDown();
     }
 
     void connect(void)

@@ -4,20 +4,22 @@
 #include "platform/vorn_audio_drivers.h"
 #include "platform/vorn_clock.h"
 #include "platform/vorn_log.h"
+#include "platform/vorn_option.h"
 #include "tests/test_env.h"
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-// Options are read once per process, and every test runs in its own.
+// The game reads its options once; the test environment has them read again for each test.
 static void use_options(const char *options)
 {
     setenv("VORN_OPTIONS", options, 1);
+    vorn_option_reset();
     vorn_log("test begins\n");  // opens the log before the driver writes to it
 }
 
-static std::string log_text(void) { return test_read_file(test_path("log.txt")); }
+static std::string log_text(void) { return test_log_text(); }
 static int logged(const char *line) { return log_text().find(line) != std::string::npos; }
 
 struct open_case {
@@ -114,17 +116,15 @@ INSTANTIATE_TEST_SUITE_P(
         waveout_case{"rate_0", "[dsnd:no][sound-rate:0]", 8, 344, 16, "Bad sound-rate 0, using 22050\n"}),
     [](const ::testing::TestParamInfo<waveout_case> &c) { return std::string(c.param.name); });
 
-// Waits up to two seconds of real time for the device to consume some of a sound.
+// Waits for the device to consume some of a sound; the audio thread may be slow to run on a
+// busy machine, so only a hang ends the wait.
 static int position_moves(audio_device *d, sound *s)
 {
     int start = vorn_sound_get_position(s);
-    for (int i = 0; i < 200; i++) {
+    return test_wait_until([&] {
         vorn_audio_update(d);  // the DirectSound driver mixes here; the others ignore it
-        if (vorn_sound_get_position(s) != start)
-            return 1;
-        vorn_sys_sleep_ms(10);
-    }
-    return 0;
+        return vorn_sound_get_position(s) != start;
+    });
 }
 
 TEST(waveout_driver, mixes_on_its_own_thread)
@@ -142,11 +142,8 @@ TEST(waveout_driver, mixes_on_its_own_thread)
     EXPECT_TRUE(position_moves(d, s));
     // Whole fragments of 344 frames, soon nine of them: the one handed to the device and the
     // eight kept mixed ahead of it. The audio thread may still be mixing them on a busy machine.
-    int position = vorn_sound_get_position(s);
-    for (int i = 0; i < 300 && position < 9 * 344; i++) {
-        vorn_sys_sleep_ms(10);
-        position = vorn_sound_get_position(s);
-    }
+    int position = 0;
+    test_wait_until([&] { return (position = vorn_sound_get_position(s)) >= 9 * 344; });
     EXPECT_EQ(position % 344, 0);
     EXPECT_GE(position, 9 * 344);
     EXPECT_EQ(vorn_sound_write(s, 4, tone.data(), 100), 1);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 static int opens, closes;
 static int fake_enable(input_device *) { return 1; }
@@ -85,16 +86,25 @@ protected:
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0);
         w = bare_window();
     }
+    std::vector<SDL_Joystick *> opened;
     void TearDown() override
     {
         if (w)
             bare_window_free(w);
+        // The virtual joysticks go with the test, or the next one's roll call finds them.
+        for (SDL_Joystick *j : opened)
+            SDL_JoystickClose(j);
+        for (int i = SDL_NumJoysticks() - 1; i >= 0; i--)
+            if (SDL_JoystickIsVirtual(i))
+                SDL_JoystickDetachVirtual(i);
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
     }
     SDL_Joystick *attach(int axes, int buttons)
     {
         int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, axes, buttons, 0);
         EXPECT_GE(index, 0);
-        return SDL_JoystickOpen(index);
+        opened.push_back(SDL_JoystickOpen(index));
+        return opened.back();
     }
     input_device *device(const char *name) { return vorn_input_find_device(w, name); }
 };
@@ -131,12 +141,12 @@ TEST_F(vorn_joysticks, roll_call_names_joysticks_and_their_absolute_axes)
     vorn_axis_close(x);
     vorn_axis_close(y);
     vorn_axis_close(b);
-    std::string log = test_read_file(test_path("log.txt"));
+    std::string log = test_log_text();
     EXPECT_NE(log.find("Adding axis \"Joystick2 axis 1\"\n"), std::string::npos);
     EXPECT_NE(log.find("3 axes, 5 keys\n"), std::string::npos);
     vorn_input_close_devices(w);
     EXPECT_EQ(w->devices, nullptr);
-    EXPECT_NE(test_read_file(test_path("log.txt")).find("Killing Joystick1\n"), std::string::npos);
+    EXPECT_NE(test_log_text().find("Killing Joystick1\n"), std::string::npos);
 }
 
 TEST_F(vorn_joysticks, buttons_flow_as_events_once_a_name_has_asked_for_them)
@@ -175,7 +185,7 @@ TEST_F(vorn_joysticks, a_taken_name_gets_a_suffix_and_a_crowded_device_keeps_100
     input_device *d = device("Joystick1#2");
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->axis_count, 100);
-    std::string log = test_read_file(test_path("log.txt"));
+    std::string log = test_log_text();
     EXPECT_NE(log.find("Wow! This thing has a lot of axes!\nThe first ignored axis is called \"axis 100\"\n"),
               std::string::npos);
     EXPECT_EQ(vorn_axis_open(w, "Joystick1#2 axis 100"), nullptr);
@@ -221,14 +231,12 @@ static void take_events(window *w)
 // warp is tried again until the cursor reads it.
 static int cursor_reads_warp(window *w, axis_handle *cx, axis_handle *cy, int x, int y)
 {
-    for (int i = 0; i < 300; i++) {
+    return test_wait_until([&] {
         SDL_WarpMouseInWindow(w->handle, x, y);
         SDL_Delay(10);
         take_events(w);
-        if (vorn_axis_read(cx) == x && vorn_axis_read(cy) == y)
-            return 1;
-    }
-    return 0;
+        return vorn_axis_read(cx) == x && vorn_axis_read(cy) == y;
+    }, 0);
 }
 
 static int cursor_axes_open(window *w, axis_handle **cx, axis_handle **cy)
@@ -266,7 +274,7 @@ TEST(vorn_input_window, mouse_motion_counts_once_and_the_cursor_reads_client_pix
     vorn_axis_close(cx);
     vorn_axis_close(cy);
     vorn_gl_close(w);
-    EXPECT_NE(test_read_file(test_path("log.txt")).find("Closing input devices\n"), std::string::npos);
+    EXPECT_NE(test_log_text().find("Closing input devices\n"), std::string::npos);
 }
 
 static void push_pointer_event(window *w, uint32_t type, int x, int y)

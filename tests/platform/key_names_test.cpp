@@ -38,6 +38,7 @@ static uint32_t code_of(window *w, const char *name)
 
 TEST(vorn_key_names, names_resolve_exactly_then_loosely_then_by_number)
 {
+    TEST_IN_OWN_PROCESS();  // what SDL and the window do the first time in a process
     struct {
         const char *name;
         uint32_t code;
@@ -56,6 +57,7 @@ TEST(vorn_key_names, names_resolve_exactly_then_loosely_then_by_number)
 
 TEST(vorn_key_names, codes_name_keys_and_unnamed_keys_round_trip)
 {
+    TEST_IN_OWN_PROCESS();  // what SDL and the window do the first time in a process
     EXPECT_STREQ(vorn_key_to_name(nullptr, 0x1031), "N");
     EXPECT_STREQ(vorn_key_to_name(nullptr, 0x1032), "M");
     EXPECT_STREQ(vorn_key_to_name(nullptr, 0x1039), "Space");  // the first of its two names
@@ -103,7 +105,7 @@ TEST(vorn_key_names, aliases_replace_a_name_once_and_refuse_a_second)
     EXPECT_EQ(vorn_input_find_alias(plain), plain);
     EXPECT_EQ(code_of(nullptr, "throttle"), 0x1148u);
     EXPECT_EQ(code_of(nullptr, "brake"), 0u);  // one step only
-    std::string log = test_read_file(test_path("log.txt"));
+    std::string log = test_log_text();
     EXPECT_NE(log.find("Second alias for 'throttle' ('Down') ignored\n"), std::string::npos);
 }
 
@@ -126,6 +128,7 @@ TEST(vorn_key_names, interning_keeps_one_copy_per_text)
 
 TEST(vorn_key_names, layout_names_come_from_sdl_once_video_is_up)
 {
+    TEST_IN_OWN_PROCESS();  // what SDL and the window do the first time in a process
     SKIP_WITHOUT_DISPLAY();
     EXPECT_STREQ(vorn_key_to_name(nullptr, 0x101C), "Enter");  // before video: built-in
     ASSERT_EQ(vorn_video_start(), 1);

@@ -10,6 +10,7 @@
 
 TEST(vorn_log, naming_message_opens_the_file_and_is_not_written)
 {
+    TEST_IN_OWN_PROCESS();
     unsetenv("VORN_LOGFILE");
     std::string path = test_path("x/lastlog.txt");
     test_write_file(path, "");
@@ -24,6 +25,7 @@ TEST(vorn_log, naming_message_opens_the_file_and_is_not_written)
 
 TEST(vorn_log, the_variable_beats_a_naming_message)
 {
+    TEST_IN_OWN_PROCESS();
     std::string env_path = test_path("env.txt"), named = test_path("named.txt");
     setenv("VORN_LOGFILE", env_path.c_str(), 1);
     vorn_log("%s", ("VORN_LOGFILE=" + named).c_str());
@@ -34,6 +36,7 @@ TEST(vorn_log, the_variable_beats_a_naming_message)
 
 TEST(vorn_log, double_angle_appends)
 {
+    TEST_IN_OWN_PROCESS();
     std::string path = test_path("log.txt");
     test_write_file(path, "old line\n");
     setenv("VORN_LOGFILE", (">>" + path).c_str(), 1);
@@ -46,6 +49,7 @@ TEST(vorn_log, double_angle_appends)
 
 TEST(vorn_log, single_angle_rewrites)
 {
+    TEST_IN_OWN_PROCESS();
     std::string path = test_path("log.txt");
     test_write_file(path, "old line\n");
     setenv("VORN_LOGFILE", (">" + path).c_str(), 1);
@@ -57,6 +61,7 @@ TEST(vorn_log, single_angle_rewrites)
 
 TEST(vorn_log, no_prefix_rewrites)
 {
+    TEST_IN_OWN_PROCESS();
     std::string path = test_path("log.txt");
     test_write_file(path, "old line\n");
     setenv("VORN_LOGFILE", path.c_str(), 1);
@@ -66,6 +71,7 @@ TEST(vorn_log, no_prefix_rewrites)
 
 TEST(vorn_log, without_a_name_nothing_is_ever_written)
 {
+    TEST_IN_OWN_PROCESS();
     unsetenv("VORN_LOGFILE");
     std::string path = test_path("late.txt");
     vorn_log("first message\n");
@@ -91,6 +97,7 @@ TEST(vorn_log, prefix_reads_hours_minutes_seconds_hundredths)
 
 TEST(vorn_log, error_is_logged_and_remembered)
 {
+    TEST_IN_OWN_PROCESS();
     std::string path = test_path("log.txt");
     setenv("VORN_LOGFILE", path.c_str(), 1);
     EXPECT_STREQ(vorn_log_last_error(), "Unknown");
@@ -101,6 +108,7 @@ TEST(vorn_log, error_is_logged_and_remembered)
 
 TEST(vorn_log, a_link_planted_as_the_named_log_is_replaced_not_followed)
 {
+    TEST_IN_OWN_PROCESS();
     unsetenv("VORN_LOGFILE");
     std::string outside = test_path("outside.txt"), path = test_path("lastlog.txt");
     test_write_file(outside, "mine\n");

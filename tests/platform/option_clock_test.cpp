@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 
 TEST(vorn_option, reads_booleans_and_integers_as_written)
 {
@@ -14,8 +15,6 @@ TEST(vorn_option, reads_booleans_and_integers_as_written)
                           "[sound-channels: -8x][fullscreen:yes][fullscreen:no][" +
                           name70.substr(0, 60) + ":yes]";
     setenv("VORN_OPTIONS", options.c_str(), 1);
-    std::string log = test_path("log.txt");
-    setenv("VORN_LOGFILE", log.c_str(), 1);
 
     EXPECT_EQ(vorn_option_get_bool("threaded", 0), 1);
     EXPECT_EQ(vorn_option_get_bool("dsnd", 1), 0);
@@ -28,7 +27,7 @@ TEST(vorn_option, reads_booleans_and_integers_as_written)
     EXPECT_EQ(vorn_option_get_int("sound-channels", 16), -8);
     EXPECT_EQ(vorn_option_get_int("absent", 7), 7);
 
-    std::string text = test_read_file(log);
+    std::string text = test_log_text();
     EXPECT_NE(text.find("unrecognized setting for waveout\n"), std::string::npos);
     EXPECT_NE(text.find("unrecognized setting for sound-mixahead\n"), std::string::npos);
     EXPECT_EQ(text.find("unrecognized setting for sound-rate"), std::string::npos);
@@ -64,4 +63,36 @@ TEST(vorn_clock, sleep_returns_only_after_the_whole_duration)
         // The clock counts whole milliseconds, so the wait is at least the duration rounded down.
         EXPECT_GE(took, (c.s * 1000000LL + c.u) / 1000) << c.u;
     }
+}
+
+// A test that holds the clock decides what time it is: no sleep waits, no slow step counts.
+TEST(vorn_clock, a_held_clock_moves_only_by_its_sleeps_and_advances_and_only_on_its_thread)
+{
+    vorn_clock_hold(1);
+    int64_t start = vorn_sys_milliseconds();
+    struct { const char *what; int32_t s, u; int ms; int64_t moved; } cases[] = {
+        {"nothing passes by itself", 0, 0, 0, 0},
+        {"a tick rounds up to whole milliseconds", 0, 7813, 0, 8},
+        {"a coarse sleep", 0, 0, 250, 250},
+        {"an hour, returning at once", 3600, 0, 0, 3600000},
+        {"a negative coarse sleep moves nothing", 0, 0, -5, 0},
+    };
+    for (auto &c : cases) {
+        int64_t before = vorn_sys_milliseconds();
+        if (c.ms)
+            vorn_sys_sleep_ms(c.ms);
+        else
+            vorn_clock_sleep(c.s, c.u);
+        EXPECT_EQ(vorn_sys_milliseconds() - before, c.moved) << c.what;
+    }
+    vorn_clock_advance(1000);
+    int32_t s, u;
+    vorn_clock_now(&s, &u);
+    int64_t held = start + 8 + 250 + 3600000 + 1000;
+    EXPECT_EQ((int64_t)s * 1000 + u / 1000, held);
+    int64_t other = 0;
+    std::thread([&] { other = vorn_sys_milliseconds(); }).join();
+    EXPECT_LT(other, held);  // another thread reads the real clock
+    vorn_clock_hold(0);
+    EXPECT_LT(vorn_sys_milliseconds(), held);  // the real clock again
 }

@@ -10,26 +10,24 @@
 #include <gtest/gtest.h>
 #include <string>
 
-static std::string log_text(void) { return test_read_file(test_path("log.txt")); }
+static std::string log_text(void) { return test_log_text(); }
 
-// Takes every event until the condition holds or about ten seconds pass (a loaded machine can
-// take seconds over a display-mode switch).
+// Takes every event until the condition holds (a loaded machine can take seconds over a
+// display-mode switch; only a hang ends the wait).
 template <class F> static int pump_until(window *w, F condition)
 {
-    for (int i = 0; i < 1000; i++) {
+    return test_wait_until([&] {
         uint32_t code;
         int pressed;
         while (vorn_event_next(w, &code, &pressed)) {
         }
-        if (condition())
-            return 1;
-        SDL_Delay(10);
-    }
-    return 0;
+        return condition() ? 1 : 0;
+    });
 }
 
 TEST(vorn_window, opens_a_compatibility_context_that_draws_and_closes_cleanly)
 {
+    TEST_IN_OWN_PROCESS();  // what SDL and the window do the first time in a process
     SKIP_WITHOUT_DISPLAY();
     window *w = vorn_gl_open("Qorvane", 320, 240, 32, 0, 16, 0, 0);
     ASSERT_NE(w, nullptr);
@@ -126,6 +124,7 @@ TEST(vorn_window, close_request_is_one_event_and_the_window_stays)
 
 TEST(vorn_display, list_has_the_desktop_first_without_duplicates_or_odd_depths)
 {
+    TEST_IN_OWN_PROCESS();  // what SDL and the window do the first time in a process
     SKIP_WITHOUT_DISPLAY();
     const display_mode *modes = vorn_display_list_modes();
     ASSERT_NE(modes, nullptr);
@@ -343,20 +342,19 @@ struct window_manager {
         if (!d)
             return 0;
         Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-        int found = 0;
-        for (int i = 0; i < 500 && !found; i++) {
+        int found = test_wait_until([&] {
             Atom type;
             int format;
             unsigned long n, left;
             unsigned char *data = nullptr;
+            int there = 0;
             if (XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &n, &left,
                                    &data) == Success && data) {
-                found = n > 0;
+                there = n > 0;
                 XFree(data);
             }
-            if (!found)
-                usleep(10000);
-        }
+            return there;
+        });
         XCloseDisplay(d);
         return found;
     }

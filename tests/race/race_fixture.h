@@ -8,10 +8,23 @@
 #include <cstring>
 #include <vector>
 
+inline timing_gate *fixture_gates(void)
+{
+    static timing_gate gates[4];
+    return gates;
+}
+
+// The fixture riders made so far, one per slot.
+inline bike **fixture_made(void)
+{
+    static bike *made[MAX_RIDERS];
+    return made;
+}
+
 // Gates 1, 2, 3, then 0 on the finish line; gate 2 ends no line segment.
 inline void fixture_four_gate_lap(void)
 {
-    static timing_gate gates[4];
+    timing_gate *gates = fixture_gates();
     static int sequence[8] = {1, 100002, 3, 0, 1, 100002, 3, 0};
     for (int i = 0; i < 4; i++) {
         float angle = (float)i * 1.5707963f;
@@ -26,7 +39,7 @@ inline void fixture_four_gate_lap(void)
     first_lap_segments = 3;
     lap_segments = 3;
     for (int i = 0; i < MAX_RIDERS; i++)
-        bike_slots[i] = nullptr;  // each test runs in its own process; this keeps a shared run sane
+        bike_slots[i] = nullptr;
     race_tick = 0;
     race_start_tick = 0;
     race_time_limit = 0;
@@ -52,7 +65,7 @@ inline bike *fixture_rider(int slot, const std::vector<double> &seconds, const c
     b->gate_count = (int)seconds.size();
     // The fixture rider made for this slot before is freed once no slot holds it (the lap
     // fixtures empty the slots without freeing what they held).
-    static bike *made[MAX_RIDERS];
+    bike **made = fixture_made();
     bike *old = made[slot];
     bike_slots[slot] = b;
     made[slot] = b;
@@ -73,4 +86,27 @@ inline std::vector<double> fixture_even(int n, double first, double step)
     for (int i = 0; i < n; i++)
         v.push_back(first + step * i);
     return v;
+}
+
+// After each test: the fixture riders leave their slots and are freed, and the fixture's lap
+// is no longer the race's, so a later test's race neither destroys them nor frees the lap.
+inline void fixture_race_undo(void)
+{
+    bike **made = fixture_made();
+    for (int slot = 0; slot < MAX_RIDERS; slot++) {
+        for (bike *&held : bike_slots)
+            if (made[slot] && held == made[slot])
+                held = nullptr;
+        if (made[slot]) {
+            growable_array_free(&made[slot]->gate_ticks);
+            free(made[slot]);
+        }
+        made[slot] = nullptr;
+    }
+    if (timing_gates == fixture_gates()) {
+        timing_gates = nullptr;
+        timing_gate_count = 0;
+        lap_gate_sequence = nullptr;
+        first_lap_gates = lap_gates = first_lap_segments = lap_segments = 0;
+    }
 }

@@ -4,6 +4,7 @@
 #include "tests/test_env.h"
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <regex>
@@ -43,6 +44,19 @@ inline pid_t run(const std::vector<std::string> &args, const std::string &out, c
     return pid;
 }
 
+// Seconds of processor time the running child has used; 0 once it is gone.
+inline double cpu_seconds(pid_t pid)
+{
+    std::string stat = test_read_file("/proc/" + std::to_string(pid) + "/stat");
+    size_t end = stat.rfind(')');  // the name in parentheses may hold spaces
+    if (end == std::string::npos)
+        return 0.0;
+    unsigned long user = 0, system = 0;
+    if (sscanf(stat.c_str() + end + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) != 2)
+        return 0.0;
+    return (double)(user + system) / (double)sysconf(_SC_CLK_TCK);
+}
+
 // The exit code, or -1 after killing it (also when a signal ended it) when it takes longer than the seconds.
 inline int finish(pid_t pid, double seconds)
 {
@@ -57,15 +71,10 @@ inline int finish(pid_t pid, double seconds)
     return -1;
 }
 
-// Waits until the text shows in the file; 0 after the seconds.
-inline int wait_for(const std::string &file, const std::string &text, double seconds)
+// Waits until the text shows in the file, however long a busy machine takes; 0 on a hang.
+inline int wait_for(const std::string &file, const std::string &text)
 {
-    for (int i = 0; i < (int)(seconds * 20); i++) {
-        if (test_read_file(file).find(text) != std::string::npos)
-            return 1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return 0;
+    return test_wait_until([&] { return test_read_file(file).find(text) != std::string::npos; }, 50);
 }
 
 // The port in qv-server's first line, or -1.

@@ -20,10 +20,10 @@ TEST(quit_signal, the_game_quits_as_its_quit_does_and_writes_the_configuration)
         test_write_file(config, "video_mode=Windowed\nlaps=7\n");
         pid_t game = run({BIN + "/qorvane", "--nosound", "--width", "160", "--height", "120"}, home + ".out", home);
         ASSERT_GT(game, 0);
-        ASSERT_TRUE(wait_for(home + "/log.txt", "GL_EXTENSIONS", 60)) << test_read_file(home + "/log.txt");
+        ASSERT_TRUE(wait_for(home + "/log.txt", "GL_EXTENSIONS")) << test_read_file(home + "/log.txt");
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // into the frame loop
         kill(game, number);
-        EXPECT_EQ(finish(game, 60), 0) << number << "\n" << test_read_file(home + ".out.err");
+        EXPECT_EQ(finish(game, TEST_HANG_GUARD_S), 0) << number << "\n" << test_read_file(home + ".out.err");
         std::string saved = test_read_file(config);
         EXPECT_NE(saved.find("laps=7.000000\n"), std::string::npos) << saved;
         EXPECT_NE(saved.find("video_mode=Windowed\n"), std::string::npos) << saved;
@@ -35,18 +35,18 @@ TEST(quit_signal, qv_server_says_who_was_connected_and_stops_cleanly)
 {
     test_use_game_data();
     std::string server_out = test_path("server.txt"), rider_out = test_path("ann.txt");
-    pid_t server = run({BIN + "/qv-server", "--port", "0", "--track", "testfield", "--laps", "5", "--seconds", "100"},
+    pid_t server = run({BIN + "/qv-server", "--port", "0", "--track", "testfield", "--laps", "5", "--seconds", "900"},
                        server_out, test_path("server"));
     ASSERT_GT(server, 0);
-    ASSERT_TRUE(wait_for(server_out, "on UDP port", 10)) << test_read_file(server_out);
+    ASSERT_TRUE(wait_for(server_out, "on UDP port")) << test_read_file(server_out);
     int port = port_in(test_read_file(server_out));
     pid_t rider = run({BIN + "/qv-ride", "--connect", "127.0.0.1:" + std::to_string(port), "--name", "Ann",
-                       "--driver", "gates", "--pace", "0.5", "--seconds", "60"},
+                       "--driver", "gates", "--pace", "0.5", "--seconds", "900"},
                       rider_out, test_path("ann"));
     ASSERT_GT(rider, 0);
-    EXPECT_TRUE(wait_for(rider_out, "racing race", 30)) << test_read_file(rider_out);
+    EXPECT_TRUE(wait_for(rider_out, "racing race")) << test_read_file(rider_out);
     kill(server, SIGTERM);
-    EXPECT_EQ(finish(server, 10), 0);
+    EXPECT_EQ(finish(server, TEST_HANG_GUARD_S), 0);
     std::string log = test_read_file(server_out);
     EXPECT_NE(log.find("Signal 15: shutting down"), std::string::npos) << log;
     EXPECT_NE(log.find("Connected at shutdown: Ann"), std::string::npos) << log;
@@ -62,9 +62,11 @@ TEST(quit_signal, qv_ride_stops_the_race_and_keeps_the_learned_lines)
                       "--pace", "0.5", "--seconds", "36000"},  // about a minute at full speed
                      out, home);
     ASSERT_GT(ride, 0);
-    std::this_thread::sleep_for(std::chrono::seconds(3));  // into the race
+    // Into the race, with lines learned: by the ride's own time on the processor, which a busy
+    // machine does not shorten as it does the ride's share of the real seconds.
+    EXPECT_TRUE(test_wait_until([&] { return cpu_seconds(ride) >= 3.0; }, 50));
     kill(ride, SIGTERM);
-    EXPECT_EQ(finish(ride, 30), 0) << test_read_file(out + ".err");
+    EXPECT_EQ(finish(ride, TEST_HANG_GUARD_S), 0) << test_read_file(out + ".err");
     std::string err = test_read_file(out + ".err");
     EXPECT_NE(err.find("qv-ride: stopped by signal 15 before the race was over"), std::string::npos) << err;
     EXPECT_NE(test_read_file(out).find("slot kind laps lap_times"), std::string::npos);

@@ -28,7 +28,7 @@ TEST(ride_password, qv_ride_joins_a_password_server_with_the_password_as_the_gam
                        server_out, test_path("server"));
     unsetenv("QV_SERVER_PASSWORD");
     ASSERT_GT(server, 0);
-    ASSERT_TRUE(wait_for(server_out, "on UDP port", 30)) << test_read_file(server_out);
+    ASSERT_TRUE(wait_for(server_out, "on UDP port")) << test_read_file(server_out);
     std::string host = "127.0.0.1:" + std::to_string(port_in(test_read_file(server_out)));
     struct joiner {
         const char *name;
@@ -52,13 +52,13 @@ TEST(ride_password, qv_ride_joins_a_password_server_with_the_password_as_the_gam
         pid_t ride = run(args, out, test_path(j.name));
         unsetenv("QV_PASSWORD");
         ASSERT_GT(ride, 0);
-        EXPECT_TRUE(wait_for(out, j.shows, 60)) << test_read_file(out) << test_read_file(out + ".err");
+        EXPECT_TRUE(wait_for(out, j.shows)) << test_read_file(out) << test_read_file(out + ".err");
         EXPECT_EQ(command_line_of(ride).find("sesame"), std::string::npos);
         kill(ride, SIGTERM);
-        finish(ride, 30);
+        finish(ride, TEST_HANG_GUARD_S);
     }
     kill(server, SIGTERM);
-    EXPECT_EQ(finish(server, 30), 0);
+    EXPECT_EQ(finish(server, TEST_HANG_GUARD_S), 0);
     std::string log = test_read_file(server_out);
     EXPECT_EQ(log.find("sesame"), std::string::npos) << log;
     for (const char *name : {"Opt", "Env", "Both"})

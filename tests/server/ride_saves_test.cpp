@@ -23,7 +23,7 @@ TEST(ride_saves, a_race_whose_results_cannot_be_saved_says_so)
                           "--pace", "0.5", "--seconds", "300"},
                          out, home);
         ASSERT_GT(ride, 0);
-        EXPECT_EQ(finish(ride, 120), 0) << c.name;
+        EXPECT_EQ(finish(ride, TEST_HANG_GUARD_S), 0) << c.name;
         std::string err = test_read_file(out + ".err"), log = test_read_file(home + "/log.txt");
         const std::string said = std::string("Can't save 'results.txt': ") + c.reason;
         EXPECT_NE(err.find("qv-ride: race over; the results could not be saved"), std::string::npos) << err;

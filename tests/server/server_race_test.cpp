@@ -50,33 +50,33 @@ void race_two_clients(const std::vector<std::string> &extra)
     std::string bin = QV_TEST_DATA_DIR;
     std::string server_out = test_path("server.txt");
     pid_t server = run({bin + "/qv-server", "--port", "0", "--track", "testfield", "--laps", "1", "--start-delay",
-                        "3", "--seconds", "100"},
+                        "3", "--seconds", "900"},
                        server_out, test_path("server"));
     ASSERT_GT(server, 0);
+    // The programs run on real time: a busy machine may make the race take longer, but only
+    // a hang may end it before its end (each rider stops by itself once it has raced).
     int port = -1;
-    for (int i = 0; i < 100 && port < 0; i++) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        port = number_after(test_read_file(server_out), "on UDP port");
-    }
+    test_wait_until([&] { return (port = number_after(test_read_file(server_out), "on UDP port")) > 0; }, 50);
     ASSERT_GT(port, 0) << test_read_file(server_out);
     std::vector<rider_run> riders = {{"Ann", "", "", -1, -1, -1, -1}, {"Ben", "", "", -1, -1, -1, -1}};
     for (rider_run &r : riders) {
         std::vector<std::string> args = {bin + "/qv-ride", "--connect", "127.0.0.1:" + std::to_string(port),
                                          "--name", r.name, "--chat", "hello from " + r.name, "--restart",
-                                         "--driver", "gates", "--pace", "0.9", "--lanes", "4", "--seconds", "85"};
+                                         "--driver", "gates", "--pace", "0.9", "--lanes", "4", "--seconds",
+                                         std::to_string(TEST_HANG_GUARD_S)};
         args.insert(args.end(), extra.begin(), extra.end());
         r.pid = run(args, test_path((r.name + ".txt").c_str()), test_path(r.name.c_str()));
         ASSERT_GT(r.pid, 0);
     }
     for (rider_run &r : riders) {
-        r.code = finish(r.pid, 95);
+        r.code = finish(r.pid, TEST_HANG_GUARD_S + 60);
         r.out = test_read_file(test_path((r.name + ".txt").c_str()));
         r.err = test_read_file(test_path((r.name + ".txt.err").c_str()));
         r.slot = number_after(r.out, "racing race \\d+ slot");
         r.race = number_after(r.out, "racing race");
     }
     kill(server, SIGTERM);
-    finish(server, 5);
+    finish(server, TEST_HANG_GUARD_S);
     std::string log = test_read_file(server_out);
     for (size_t i = 0; i < riders.size(); i++) {
         const rider_run &r = riders[i], &o = riders[1 - i];

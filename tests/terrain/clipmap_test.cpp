@@ -244,6 +244,11 @@ TEST(clipmap, an_incomplete_frame_buffer_is_reported_and_the_tile_kept)
 TEST(clipmap, without_frame_buffers_the_tile_is_copied_from_the_back_buffer)
 {
     NEED_GL_WINDOW();
+    // The window's frame-buffer support comes back for the next test, however this one ends.
+    struct fbo_kept {
+        int had = gl_has_framebuffer_object;
+        ~fbo_kept() { gl_has_framebuffer_object = had; }
+    } keep;
     gl_has_framebuffer_object = 0;
     ground_texture_size = 64;  // the test window's size
     terrain *t = ground_field(7);

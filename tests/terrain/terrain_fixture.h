@@ -17,6 +17,9 @@ inline terrain *fixture_terrain(int n, float cell, const std::function<float(int
                       (void *)t->shadows})
         free(old);
     t->shading = t->shadows = nullptr;
+    // As a load starts them: an earlier test's frame buffer and changed tiles are not this one's.
+    t->framebuffer = 0;
+    memset(t->clipmap_dirty_stamp, 0, sizeof t->clipmap_dirty_stamp);
     int tiles = 1 << n;
     t->level_count = n;
     t->side = 2 * tiles + 1;
