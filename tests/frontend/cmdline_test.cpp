@@ -390,7 +390,7 @@ TEST(startup, without_a_display_it_says_so_and_ends_with_1)
     EXPECT_EQ(err.find("Can't open the window"), std::string::npos) << err;
     EXPECT_EQ(err.find("using the desktop mode"), std::string::npos) << err;
     EXPECT_EQ(game_window, nullptr);
-    EXPECT_NE(test_read_file(test_path("log.txt")).find("No display"), std::string::npos);
+    EXPECT_NE(test_log_text().find("No display"), std::string::npos);
 }
 
 TEST(startup, data_without_tracks_ends_with_1)
