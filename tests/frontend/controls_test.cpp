@@ -41,7 +41,11 @@ struct controls : ::testing::Test {
         vorn_input_add_device(w, d);
         controls_copy_table(rows);
     }
-    void TearDown() override { bare_window_free(w); }
+    void TearDown() override
+    {
+        controls_release();  // the axes belong to the window's devices, freed with it
+        bare_window_free(w);
+    }
     uint32_t key(const char *name)
     {
         uint32_t code = 0;
