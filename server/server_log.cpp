@@ -32,14 +32,19 @@ static void write_line(const char *text)
     vorn_log("%s", text);
 }
 
-void server_log(const char *format, ...)
+static void write_formatted(const char *format, va_list args)
 {
     char text[2048];
+    vsnprintf(text, sizeof text, format, args);
+    write_line(text);
+}
+
+void server_log(const char *format, ...)
+{
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
+    write_formatted(format, args);
     va_end(args);
-    write_line(text);
 }
 
 void server_log_bounded(int kind, const char *format, ...)
@@ -50,12 +55,10 @@ void server_log_bounded(int kind, const char *format, ...)
         return;
     }
     b->spent += 1.0;
-    char text[2048];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
+    write_formatted(format, args);
     va_end(args);
-    write_line(text);
 }
 
 void server_log_bound_reset(void)
