@@ -2,6 +2,7 @@
 #include "terrain/ground_program.h"
 #include "gfx/gl_ext.h"
 #include "gfx/shader.h"
+#include "platform/vorn_window.h"
 
 // The unfogged stages: the texture coordinates and the colours named handed on; the colour
 // an expression of the texture and those.
@@ -81,7 +82,8 @@ static const char *const DUST_FRAGMENT =
 
 enum { GROUND_PLAIN, GROUND_FOG, SKY, TINTED, TINTED_FOG, DUST, PROGRAM_COUNT };
 static GLhandleARB programs[PROGRAM_COUNT], vertex_objects[PROGRAM_COUNT], fragment_objects[PROGRAM_COUNT];
-static int build_state;  // 0 not tried, 1 built, -1 failed: fixed function for the run
+static int build_state;    // 0 not tried, 1 built, -1 failed: fixed function for the context
+static int build_context;  // vorn_gl_context_serial of the context they were built in
 
 static int ground_programs_build(void)
 {
@@ -106,8 +108,13 @@ static int ground_programs_ready(void)
 {
     if (!gl_has_fragment_shader || !gl_has_vertex_shader)
         return 0;
-    if (!build_state)
+    // A closed context took the programs with it; their names mean nothing in this one.
+    if (build_context != vorn_gl_context_serial)
+        build_state = 0;
+    if (!build_state) {
         build_state = ground_programs_build() ? 1 : -1;
+        build_context = vorn_gl_context_serial;
+    }
     return build_state > 0;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include "gfx/gl_ext.h"
 #include "platform/vorn_window.h"
+#include <SDL.h>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -20,13 +21,24 @@ inline int display_present(void)
 
 // A 64 x 64 window with its context and extensions, opened at the first call and kept for the
 // process: the texture cache keeps its ids from one test to the next. Null when it cannot open.
+// A game started and stopped since left no context current: this one is made current again,
+// with its own extensions.
 inline window *shared_gl_window(void)
 {
     static window *w;
+    static SDL_Window *handle;
+    static SDL_GLContext context;
     if (!w && display_present()) {
         w = vorn_gl_open("Qorvane", 64, 64, 24, 0, 16, 0, 0);
-        if (w)
+        if (w) {
+            handle = SDL_GL_GetCurrentWindow();
+            context = SDL_GL_GetCurrentContext();
             gl_extensions_init();
+        }
+    } else if (w && SDL_GL_GetCurrentContext() != context) {
+        if (SDL_GL_MakeCurrent(handle, context) != 0)
+            return nullptr;
+        gl_extensions_init();
     }
     return w;
 }
