@@ -41,7 +41,12 @@ struct controls : ::testing::Test {
         vorn_input_add_device(w, d);
         controls_copy_table(rows);
     }
-    void TearDown() override { bare_window_free(w); }
+    void TearDown() override
+    {
+        // The bindings' axes go before the window whose devices they read.
+        controls_release();
+        bare_window_free(w);
+    }
     uint32_t key(const char *name)
     {
         uint32_t code = 0;
