@@ -261,6 +261,7 @@ void game_stop(void)
     demo_play_close();
     demo_record_stop();
     track_unload();
+    current_track = nullptr;  // no track is loaded now: a later race loads its own again
     physics_world_close();  // the contact group with it
     for (growable_array &scratch : object_grid_scratch)
         growable_array_free(&scratch);

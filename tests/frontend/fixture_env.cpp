@@ -13,6 +13,7 @@
 #include "gfx/model_draw.h"
 #include "gfx/view_state.h"
 #include "race/race.h"
+#include "race/race_reset.h"
 #include "terrain/terrain.h"
 #include "track/racing_lines.h"
 #include "track/roost.h"
@@ -25,7 +26,8 @@ static terrain *const game_terrain = track_terrain;  // before any test points i
 static void terrain_put_back(void) { track_terrain = game_terrain; }
 
 // A start binds the menus' keys to its window's codes and lists the display's modes, and the
-// command line sets the run's options; a later test finds them as a new process does.
+// command line sets the run's options and the track of the next race; a later test finds them
+// as a new process does.
 struct start_value {
     void *at;
     size_t size;
@@ -39,7 +41,7 @@ static const start_value START_VALUES[] = {
     START_VALUE(max_detail_distance), START_VALUE(net_fake_lag),         START_VALUE(net_fake_loss),
     START_VALUE(roost_erosion),       START_VALUE(roost_frequency),      START_VALUE(rotate_lineup),
     START_VALUE(terrain_detail),      START_VALUE(draw_render_stats),    START_VALUE(ai_practice),
-    START_VALUE(learn_lines),         START_VALUE(no_vertex_arrays),
+    START_VALUE(learn_lines),         START_VALUE(no_vertex_arrays),     START_VALUE(race_chosen_track),
 };
 static std::vector<std::vector<unsigned char>> start_bytes;
 

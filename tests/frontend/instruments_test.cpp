@@ -133,6 +133,9 @@ TEST(start_text, a_series_race_shows_the_event_name_alone)
     event.name = "Round 3";
     s.event_count = 1;
     s.events = &event;
+    // The game's list comes back after: a later start frees it, and the menus draw its titles.
+    series *kept_list = series_list;
+    int kept_count = series_count, kept_event = series_event_active;
     series_list = &s;
     series_count = 1;
     series_active = 0;
@@ -143,6 +146,9 @@ TEST(start_text, a_series_race_shows_the_event_name_alone)
     ASSERT_EQ(hud_start_lines(lines), 1);
     EXPECT_STREQ(lines[0], "Round 3");
     series_active = -1;
+    series_list = kept_list;
+    series_count = kept_count;
+    series_event_active = kept_event;
 }
 
 // ---- drawing, read back through a frustum zoomed onto one region of the view
