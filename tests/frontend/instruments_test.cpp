@@ -188,10 +188,11 @@ static bike *rider_at(int slot, const std::vector<double> &crossings, float x, f
 }
 
 struct instruments_window : ::testing::Test {
+    // The world with its contact group, as a race has it, and gone with the test.
+    void TearDown() override { physics_world_close(); }
     void prepare()
     {
-        dInitODE();
-        physics_world = dWorldCreate();
+        physics_world_open();
         fixture_four_gate_lap();
         race_tick = 10 * 128;  // past the start text
         view_half_width = view_half_height = 1.0f;
