@@ -8,12 +8,16 @@
 #include "core/game_state.h"
 #include "frontend/cmdline.h"
 #include "frontend/menus_race.h"
+#include "frontend/particle_fog.h"
+#include "frontend/particle_layer.h"
 #include "frontend/settings.h"
 #include "gfx/menu_items.h"
 #include "gfx/model_draw.h"
+#include "gfx/shader.h"
 #include "gfx/view_state.h"
 #include "race/race.h"
 #include "race/race_reset.h"
+#include "terrain/ground_program.h"
 #include "terrain/terrain.h"
 #include "track/racing_lines.h"
 #include "track/roost.h"
@@ -61,6 +65,19 @@ static void start_state_put_back(void)
         cfg_video_mode.current = 0;
 }
 
+// GL names held by the modules belong to the context that made them: a test's own window, or
+// the next start's, makes its own.
+static void gl_names_forget(void)
+{
+    for (int i = 0; i < SHADER_COUNT; i++)
+        shader_programs[i] = shader_vertex_objects[i] = shader_fragment_objects[i] = 0;
+    shader_current = 0;
+    envmat_location[0] = envmat_location[1] = -1;
+    ground_program_forget();
+    particle_layer_forget();
+    particle_fog_forget();
+}
+
 static const int kept = settings_keeper_install() + test_env_hooks(nullptr, fixture_race_undo) +
                         test_env_hooks(nullptr, terrain_put_back) + test_env_hooks(nullptr, caches_empty) +
-                        test_env_hooks(start_state_keep, start_state_put_back);
+                        test_env_hooks(start_state_keep, start_state_put_back) + test_env_hooks(nullptr, gl_names_forget);
