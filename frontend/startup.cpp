@@ -33,6 +33,7 @@
 #include "gfx/menu_items.h"
 #include "gfx/shader.h"
 #include "gfx/texture.h"
+#include "terrain/ground_program.h"
 #include "platform/vorn_audio.h"
 #include "platform/vorn_clock.h"
 #include "platform/vorn_input.h"
@@ -166,6 +167,7 @@ static void graphics_prepare(void)
     gl_extensions_init();
     particle_layer_forget();
     particle_fog_forget();
+    ground_program_forget();
     vorn_log("GL_VENDOR: %s\n", gl_vendor);
     vorn_log("GL_RENDERER: %s\n", gl_renderer);
     vorn_log("GL_VERSION: %s\n", gl_version);
@@ -259,6 +261,7 @@ void game_stop(void)
     demo_play_close();
     demo_record_stop();
     track_unload();
+    current_track = nullptr;  // no track is loaded now: a later race loads its own again
     physics_world_close();  // the contact group with it
     for (growable_array &scratch : object_grid_scratch)
         growable_array_free(&scratch);

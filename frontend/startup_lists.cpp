@@ -36,11 +36,11 @@ int shaders_available = 0;
 stream *audio_capture_file = nullptr;
 
 // The lists live for the run. A second start (the tests start the game more than once) frees
-// what the first made, unless other lists were put in their place since.
-static void free_if_ours(const void *current, void **made)
+// what the first made, also when other lists were put in its place since (nothing else
+// points into it then).
+static void made_free(void **made)
 {
-    if (*made && current == *made)
-        free(*made);
+    free(*made);
     *made = nullptr;
 }
 
@@ -48,7 +48,7 @@ static void *made_modes, *made_track_ids, *made_track_names, *made_demo_paths, *
 
 void video_modes_build(void)
 {
-    free_if_ours(cfg_video_mode.names, &made_modes);
+    made_free(&made_modes);
     const display_mode *modes = vorn_display_list_modes();
     int listed = 0, bits = modes && modes[0].width ? modes[0].bits : 0;
     for (int i = 0; modes && modes[i].width; i++)
@@ -123,8 +123,8 @@ int tracks_discover(void)
             ids.push_back(id);
     }
     int n = (int)ids.size();
-    free_if_ours(track_ids, &made_track_ids);
-    free_if_ours(track_names, &made_track_names);
+    made_free(&made_track_ids);
+    made_free(&made_track_names);
     track_ids = (const char **)mem_alloc((n + 1) * sizeof(const char *));
     track_names = (const char **)mem_alloc((n + 1) * sizeof(const char *));
     made_track_ids = track_ids;
@@ -188,8 +188,8 @@ void demos_discover(void)
             vorn_log("%s -> %s\n", paths.back(), names.back());
     }
     demo_count = (int)paths.size();
-    free_if_ours(demo_paths, &made_demo_paths);
-    free_if_ours(demo_names, &made_demo_names);
+    made_free(&made_demo_paths);
+    made_free(&made_demo_names);
     demo_paths = (const char **)mem_alloc((demo_count + 1) * sizeof(const char *));
     demo_names = (const char **)mem_alloc((demo_count + 1) * sizeof(const char *));
     made_demo_paths = demo_paths;

@@ -4,7 +4,8 @@
 #include "platform/vorn_window_record.h"
 #include <SDL.h>
 
-static display_mode *mode_list;  // built once, kept for the process
+static display_mode *mode_list;  // built once the video is up, kept for the process
+static int mode_list_read;       // 1: read from a running video driver, not the empty stand-in
 static int desktop_known;
 static display_mode desktop_mode;
 
@@ -65,10 +66,14 @@ display_mode *vorn_display_build_list(const display_mode_found *desktop, const d
 
 const display_mode *vorn_display_list_modes(void)
 {
-    if (mode_list)
+    if (mode_list && mode_list_read)
         return mode_list;
+    // A list made while no display could be reached is read again once one can.
+    free(mode_list);
+    mode_list = nullptr;
     int count = 0;
-    if (vorn_video_start())
+    mode_list_read = vorn_video_start();
+    if (mode_list_read)
         count = SDL_GetNumDisplayModes(0);
     if (count < 0)
         count = 0;

@@ -133,6 +133,9 @@ TEST(start_text, a_series_race_shows_the_event_name_alone)
     event.name = "Round 3";
     s.event_count = 1;
     s.events = &event;
+    // The game's list comes back after: a later start frees it, and the menus draw its titles.
+    series *kept_list = series_list;
+    int kept_count = series_count, kept_event = series_event_active;
     series_list = &s;
     series_count = 1;
     series_active = 0;
@@ -143,6 +146,9 @@ TEST(start_text, a_series_race_shows_the_event_name_alone)
     ASSERT_EQ(hud_start_lines(lines), 1);
     EXPECT_STREQ(lines[0], "Round 3");
     series_active = -1;
+    series_list = kept_list;
+    series_count = kept_count;
+    series_event_active = kept_event;
 }
 
 // ---- drawing, read back through a frustum zoomed onto one region of the view
@@ -182,10 +188,11 @@ static bike *rider_at(int slot, const std::vector<double> &crossings, float x, f
 }
 
 struct instruments_window : ::testing::Test {
+    // The world with its contact group, as a race has it, and gone with the test.
+    void TearDown() override { physics_world_close(); }
     void prepare()
     {
-        dInitODE();
-        physics_world = dWorldCreate();
+        physics_world_open();
         fixture_four_gate_lap();
         race_tick = 10 * 128;  // past the start text
         view_half_width = view_half_height = 1.0f;

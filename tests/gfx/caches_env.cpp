@@ -1,22 +1,6 @@
 // tests/gfx/caches_env.cpp: the texture and model caches emptied after each test, so the next
 // one finds them as a new process would.
-#include "gfx/model.h"
-#include "gfx/texture.h"
+#include "tests/gfx/caches_empty.h"
 #include "tests/test_env.h"
-
-static void caches_empty(void)
-{
-    // Generation 0 is kept by a purge: every entry is made older than the current one first.
-    for (int i = 0; texture_cache_ready && i < texture_cache.count; i++)
-        (*(texture_entry **)growable_array_at(&texture_cache, i))->generation = 1;
-    texture_generation = 2;
-    texture_purge();
-    texture_generation = 0;
-    for (int i = 0; model_cache_ready && i < model_cache.count; i++)
-        (*(model **)growable_array_at(&model_cache, i))->generation = 1;
-    model_generation = 2;
-    model_purge();
-    model_generation = 0;
-}
 
 static const int emptied = test_env_hooks(nullptr, caches_empty);
