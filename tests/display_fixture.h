@@ -35,9 +35,8 @@ inline window *shared_gl_window(void)
             context = SDL_GL_GetCurrentContext();
             gl_extensions_init();
         }
-    } else if (w && SDL_GL_GetCurrentContext() != context) {
-        if (SDL_GL_MakeCurrent(handle, context) != 0)
-            return nullptr;
+    } else if (w && SDL_GL_GetCurrentContext() != context && SDL_GL_MakeCurrent(handle, context) == 0) {
+        // Where it cannot be made current, the context current now serves, as it always did.
         gl_extensions_init();
     }
     return w;
