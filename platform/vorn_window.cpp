@@ -10,11 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 static const char *USER_DATA_KEY = "vorn_window";
-static const int MAX_WINDOWS = 8;
 
-static window *open_windows[MAX_WINDOWS];
+// Every open window, however many: one left out would get no events, and its events another's.
+static std::vector<window *> open_windows;
 static int options_read;
 static int option_threaded;
 static int no_display;
@@ -58,26 +59,14 @@ int vorn_video_start(void)
     return 1;
 }
 
-static void windows_add(window *w)
-{
-    for (int i = 0; i < MAX_WINDOWS; i++)
-        if (!open_windows[i]) {
-            open_windows[i] = w;
-            return;
-        }
-}
+static void windows_add(window *w) { open_windows.push_back(w); }
 
-static void windows_remove(window *w)
-{
-    for (int i = 0; i < MAX_WINDOWS; i++)
-        if (open_windows[i] == w)
-            open_windows[i] = nullptr;
-}
+static void windows_remove(window *w) { std::erase(open_windows, w); }
 
 int vorn_window_is_open(const window *w)
 {
-    for (int i = 0; i < MAX_WINDOWS; i++)
-        if (w && open_windows[i] == w)
+    for (window *open : open_windows)
+        if (w && open == w)
             return 1;
     return 0;
 }
@@ -85,9 +74,8 @@ int vorn_window_is_open(const window *w)
 window *vorn_window_find(uint32_t sdl_window_id)
 {
     window *first = nullptr;
-    for (int i = 0; i < MAX_WINDOWS; i++) {
-        window *w = open_windows[i];
-        if (!w || !w->handle)
+    for (window *w : open_windows) {
+        if (!w->handle)
             continue;
         if (SDL_GetWindowID(w->handle) == sdl_window_id)
             return w;

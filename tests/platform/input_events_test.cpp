@@ -131,6 +131,26 @@ TEST_F(vorn_window_events, keys_carry_scan_codes_and_the_characters_sdl_leaves_o
     }
 }
 
+// However many windows are open (a process of tests keeps many), each gets its own keys.
+TEST_F(vorn_window_events, keys_reach_their_own_window_among_many)
+{
+    std::vector<window *> others;
+    for (int i = 0; i < 10; i++) {
+        others.push_back(vorn_gl_open("Qorvane", 32, 32, 24, 0, 16, 0, 0));
+        ASSERT_NE(others.back(), nullptr);
+    }
+    window *last = others.back();
+    sdl_key_event(last, SDL_SCANCODE_N, 1);
+    sdl_key_event(w, SDL_SCANCODE_M, 1);
+    std::vector<taken> got_last = take_all(last), got_first = take_all(w);
+    ASSERT_EQ(got_last.size(), 1u);
+    EXPECT_EQ(got_last[0].code, 0x1031u);
+    ASSERT_EQ(got_first.size(), 1u);
+    EXPECT_EQ(got_first[0].code, 0x1032u);
+    for (window *o : others)
+        vorn_gl_close(o);
+}
+
 TEST_F(vorn_window_events, alt_and_f10_are_system_keys_and_give_nothing)
 {
     key(SDL_SCANCODE_LALT, 1);

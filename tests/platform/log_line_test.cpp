@@ -36,12 +36,10 @@ TEST(vorn_log, a_cut_line_still_ends_its_line)
 
 TEST(vorn_log, the_entry_after_a_cut_line_starts_its_own_line)
 {
-    std::string path = test_path("log.txt");
     vorn_log("GL_EXTENSIONS: %s\n", std::string(10000, 'x').c_str());
     vorn_log("next entry\n");
-    std::string text = test_read_file(path);
-    if (text.find("] next entry\n") == std::string::npos)
-        GTEST_SKIP() << "the process's log went elsewhere before this test";
+    std::string text = test_log_text();
+    ASSERT_NE(text.find("] next entry\n"), std::string::npos) << text.substr(0, 200);
     size_t cut = text.find("GL_EXTENSIONS: ");
     ASSERT_NE(cut, std::string::npos);
     size_t end = text.find('\n', cut);

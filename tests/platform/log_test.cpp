@@ -122,6 +122,7 @@ TEST(vorn_log, a_link_planted_as_the_named_log_is_replaced_not_followed)
 
 TEST(vorn_log, a_fifo_planted_as_the_named_log_is_replaced_not_waited_on)
 {
+    TEST_IN_OWN_PROCESS();
     unsetenv("VORN_LOGFILE");
     std::string path = test_path("fifo/lastlog.txt");
     std::filesystem::create_directories(test_path("fifo"));
@@ -138,6 +139,7 @@ TEST(vorn_log, a_fifo_planted_as_the_named_log_is_replaced_not_waited_on)
 // line of its own, where a reader of the log looks for it.
 TEST(vorn_log, a_message_cut_to_the_buffer_keeps_its_line_end)
 {
+    TEST_IN_OWN_PROCESS();  // the log opens once a process
     std::string path = test_path("long.txt");
     setenv("VORN_LOGFILE", path.c_str(), 1);
     vorn_log("GL_EXTENSIONS: %s\n", std::string(9000, 'x').c_str());
