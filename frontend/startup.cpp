@@ -33,7 +33,6 @@
 #include "gfx/menu_items.h"
 #include "gfx/shader.h"
 #include "gfx/texture.h"
-#include "terrain/ground_program.h"
 #include "platform/vorn_audio.h"
 #include "platform/vorn_clock.h"
 #include "platform/vorn_input.h"
@@ -167,7 +166,6 @@ static void graphics_prepare(void)
     gl_extensions_init();
     particle_layer_forget();
     particle_fog_forget();
-    ground_program_forget();
     vorn_log("GL_VENDOR: %s\n", gl_vendor);
     vorn_log("GL_RENDERER: %s\n", gl_renderer);
     vorn_log("GL_VERSION: %s\n", gl_version);

@@ -118,13 +118,6 @@ static int ground_programs_ready(void)
     return build_state > 0;
 }
 
-void ground_program_forget(void)
-{
-    for (int i = 0; i < PROGRAM_COUNT; i++)
-        programs[i] = vertex_objects[i] = fragment_objects[i] = 0;
-    build_state = 0;
-}
-
 static void ground_program_use(int index)
 {
     p_glUseProgramObjectARB(programs[index]);

@@ -16,7 +16,5 @@ int ground_program_begin_tinted(void);
 // Selects the dust's program: its texture times the current colour plus the secondary colour,
 // what GL's colour sum gives, unfogged; 0 as ground_program_begin_sky.
 int ground_program_begin_dust(void);
-// A new GL context has none of the programs: they are built again on first use.
-void ground_program_forget(void);
 // Back to the program the shader module had selected.
 void ground_program_end(void);

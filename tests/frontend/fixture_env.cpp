@@ -17,7 +17,6 @@
 #include "gfx/view_state.h"
 #include "race/race.h"
 #include "race/race_reset.h"
-#include "terrain/ground_program.h"
 #include "terrain/terrain.h"
 #include "track/racing_lines.h"
 #include "track/roost.h"
@@ -73,7 +72,6 @@ static void gl_names_forget(void)
         shader_programs[i] = shader_vertex_objects[i] = shader_fragment_objects[i] = 0;
     shader_current = 0;
     envmat_location[0] = envmat_location[1] = -1;
-    ground_program_forget();
     particle_layer_forget();
     particle_fog_forget();
 }
