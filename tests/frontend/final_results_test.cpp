@@ -2,6 +2,7 @@
 // until the next race: a player who sat out a race of computer riders and rides across the
 // finish after the 60 s rule ended it stays "DNF" on screen, in results.txt and in the replay.
 #include "../race/race_world.h"
+#include "tests/frontend/demo_fixture.h"
 #include "frontend/overlay_text.h"
 #include "bike/bike_build.h"
 #include "core/search_path.h"
@@ -92,6 +93,8 @@ TEST_F(final_results, a_rider_who_did_not_finish_stays_so_on_screen_in_the_file_
 
     // The replay of that race ends with the same table, and the player's rider, moved over
     // the finish there, changes nothing either.
+    const std::string demo = std::string(search_path_user_folder()) + "demos/default.qvdemo";
+    test_write_file(demo, demo_with_roster_lines(test_read_file(demo), 4, 0));
     ASSERT_NE(race_reset(lineup_of({}), 1, 0, 0, 1, 2), 0);
     ASSERT_NE(demo_play_file, nullptr);
     while (!results_final && race_tick < race_start_tick + 200 * 128)
