@@ -144,7 +144,8 @@ void net_handle_ack(const uint8_t *packet, int length)
 
 void net_apply_gate_events(const uint8_t *payload, int length)
 {
-    if (length < 8 || net_get_u32(payload) != net_race_id)
+    // After the final results a late crossing changes nothing of them.
+    if (length < 8 || net_get_u32(payload) != net_race_id || results_final)
         return;
     uint32_t count = net_get_u32(payload + 4);
     uint32_t present = (uint32_t)(length - 8) / 12;

@@ -71,7 +71,9 @@ static void check_finish(bike *b)
 
 void rider_progress_tick(bike *b)
 {
-    if (timing_gate_count <= 0 || b->finished)
+    // Final results are final: a rider who did not finish (stuck, or the player who sat the
+    // race out) and rides on after them takes no more gates until the next race.
+    if (timing_gate_count <= 0 || b->finished || results_final)
         return;
     if (b->personality == 0 && race_tick_mod(32) == 0)
         race_up.line_sample(b);

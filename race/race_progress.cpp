@@ -182,11 +182,18 @@ static standings_entry entry_of(int slot, const bike *b)
     return e;
 }
 
+// A client that only watches has a bike of its own, parked off the course: no rider of the
+// race, and in no other client's table.
+static int in_race(int slot)
+{
+    return bike_slots[slot] && !(race_online() && slot == race_local_slot() && !race_has_start_position());
+}
+
 static int build_running_order(standings_entry *out)
 {
     int n = 0;
     for (int slot = 0; slot < MAX_RIDERS; slot++)
-        if (bike_slots[slot])
+        if (in_race(slot))
             out[n++] = entry_of(slot, bike_slots[slot]);
     return n;
 }
@@ -278,15 +285,6 @@ int race_best_lap(const bike *b, int *ticks)
     return k;
 }
 
-// Online, a rider whose states stopped arriving a second ago has left the race.
-static int rider_gone(int slot)
-{
-    if (!race_online() || slot == race_local_slot())
-        return 0;
-    int newest = rider_history_newest_tick(slot);
-    return newest < 0 || race_tick - newest >= 128;
-}
-
 // A replay alone is no race: its results would overwrite those of the last race ridden.
 static int race_was_ridden(void)
 {
@@ -298,8 +296,8 @@ static int race_was_ridden(void)
     return 0;
 }
 
-// Practice (no computer riders) waits for its riders whatever they do, and online the
-// server's race decides. A replay ends as its race did: by the riders the demo names.
+// Practice (no computer riders) waits for its riders whatever they do; online the judged end
+// decides (race_end_online). A replay ends as its race did: by the riders the demo names.
 static int stall_rule_applies(void)
 {
     if (race_online())
@@ -312,13 +310,16 @@ static int stall_rule_applies(void)
     return 0;
 }
 
-// No crossing for RACE_STALLED_TICKS, counted from the drop before the first.
-static int rider_stalled(const bike *b)
+// No crossing for RACE_STALLED_TICKS up to the tick, of the first made crossings, counted
+// from the drop before the first.
+static int stalled_at(const bike *b, int made, int tick)
 {
-    int newest = b->gate_count > 0 ? bike_gate_tick(b, b->gate_count - 1) : -1;
+    int newest = made > 0 ? bike_gate_tick(b, made - 1) : -1;
     int since = newest > race_start_tick ? newest : race_start_tick;
-    return race_tick - since >= RACE_STALLED_TICKS;
+    return tick - since >= RACE_STALLED_TICKS;
 }
+
+static int rider_stalled(const bike *b) { return stalled_at(b, b->gate_count, race_tick); }
 
 int final_standings_compare(const void *pa, const void *pb)
 {
@@ -331,25 +332,16 @@ int final_standings_compare(const void *pa, const void *pb)
     return standings_compare(pa, pb);
 }
 
-void race_update_standings(void)
+// The running order of now, and the race length it decides.
+static void order_riders(void)
 {
-    if (results_final)
-        return;
     standings_count = build_running_order(standings);
     heap_sort(standings, standings_count, sizeof(standings_entry), standings_compare);
     update_race_length(standings_count > 0 ? standings[0].crossings : 0);
-    int over = 1, finished = 0, stalled = 0, stall_rule = stall_rule_applies();
-    for (int i = 0; i < standings_count; i++) {
-        int slot = standings[i].slot;
-        if (bike_check_finished(bike_slots[slot]))
-            finished++;
-        else if (stall_rule && rider_stalled(bike_slots[slot]))
-            stalled++;
-        else if (!rider_gone(slot))
-            over = 0;
-    }
-    if (!over || (stalled > 0 && finished == 0))
-        return;
+}
+
+static void classify_final(void)
+{
     final_standings_count = build_running_order(final_standings);
     for (int i = 0; i < final_standings_count; i++)
         apply_cutting_penalty(&final_standings[i], bike_slots[final_standings[i].slot]);
@@ -360,9 +352,91 @@ void race_update_standings(void)
     series_record_result();
 }
 
+void race_update_standings(void)
+{
+    if (results_final)
+        return;
+    order_riders();
+    // Online a rider who has gone or stands still ends the race only through the judged end
+    // below, which every client decides alike.
+    int over = 1, finished = 0, stalled = 0, stall_rule = stall_rule_applies();
+    for (int i = 0; i < standings_count; i++) {
+        int slot = standings[i].slot;
+        if (bike_check_finished(bike_slots[slot]))
+            finished++;
+        else if (stall_rule && rider_stalled(bike_slots[slot]))
+            stalled++;
+        else
+            over = 0;
+    }
+    // A watcher's race before the riders are known has no one to classify yet.
+    if (!over || (stalled > 0 && finished == 0) || (standings_count == 0 && race_online()))
+        return;
+    classify_final();
+}
+
+// Crossings made by the tick: the list up to its last crossing at or before it.
+static int crossings_by(const bike *b, int tick)
+{
+    int n = b->gate_count;
+    while (n > 0) {
+        int t = bike_gate_tick(b, n - 1);
+        if (t != -1 && t <= tick)
+            break;
+        n--;
+    }
+    return n;
+}
+
+// Online, at the judged tick: finished by then, gone a second before it, or no crossing for
+// RACE_STALLED_TICKS up to it.
+static int rider_done_by(int slot, int judged, int *finished)
+{
+    const bike *b = bike_slots[slot];
+    int made = crossings_by(b, judged);
+    if (b->finished && made == b->gate_count) {
+        (*finished)++;
+        return 1;
+    }
+    if (slot != race_local_slot()) {
+        int newest = rider_history_newest_tick(slot);
+        if (newest < 0 || judged - newest >= RIDER_GONE_TICKS)
+            return 1;
+    }
+    return stalled_at(b, made, judged);
+}
+
+// Every client judges on what all of them share: the server's clock, the crossings it relays
+// and the riders whose states it stopped relaying. A crossing reaches the other clients a
+// round trip and a resend or two after it was made, so the race is judged as it stood
+// RACE_END_GRACE_TICKS ago, and whatever came after that tick is not counted.
+static void race_end_online(void)
+{
+    int judged = race_tick - RACE_END_GRACE_TICKS, finished = 0;
+    for (int slot = 0; slot < MAX_RIDERS; slot++)
+        if (in_race(slot) && !rider_done_by(slot, judged, &finished))
+            return;
+    if (finished == 0)
+        return;
+    for (int slot = 0; slot < MAX_RIDERS; slot++) {
+        bike *b = bike_slots[slot];
+        int made = b ? crossings_by(b, judged) : 0;
+        if (b && made < b->gate_count)
+            bike_set_gate_count(b, made);  // a crossing after the judged tick: not finished either
+    }
+    order_riders();
+    classify_final();
+}
+
 void race_end_if_only_stalled_left(void)
 {
-    if (results_final || !stall_rule_applies())
+    if (results_final)
+        return;
+    if (race_online()) {
+        race_end_online();
+        return;
+    }
+    if (!stall_rule_applies())
         return;
     int finished = 0;
     for (int slot = 0; slot < MAX_RIDERS; slot++) {

@@ -9,6 +9,10 @@ constexpr int SECTION_TIME_DEFAULT = 7680;  // 60 s when no rider gives a time
 // Offline with computer riders, once the others are done, a rider that has crossed no gate
 // for this long (stuck, lost, standing) no longer holds the race: it is classified unfinished.
 constexpr int RACE_STALLED_TICKS = 60 * 128;
+// Online: a rider whose states stopped this long before the judged tick has left the race, and
+// the end is judged on the race as it stood this long ago (see race_end_if_only_stalled_left).
+constexpr int RIDER_GONE_TICKS = 128;
+constexpr int RACE_END_GRACE_TICKS = 3 * 128;
 
 struct standings_entry {
     int slot;
@@ -38,7 +42,9 @@ int standings_gap_ticks(const standings_entry *self, const standings_entry *othe
 int race_section_time(int start, int end);
 void race_update_standings(void);
 // Every tick: ends the race once only riders who no longer hold it are left unfinished (no
-// crossing of theirs would end it otherwise).
+// crossing of theirs would end it otherwise). Online these are also the riders who left, went
+// silent or crossed no gate for RACE_STALLED_TICKS, judged at RACE_END_GRACE_TICKS ago on
+// the crossings made by then, so that every client ends with the same table.
 void race_end_if_only_stalled_left(void);
 // The final classification's order: finished riders first, then the others by crossings.
 int final_standings_compare(const void *a, const void *b);

@@ -13,6 +13,7 @@
 #include "race/race.h"
 #include "race/race_reset.h"
 #include "race/robot_roster.h"
+#include "tests/frontend/demo_fixture.h"
 #include "tests/frontend/game_keys.h"
 #include "tests/display_fixture.h"
 #include "tests/test_env.h"
@@ -22,16 +23,6 @@
 #include <string>
 
 static const int PLAYER_SLOT = 2;
-
-static std::string robot_line(const char *number)
-{
-    auto text = [](const char *t) { return std::string(t ? t : ""); };
-    for (const robot_entry &row : robot_roster)
-        if (strcmp(row.number, number) == 0)
-            return std::string(race_renamed_model(row.model)) + "|" + text(row.gear_skin) + "|" +
-                   text(row.bike_skin) + "|" + text(row.wheel_skin) + "|" + text(row.helmet_skin) + "\n";
-    return "";
-}
 
 TEST(replay_view_game, a_replay_starts_on_the_rider_the_player_rode)
 {
@@ -56,19 +47,7 @@ TEST(replay_view_game, a_replay_starts_on_the_rider_the_player_rode)
     const std::string demos = std::string(search_path_user_folder()) + "demos/";
     // The computer riders' lines as their roster rows give them: in a process that drew in
     // another window before, the skins a bike reports can be that window's.
-    std::string bytes = test_read_file(demos + "default.qvdemo"), fixed;
-    size_t at = 0;
-    for (int line = 0; line < 2 + 2 * 3; line++) {
-        size_t end = bytes.find('\n', at) + 1;
-        std::string text = bytes.substr(at, end - at);
-        int rider = (line - 2) / 2;
-        if (line >= 2 && rider != PLAYER_SLOT && (line - 2) % 2 == 0)
-            text = robot_line(bike_get_number(bike_slots[rider]));
-        fixed += text;
-        at = end;
-    }
-    fixed += bytes.substr(at);
-    test_write_file(demos + "mine.qvdemo", fixed);
+    test_write_file(demos + "mine.qvdemo", demo_with_roster_lines(test_read_file(demos + "default.qvdemo"), 3, PLAYER_SLOT));
     std::remove((demos + "default.qvdemo").c_str());
     // The player now wears the number the first computer rider wore.
     std::string worn = bike_get_number(bike_slots[0]);

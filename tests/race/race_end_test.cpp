@@ -55,7 +55,9 @@ TEST(race_end, a_rider_without_a_gate_for_a_minute_no_longer_holds_the_race)
         {"60 s after the drop without a gate", CONTROL_ROBOT, 0, 150.0, 0, 1},
         {"still riding its laps", CONTROL_ROBOT, 0, 400.0, 10, 0},
         {"practice: no computer riders", CONTROL_LOCAL, 0, 400.0, 9, 0},
-        {"online", CONTROL_EXTERNAL, 1, 400.0, 9, 0},
+        // Online the end is judged 3 s late, on what every client has heard by then.
+        {"online, 62.9 s after its last gate", CONTROL_EXTERNAL, 1, 152.9, 9, 0},
+        {"online, 63 s after its last gate", CONTROL_EXTERNAL, 1, 153.0, 9, 1},
     };
     for (auto &c : cases) {
         std::vector<double> player = fixture_even(c.player_crossings, 10, 10);
