@@ -5,6 +5,7 @@
 #include <csignal>
 #include <functional>
 #include <string>
+#include <vector>
 #include <sys/resource.h>
 
 // How long a test waits on real time (another process, the X server, the audio thread) before
@@ -48,6 +49,23 @@ int test_set_immutable(const std::string &path, int on);
 // namespace), so a file system the test mounts never reaches the machine's own mounts. 0
 // where neither is allowed (the test then cannot make its file system).
 int test_own_mount_namespace(void);
+
+// A user without root's reach over files (root reads a file of any mode): 65534, "nobody".
+constexpr int TEST_NOBODY = 65534;
+// Runs body in a child process as TEST_NOBODY, the test's folder and everything in it made
+// theirs first (but the paths in roots, which stay root's) and the folders above it passable.
+// The text body returns ("" when all held) comes back in *result, with a note when the child
+// died. 0 with the reason in *why where no such user can be had; run by a user who is not
+// root, body runs as that user, who has no root's reach either.
+int test_as_nobody(const std::function<std::string(void)> &body, std::string *result, std::string *why,
+                   const std::vector<std::string> &roots = {});
+// In such a body, where gtest's checks do not reach the parent: a failed condition adds a line.
+#define TEST_CHILD_CHECK(failures, condition, note)                                                 \
+    do {                                                                                            \
+        if (!(condition))                                                                           \
+            (failures) += std::string(__FILE__ ":") + std::to_string(__LINE__) + ": " #condition ": " + \
+                          std::string(note) + "\n";                                                 \
+    } while (0)
 
 // Files may grow to no more than this many bytes while it lives, as on a nearly full disk: a
 // write past it fails (EFBIG) instead of ending the process.
