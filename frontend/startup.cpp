@@ -278,6 +278,7 @@ void game_stop(void)
     if (game_window)
         vorn_gl_close(game_window);
     game_window = nullptr;
+    console_warn_on_stderr(1);  // no console is shown any more
     config_write();
     net_shutdown();
 }
@@ -295,6 +296,7 @@ int game_start(int argc, char **argv)
     int code = cmdline_check(argc, argv);
     if (code >= 0)
         return code;
+    console_warn_on_stderr(1);  // until the first race shows the console
     // Standard output carries raw video frames; on this platform it is binary already.
     if (!startup_data_check()) {
         vorn_window_message_box("Problem starting Qorvane", "Can't find game data\n");
@@ -344,6 +346,7 @@ int game_start(int argc, char **argv)
             growable_array_create(&scratch, sizeof(int));
     physics_world_open();
     first_race(demo);
+    console_warn_on_stderr(0);
     screen_width = cfg_xres;
     screen_height = cfg_yres;
     menu_screen = net_host ? MENU_NONE : MENU_MAIN;
