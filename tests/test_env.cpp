@@ -322,3 +322,15 @@ int test_as_nobody(const std::function<std::string(void)> &body, std::string *re
         *result += "the child ended with status " + std::to_string(status) + "\n";
     return 1;
 }
+
+int test_plant_unreadable(const std::string &path, const std::string &bytes, int root_owned,
+                          std::vector<std::string> *roots)
+{
+    test_write_file(path, bytes);
+    if (!root_owned)
+        return chmod(path.c_str(), 0) == 0;
+    if (geteuid() != 0)
+        return 0;
+    roots->push_back(path);
+    return chmod(path.c_str(), 0600) == 0;
+}

@@ -59,6 +59,18 @@ constexpr int TEST_NOBODY = 65534;
 // root, body runs as that user, who has no root's reach either.
 int test_as_nobody(const std::function<std::string(void)> &body, std::string *result, std::string *why,
                    const std::vector<std::string> &roots = {});
+// A file of the user's that they can't read: root's with mode 600, as after one run as root
+// (its path then goes in roots, for test_as_nobody), or their own with mode 000. 0 where it
+// can't be made (only root makes a file of root's).
+int test_plant_unreadable(const std::string &path, const std::string &bytes, int root_owned,
+                          std::vector<std::string> *roots);
+// The two kinds, for a table of cases.
+struct test_unreadable_kind {
+    const char *name;
+    int root_owned;
+};
+constexpr test_unreadable_kind TEST_UNREADABLE_KINDS[] = {{"root's, mode 600", 1}, {"the user's, mode 000", 0}};
+
 // In such a body, where gtest's checks do not reach the parent: a failed condition adds a line.
 #define TEST_CHILD_CHECK(failures, condition, note)                                                 \
     do {                                                                                            \

@@ -16,37 +16,17 @@ namespace fs = std::filesystem;
 static std::string user_file(const std::string &name) { return std::string(search_path_user_folder()) + name; }
 static std::string home_file(const std::string &name) { return std::string(search_path_get(1)) + name; }
 
-// A file of the user's that they can't read: root's after one run as root, or their own with
-// every permission taken away. Fills roots with what must stay root's; 0 where it can't be had.
-struct unreadable_kind {
-    const char *name;
-    int root_owned;
-};
-static const unreadable_kind UNREADABLE_KINDS[] = {{"root's, mode 600", 1}, {"the user's, mode 000", 0}};
-
-static int plant_unreadable(const unreadable_kind &k, const std::string &path, const std::string &bytes,
-                            std::vector<std::string> *roots)
-{
-    test_write_file(path, bytes);
-    if (k.root_owned) {
-        if (geteuid() != 0)
-            return 0;
-        roots->push_back(path);
-        return chmod(path.c_str(), 0600) == 0;
-    }
-    return chmod(path.c_str(), 0) == 0;
-}
-
 TEST(stream_unreadable, is_said_once_with_its_reason_and_the_next_copy_is_read)
 {
-    for (const unreadable_kind &k : UNREADABLE_KINDS) {
+    for (const test_unreadable_kind &k : TEST_UNREADABLE_KINDS) {
         fs::remove_all(user_file("u"));
         fs::remove_all(home_file("u"));
         std::vector<std::string> roots;
         test_write_file(home_file("u/f"), "home");
         test_write_file(user_file("u/missing_here"), "");
         const std::string plain = test_path("plain");
-        if (!plant_unreadable(k, user_file("u/f"), "mine", &roots) || !plant_unreadable(k, plain, "plain", &roots))
+        if (!test_plant_unreadable(user_file("u/f"), "mine", k.root_owned, &roots) ||
+            !test_plant_unreadable(plain, "plain", k.root_owned, &roots))
             GTEST_SKIP() << k.name << ": can't be made by this user";
         std::string failures, why;
         int ran = test_as_nobody(

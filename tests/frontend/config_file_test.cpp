@@ -380,16 +380,9 @@ TEST(config_file, a_file_the_user_cannot_read_is_said_and_kept_and_never_saved_o
     for (auto &c : cases) {
         fs::remove_all(config_path());
         fs::remove_all(bad);
-        test_write_file(config_path(), mine);
         std::vector<std::string> roots;
-        if (c.root_owned) {
-            if (geteuid() != 0)
-                GTEST_SKIP() << c.name << ": only root can make a file of root's";
-            roots.push_back(config_path());
-            chmod(config_path().c_str(), 0600);
-        } else {
-            chmod(config_path().c_str(), 0);
-        }
+        if (!test_plant_unreadable(config_path(), mine, c.root_owned, &roots))
+            GTEST_SKIP() << c.name << ": only root can make a file of root's";
         if (c.aside_blocked)
             test_write_file(bad + "/keep", "the user's");
         std::string failures, why;
