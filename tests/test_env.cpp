@@ -289,8 +289,12 @@ int test_as_nobody(const std::function<std::string(void)> &body, std::string *re
         std::string out;
         if (root && (setgroups(0, nullptr) != 0 || setgid(TEST_NOBODY) != 0 || setuid(TEST_NOBODY) != 0))
             out = std::string(1, '\1') + "can't become user " + std::to_string(TEST_NOBODY) + ": " + strerror(errno);
-        else
+        else if (root && geteuid() == 0)
+            out = "still root in the child\n";
+        else {
+            console_clear();
             out = body();
+        }
         for (size_t at = 0; at < out.size();) {
             ssize_t n = write(pipe_ends[1], out.data() + at, out.size() - at);
             if (n <= 0)

@@ -53,7 +53,8 @@ int test_own_mount_namespace(void);
 // A user without root's reach over files (root reads a file of any mode): 65534, "nobody".
 constexpr int TEST_NOBODY = 65534;
 // Runs body in a child process as TEST_NOBODY, the test's folder and everything in it made
-// theirs first (but the paths in roots, which stay root's) and the folders above it passable.
+// theirs first (but the paths in roots, which stay root's) and the folders above it passable;
+// the console ring is empty when body begins.
 // The text body returns ("" when all held) comes back in *result, with a note when the child
 // died. 0 with the reason in *why where no such user can be had; run by a user who is not
 // root, body runs as that user, who has no root's reach either.
@@ -77,6 +78,15 @@ constexpr test_unreadable_kind TEST_UNREADABLE_KINDS[] = {{"root's, mode 600", 1
         if (!(condition))                                                                           \
             (failures) += std::string(__FILE__ ":") + std::to_string(__LINE__) + ": " #condition ": " + \
                           std::string(note) + "\n";                                                 \
+    } while (0)
+
+// The test goes on when body held (a failure names note), and is skipped where no such user can be had.
+#define TEST_AS_NOBODY(roots, note, ...)                                           \
+    do {                                                                           \
+        std::string nobody_failures_, nobody_why_;                                 \
+        if (!test_as_nobody(__VA_ARGS__, &nobody_failures_, &nobody_why_, roots))  \
+            GTEST_SKIP() << nobody_why_;                                           \
+        EXPECT_EQ(nobody_failures_, "") << note;                                   \
     } while (0)
 
 // Files may grow to no more than this many bytes while it lives, as on a nearly full disk: a

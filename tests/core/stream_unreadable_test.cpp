@@ -23,17 +23,13 @@ TEST(stream_unreadable, is_said_once_with_its_reason_and_the_next_copy_is_read)
         fs::remove_all(home_file("u"));
         std::vector<std::string> roots;
         test_write_file(home_file("u/f"), "home");
-        test_write_file(user_file("u/missing_here"), "");
         const std::string plain = test_path("plain");
         if (!test_plant_unreadable(user_file("u/f"), "mine", k.root_owned, &roots) ||
             !test_plant_unreadable(plain, "plain", k.root_owned, &roots))
             GTEST_SKIP() << k.name << ": can't be made by this user";
-        std::string failures, why;
-        int ran = test_as_nobody(
+        TEST_AS_NOBODY(roots, k.name,
             [&] {
                 std::string out;
-                TEST_CHILD_CHECK(out, geteuid() != 0, "runs without root's reach");
-                console_clear();
                 const std::string said = "Can't read '" + user_file("u/f") + "': " + strerror(EACCES);
                 TEST_CHILD_CHECK(out, test_stream_text(stream_open("@u/f", "rb")) == "home", "the data folder's copy");
                 stream_unreadable u = stream_last_unreadable();
@@ -52,16 +48,12 @@ TEST(stream_unreadable, is_said_once_with_its_reason_and_the_next_copy_is_read)
                 u = stream_last_unreadable();
                 TEST_CHILD_CHECK(out, u.error == EACCES && u.name && u.name == plain, u.name ? u.name : "null");
                 TEST_CHILD_CHECK(out, test_console_count("Can't read '" + plain + "': " + strerror(EACCES)) == 1, "");
-                // Moved aside, unread; the next one of the name kept beside it, not over it.
+                // Moved aside unread: the folder is theirs, the file is not.
                 char kept[600] = "";
                 TEST_CHILD_CHECK(out, stream_keep_name_aside("@u/f", ".bad", 1, kept, sizeof kept) == 1, "");
                 TEST_CHILD_CHECK(out, std::string(kept) == "@u/f.bad", kept);
                 return out;
-            },
-            &failures, &why, roots);
-        if (!ran)
-            GTEST_SKIP() << why;
-        EXPECT_EQ(failures, "") << k.name;
+            });
         EXPECT_EQ(test_read_file(user_file("u/f.bad")), "mine") << k.name;
         EXPECT_FALSE(fs::exists(user_file("u/f"))) << k.name;
         fs::remove(plain);

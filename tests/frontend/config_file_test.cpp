@@ -385,12 +385,9 @@ TEST(config_file, a_file_the_user_cannot_read_is_said_and_kept_and_never_saved_o
             GTEST_SKIP() << c.name << ": only root can make a file of root's";
         if (c.aside_blocked)
             test_write_file(bad + "/keep", "the user's");
-        std::string failures, why;
-        int ran = test_as_nobody(
+        TEST_AS_NOBODY(roots, c.name,
             [&] {
                 std::string out;
-                TEST_CHILD_CHECK(out, geteuid() != 0, "runs without root's reach");
-                console_clear();
                 config_read();
                 TEST_CHILD_CHECK(out, cfg_laps.value == 5, "the defaults");
                 TEST_CHILD_CHECK(out, console_mentions(("Can't read '" + config_path() + "': " + strerror(EACCES)).c_str()) == 1,
@@ -399,11 +396,7 @@ TEST(config_file, a_file_the_user_cannot_read_is_said_and_kept_and_never_saved_o
                 cfg_laps.value = 8;  // chosen in this run
                 TEST_CHILD_CHECK(out, config_write() == !c.aside_blocked, "");
                 return out;
-            },
-            &failures, &why, roots);
-        if (!ran)
-            GTEST_SKIP() << why;
-        EXPECT_EQ(failures, "") << c.name;
+            });
         if (c.aside_blocked) {
             EXPECT_EQ(test_read_file(config_path()), mine) << c.name << ": never saved over";
         } else {
