@@ -209,16 +209,11 @@ static void inputs_bind(frame_loop_state *s)
 static void first_race(const char *demo)
 {
     if (demo) {
-        const char *track = demo_header_track(demo);
-        if (track) {
+        const char *track = demo_header_track(demo);  // says why when it can't
+        if (track)
             current_track = track;
-        } else {
-            stream *s = stream_open(demo, "rb");  // a damaged one has said so itself
-            if (!s)
-                console_printf("Can't open '%.900s'\n", demo);
-            stream_close(s);
+        else
             demo = nullptr;  // the start goes on as without one
-        }
     }
     for (int i = 0; i < MAX_RIDERS; i++) {
         bike_slots[i] = nullptr;

@@ -195,19 +195,18 @@ TEST(lines_file, a_users_file_they_cannot_read_is_said_kept_and_never_saved_over
                 GTEST_SKIP() << name << ": only root can make a file of root's";
             if (aside_blocked)
                 test_write_file(user + ".bad/keep", "the user's");
-            TEST_AS_NOBODY(roots, name,
-                [&] {
-                    std::string out;
-                        current_track = "t";
-                    lap_of_gates(1, 1);
-                    lines_read(0);
-                    TEST_CHILD_CHECK(out, lines_in(0) == 1 && lines_in(1) == 1, "the game's own lines");
-                    TEST_CHILD_CHECK(out, test_console_count("Can't read '" + user + "': " + strerror(EACCES)) == 1,
-                                     "said once, with the file and the reason");
-                    TEST_CHILD_CHECK(out, test_console_count(aside_blocked ? "is left as it is" : "is kept as") == 1, "");
-                    lines_store_loaded();
-                    return out;
-                });
+            TEST_AS_NOBODY(roots, name, [&] {
+                std::string out;
+                current_track = "t";
+                lap_of_gates(1, 1);
+                lines_read(0);
+                TEST_CHILD_CHECK(out, lines_in(0) == 1 && lines_in(1) == 1, "the game's own lines");
+                TEST_CHILD_CHECK(out, test_console_count("Can't read '" + user + "': " + strerror(EACCES)) == 1,
+                                 "said once, with the file and the reason");
+                TEST_CHILD_CHECK(out, test_console_count(aside_blocked ? "is left as it is" : "is kept as") == 1, "");
+                lines_store_loaded();
+                return out;
+            });
             if (aside_blocked) {
                 EXPECT_EQ(test_read_file(user), mine) << name << ": never saved over";
             } else {

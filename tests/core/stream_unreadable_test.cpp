@@ -27,33 +27,32 @@ TEST(stream_unreadable, is_said_once_with_its_reason_and_the_next_copy_is_read)
         if (!test_plant_unreadable(user_file("u/f"), "mine", k.root_owned, &roots) ||
             !test_plant_unreadable(plain, "plain", k.root_owned, &roots))
             GTEST_SKIP() << k.name << ": can't be made by this user";
-        TEST_AS_NOBODY(roots, k.name,
-            [&] {
-                std::string out;
-                const std::string said = "Can't read '" + user_file("u/f") + "': " + strerror(EACCES);
-                TEST_CHILD_CHECK(out, test_stream_text(stream_open("@u/f", "rb")) == "home", "the data folder's copy");
-                stream_unreadable u = stream_last_unreadable();
-                TEST_CHILD_CHECK(out, u.error == EACCES, std::to_string(u.error));
-                TEST_CHILD_CHECK(out, u.name && std::string(u.name) == "@u/f", u.name ? u.name : "null");
-                TEST_CHILD_CHECK(out, test_console_count(said) == 1, "said with the file and the reason");
-                // The next copy's open passes it again without a word.
-                TEST_CHILD_CHECK(out, stream_open_copy("@u/f", 1) == nullptr, "one copy opens");
-                TEST_CHILD_CHECK(out, test_console_count(said) == 1, "said once");
-                // Nothing there is no one's file: no word, nothing met.
-                TEST_CHILD_CHECK(out, stream_open("@u/none", "rb") == nullptr, "");
-                TEST_CHILD_CHECK(out, stream_last_unreadable().error == 0, "");
-                TEST_CHILD_CHECK(out, test_console_count("none") == 0, "");
-                // A plain path is its own name.
-                TEST_CHILD_CHECK(out, stream_open(plain.c_str(), "rb") == nullptr, "");
-                u = stream_last_unreadable();
-                TEST_CHILD_CHECK(out, u.error == EACCES && u.name && u.name == plain, u.name ? u.name : "null");
-                TEST_CHILD_CHECK(out, test_console_count("Can't read '" + plain + "': " + strerror(EACCES)) == 1, "");
-                // Moved aside unread: the folder is theirs, the file is not.
-                char kept[600] = "";
-                TEST_CHILD_CHECK(out, stream_keep_name_aside("@u/f", ".bad", 1, kept, sizeof kept) == 1, "");
-                TEST_CHILD_CHECK(out, std::string(kept) == "@u/f.bad", kept);
-                return out;
-            });
+        TEST_AS_NOBODY(roots, k.name, [&] {
+            std::string out;
+            const std::string said = "Can't read '" + user_file("u/f") + "': " + strerror(EACCES);
+            TEST_CHILD_CHECK(out, test_stream_text(stream_open("@u/f", "rb")) == "home", "the data folder's copy");
+            stream_unreadable u = stream_last_unreadable();
+            TEST_CHILD_CHECK(out, u.error == EACCES, std::to_string(u.error));
+            TEST_CHILD_CHECK(out, u.name && std::string(u.name) == "@u/f", u.name ? u.name : "null");
+            TEST_CHILD_CHECK(out, test_console_count(said) == 1, "said with the file and the reason");
+            // The next copy's open passes it again without a word.
+            TEST_CHILD_CHECK(out, stream_open_copy("@u/f", 1) == nullptr, "one copy opens");
+            TEST_CHILD_CHECK(out, test_console_count(said) == 1, "said once");
+            // Nothing there is no one's file: no word, nothing met.
+            TEST_CHILD_CHECK(out, stream_open("@u/none", "rb") == nullptr, "");
+            TEST_CHILD_CHECK(out, stream_last_unreadable().error == 0, "");
+            TEST_CHILD_CHECK(out, test_console_count("none") == 0, "");
+            // A plain path is its own name.
+            TEST_CHILD_CHECK(out, stream_open(plain.c_str(), "rb") == nullptr, "");
+            u = stream_last_unreadable();
+            TEST_CHILD_CHECK(out, u.error == EACCES && u.name && u.name == plain, u.name ? u.name : "null");
+            TEST_CHILD_CHECK(out, test_console_count("Can't read '" + plain + "': " + strerror(EACCES)) == 1, "");
+            // Moved aside unread: the folder is theirs, the file is not.
+            char kept[600] = "";
+            TEST_CHILD_CHECK(out, stream_keep_name_aside("@u/f", ".bad", 1, kept, sizeof kept) == 1, "");
+            TEST_CHILD_CHECK(out, std::string(kept) == "@u/f.bad", kept);
+            return out;
+        });
         EXPECT_EQ(test_read_file(user_file("u/f.bad")), "mine") << k.name;
         EXPECT_FALSE(fs::exists(user_file("u/f"))) << k.name;
         fs::remove(plain);

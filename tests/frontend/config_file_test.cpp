@@ -385,18 +385,17 @@ TEST(config_file, a_file_the_user_cannot_read_is_said_and_kept_and_never_saved_o
             GTEST_SKIP() << c.name << ": only root can make a file of root's";
         if (c.aside_blocked)
             test_write_file(bad + "/keep", "the user's");
-        TEST_AS_NOBODY(roots, c.name,
-            [&] {
-                std::string out;
-                config_read();
-                TEST_CHILD_CHECK(out, cfg_laps.value == 5, "the defaults");
-                TEST_CHILD_CHECK(out, console_mentions(("Can't read '" + config_path() + "': " + strerror(EACCES)).c_str()) == 1,
-                                 "said once, with the file and the reason");
-                TEST_CHILD_CHECK(out, console_mentions(c.aside_blocked ? "is left as it is" : "is kept as") == 1, "");
-                cfg_laps.value = 8;  // chosen in this run
-                TEST_CHILD_CHECK(out, config_write() == !c.aside_blocked, "");
-                return out;
-            });
+        TEST_AS_NOBODY(roots, c.name, [&] {
+            std::string out;
+            config_read();
+            TEST_CHILD_CHECK(out, cfg_laps.value == 5, "the defaults");
+            TEST_CHILD_CHECK(out, console_mentions(("Can't read '" + config_path() + "': " + strerror(EACCES)).c_str()) == 1,
+                             "said once, with the file and the reason");
+            TEST_CHILD_CHECK(out, console_mentions(c.aside_blocked ? "is left as it is" : "is kept as") == 1, "");
+            cfg_laps.value = 8;  // chosen in this run
+            TEST_CHILD_CHECK(out, config_write() == !c.aside_blocked, "");
+            return out;
+        });
         if (c.aside_blocked) {
             EXPECT_EQ(test_read_file(config_path()), mine) << c.name << ": never saved over";
         } else {

@@ -243,20 +243,19 @@ TEST(series_standings, a_file_the_user_cannot_read_is_said_and_never_written_ove
         std::vector<std::string> roots;
         if (!test_plant_unreadable(path, rounds, k.root_owned, &roots))
             GTEST_SKIP() << k.name << ": only root can make a file of root's";
-        TEST_AS_NOBODY(roots, k.name,
-            [&] {
-                std::string out;
-                series_load_all();
-                TEST_CHILD_CHECK(out, series_count == 1, "");
-                TEST_CHILD_CHECK(out, test_console_count("Can't read '" + path + "': " + strerror(EACCES)) == 1,
-                                 "said once, with the file and the reason");
-                TEST_CHILD_CHECK(out, test_console_count("Series 'Cup': the standings are left as they are") == 1, "");
-                if (series_count == 1) {
-                    series_list[0].completed = 1;  // a result stored
-                    TEST_CHILD_CHECK(out, series_write_standings(&series_list[0]) == 0, "not written over");
-                }
-                return out;
-            });
+        TEST_AS_NOBODY(roots, k.name, [&] {
+            std::string out;
+            series_load_all();
+            TEST_CHILD_CHECK(out, series_count == 1, "");
+            TEST_CHILD_CHECK(out, test_console_count("Can't read '" + path + "': " + strerror(EACCES)) == 1,
+                             "said once, with the file and the reason");
+            TEST_CHILD_CHECK(out, test_console_count("Series 'Cup': the standings are left as they are") == 1, "");
+            if (series_count == 1) {
+                series_list[0].completed = 1;  // a result stored
+                TEST_CHILD_CHECK(out, series_write_standings(&series_list[0]) == 0, "not written over");
+            }
+            return out;
+        });
         EXPECT_EQ(test_read_file(path), rounds) << k.name << ": every round stays";
     }
 }
