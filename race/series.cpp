@@ -166,9 +166,9 @@ void series_read_standings(series *s)
     s->completed = 0;
     s->standings_stay = 0;
     stream *f = stream_open(s->standings_path, "rb");
-    // A file there that can't be read (said already, with the reason) holds rounds that a
-    // file written from none would lose: it stays, and the results of the run are not saved.
-    if (!f && stream_last_unreadable().error) {
+    // A file of the user's there that can't be read (said already, with the reason) holds
+    // rounds that a file written from fewer would lose: it stays, and no result is saved.
+    if (stream_last_unreadable().error && stream_last_unreadable().name) {
         s->standings_stay = 1;
         console_warn("Series '%.200s': the standings are left as they are: results won't be saved\n", s->title);
     }

@@ -239,6 +239,8 @@ TEST(series_standings, a_file_the_user_cannot_read_is_said_and_never_written_ove
     test_write_file(user_file("cup.series"),
                     series_text("Cup", "1 Expert 20", {{"rabbithill", 5}, {"rabbithill", 5}, {"testfield", 5}}));
     const std::string path = user_file("cup.series_standings"), rounds = "2 1 \n1 2 \n";
+    // A copy in the data folder is read in its place, and still is no reason to write over it.
+    test_write_file(std::string(search_path_get(1)) + "cup.series_standings", "1 2 \n");
     for (const test_unreadable_kind &k : TEST_UNREADABLE_KINDS) {
         std::vector<std::string> roots;
         if (!test_plant_unreadable(path, rounds, k.root_owned, &roots))
@@ -251,7 +253,8 @@ TEST(series_standings, a_file_the_user_cannot_read_is_said_and_never_written_ove
                              "said once, with the file and the reason");
             TEST_CHILD_CHECK(out, test_console_count("Series 'Cup': the standings are left as they are") == 1, "");
             if (series_count == 1) {
-                series_list[0].completed = 1;  // a result stored
+                TEST_CHILD_CHECK(out, series_list[0].completed == 1, "the data folder's copy");
+                series_list[0].completed = 2;  // a result stored
                 TEST_CHILD_CHECK(out, series_write_standings(&series_list[0]) == 0, "not written over");
             }
             return out;
