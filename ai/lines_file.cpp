@@ -6,6 +6,7 @@
 #include "track/racing_lines.h"
 #include "core/console.h"
 #include "core/mem.h"
+#include "core/search_path.h"
 #include "core/stream.h"
 #include "core/game_state.h"
 #include "platform/vorn_log.h"
@@ -125,19 +126,31 @@ static int set_aside(stream *s, int ok)
     const char *name = stream_read_name(s);
     if (!name || (ok == 0 && name[0] != '@'))
         return 0;
-    std::string kept = std::string(name) + ".bad";
-    if (!stream_keep_aside(s, ".bad", 1))
+    char kept[PATH_MAX_LENGTH + 1];
+    if (!stream_keep_aside(s, ".bad", 1, kept, sizeof kept))
         return 0;
     if (ok < 0)
-        console_printf("Racing lines: the damaged file is kept as '%.900s'\n", kept.c_str());
+        console_printf("Racing lines: the damaged file is kept as '%.900s'\n", kept);
     else
-        console_printf("Racing lines: '%.900s' is for another layout of the track: kept as '%.900s'\n",
-                       name, kept.c_str());
+        console_printf("Racing lines: '%.900s' is for another layout of the track: kept as '%.900s'\n", name, kept);
     return 1;
 }
 
 // A user's file that could not be moved aside stays as it is: the table is then not saved.
 static int users_file_stays;
+
+// A file of the user's that they can't read (root's after a run as root) is moved aside
+// unread, as a damaged one is, so the lines learned can be saved in its place.
+static void set_aside_unreadable(const char *name)
+{
+    char kept[PATH_MAX_LENGTH + 1];
+    if (stream_keep_name_aside(name, ".bad", 1, kept, sizeof kept)) {
+        console_warn("Racing lines: the file that can't be read is kept as '%.900s'\n", kept);
+        return;
+    }
+    users_file_stays = 1;
+    console_warn("Racing lines: '%.900s' is left as it is: the lines learned won't be saved\n", name);
+}
 
 // The copies in search order until one reads whole; a damaged one with no copy after it keeps
 // what came before the damage.
@@ -150,6 +163,9 @@ int lines_read_path(const char *path)
     int ok = 0;
     for (int copy = 0, tries = 0; tries < MAX_COPIES; tries++) {
         stream *s = stream_open_copy(path, copy);
+        stream_unreadable unreadable = stream_last_unreadable();  // said already, with the reason
+        if (unreadable.error && unreadable.name)
+            set_aside_unreadable(unreadable.name);
         if (!s)
             break;
         lines_clear();

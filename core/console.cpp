@@ -23,14 +23,33 @@ void console_print(const char *text)
     console_hide_time = game_time + 2.0;
 }
 
-void console_printf(const char *format, ...)
+static int warn_on_stderr;
+
+__attribute__((format(printf, 2, 0))) static void console_vprint(int to_stderr, const char *format, va_list args)
 {
     char text[2048];
+    vsnprintf(text, sizeof text, format, args);
+    if (to_stderr)
+        fputs(text, stderr);
+    console_print(text);
+}
+
+void console_printf(const char *format, ...)
+{
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
+    console_vprint(0, format, args);
     va_end(args);
-    console_print(text);
+}
+
+void console_warn_on_stderr(int on) { warn_on_stderr = on; }
+
+void console_warn(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    console_vprint(warn_on_stderr, format, args);
+    va_end(args);
 }
 
 void console_clear(void) { memset(console_lines, 0, sizeof console_lines); }

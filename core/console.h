@@ -12,5 +12,9 @@ extern double console_hide_time;  // game_time at which the oldest shown line le
 
 void console_print(const char *text);  // to the log and the ring
 void console_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// A problem with the user's files: a console line, and on stderr as well while the game starts
+// (until its window shows the console).
+void console_warn(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void console_warn_on_stderr(int on);
 void console_clear(void);              // empties every line (start-up)
 void console_age(void);                // once per frame: the oldest shown line leaves when its time is up

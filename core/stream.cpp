@@ -122,16 +122,34 @@ static FILE *create_in(const save_place *place, const char *name)
     return f;
 }
 
+// The first file the running read open met at its name but could not open: its full path
+// and the reason, as open_file met it; the search then gives it the name its reader knows.
+static std::string met_path;
+static int met_error;
+static std::string unreadable_name;
+static stream_unreadable last_unreadable;
+
 // A read opens only a regular file, and without waiting: a FIFO at the name would block the
-// open for ever, and a device would fill a copy of it without end.
-static FILE *open_file(const char *path, const char *mode)
+// open for ever, and a device would fill a copy of it without end. What stands there and
+// won't open is said when say is set (a later copy's open passes it again without a word).
+static FILE *open_file(const char *path, const char *mode, int say = 1)
 {
     if (mode_writes(mode))
         return fopen(path, mode);
     const char *other;
     FILE *f = vorn_os_open_read(path, mode, &other);
-    if (!f && other)
+    int error = errno;
+    if (!f && other && say)
         console_printf("Can't read '%.900s': %s, not a file\n", path, other);
+    // Nothing there, or a folder (whose writer says it), is no file of anyone's.
+    if (!f && !other && say && error != ENOENT && error != ENOTDIR && error != EISDIR) {
+        console_warn("Can't read '%.900s': %s\n", path, strerror(error));
+        if (met_path.empty()) {
+            met_path = path;
+            met_error = error;
+        }
+    }
+    errno = error;
     return f;
 }
 
@@ -155,17 +173,18 @@ static FILE *open_written(const char *path, const char *mode)
 }
 
 // One real path; in a read-only mode its ".gz" twin is tried when the path itself fails.
-static int stream_open_path(stream *s, const char *path, const char *mode)
+static int stream_open_path(stream *s, const char *path, const char *mode, int say = 1)
 {
     size_t n = strlen(path);
     int writes = mode_writes(mode);
-    FILE *f = writes ? open_written(path, mode) : open_file(path, mode);
+    met_path.clear();
+    FILE *f = writes ? open_written(path, mode) : open_file(path, mode, say);
     int gzip = 0;
     if (!f && !writes && n + 3 < (size_t)OPEN_PATH_LIMIT) {
         char twin[OPEN_PATH_LIMIT];
         memcpy(twin, path, n);
         memcpy(twin + n, ".gz", 4);
-        f = open_file(twin, mode);
+        f = open_file(twin, mode, say);
         gzip = 1;
     }
     if (!f)
@@ -232,25 +251,47 @@ static const char *folder_path(int i, const char *rel, char full[PATH_MAX_LENGTH
     return full;
 }
 
-// The name a read of a file of its own is known by, for setting it aside: "@" and the name
-// in the user folder, or the path itself; the data folders' copies and archives are never
-// changed.
-static void note_read_file(stream *s, int folder, const char *opened)
+// The name a file of its own is known by to its reader, for setting it aside: "@" and the
+// name in the user folder, or the path itself; "" for the data folders' copies and archives,
+// which are never changed.
+static std::string file_name_in(int folder, const std::string &opened)
 {
-    std::string real = std::string(opened) + (s->gzip ? ".gz" : "");
     if (folder < 0)
-        s->read_name = strdup(real.c_str());
-    else if (search_path_get(folder) == search_path_user_folder())
-        s->read_name = strdup(("@" + real.substr(strlen(search_path_get(folder)))).c_str());
+        return opened;
+    if (search_path_get(folder) == search_path_user_folder())
+        return "@" + opened.substr(strlen(search_path_get(folder)));
+    return "";
 }
 
-// The skip-th copy that opens, in search order (0: the one every reader reads).
+static void note_read_file(stream *s, int folder, const char *opened)
+{
+    std::string name = file_name_in(folder, std::string(opened) + (s->gzip ? ".gz" : ""));
+    if (!name.empty())
+        s->read_name = strdup(name.c_str());
+}
+
+// After a path of the folder failed to open: the file it met there that would not open.
+static void note_unreadable(int folder)
+{
+    if (met_path.empty() || last_unreadable.error)
+        return;
+    unreadable_name = file_name_in(folder, met_path);
+    last_unreadable.error = met_error;
+    last_unreadable.name = unreadable_name.empty() ? nullptr : unreadable_name.c_str();
+}
+
+// The skip-th copy that opens, in search order (0: the one every reader reads). A file that
+// won't open, met before the skip-th copy, was met and said by the open of an earlier copy.
 static int stream_open_into(stream *s, const char *path, const char *mode, int skip)
 {
     // Written "@" paths go to the user folder alone: the other folders are the game's own data.
     if (path[0] != '@' || mode_writes(mode)) {
-        if (skip || !stream_open_path(s, path, mode))
+        if (skip)
             return 0;
+        if (!stream_open_path(s, path, mode)) {
+            note_unreadable(-1);
+            return 0;
+        }
         if (!mode_writes(mode))
             note_read_file(s, -1, path);
         return 1;
@@ -258,8 +299,13 @@ static int stream_open_into(stream *s, const char *path, const char *mode, int s
     const char *rel = path + 1;
     char full[PATH_MAX_LENGTH + 1];
     for (int i = 0; const char *p = folder_path(i, rel, full); i++) {
-        if (!*p || !stream_open_path(s, p, mode))
+        if (!*p)
             continue;
+        if (!stream_open_path(s, p, mode, skip == 0)) {
+            if (skip == 0)
+                note_unreadable(i);
+            continue;
+        }
         if (skip-- == 0) {
             note_read_file(s, i, p);
             return 1;
@@ -306,6 +352,8 @@ static stream *stream_open_nth(const char *path, const char *mode, int copy)
         return nullptr;
     file_index_build();
     errno = 0;
+    if (!writes)
+        last_unreadable = {0, nullptr};
     if (!stream_open_into(s, path, mode, copy)) {
         if (writes)
             stream_save_failed(path, errno);
@@ -321,25 +369,70 @@ stream *stream_open_copy(const char *path, int copy) { return stream_open_nth(pa
 
 const char *stream_read_name(const stream *s) { return s ? s->read_name : nullptr; }
 
-int stream_keep_aside(stream *s, const char *suffix, int move)
+stream_unreadable stream_last_unreadable(void) { return last_unreadable; }
+
+// Older kept copies of a file are numbered on: "config.bad", "config.bad.2", ...
+static const int KEPT_COPIES_MAX = 99;
+
+// The name in the folder to keep the file under; "" with errno set when none is free. *kept
+// is set when a name of those holds the file already.
+static std::string kept_name_free(const save_place *place, const char *suffix, int *kept)
 {
-    if (!s || !s->read_name)
+    *kept = 0;
+    for (int n = 1; n <= KEPT_COPIES_MAX; n++) {
+        std::string name = place->name + suffix + (n > 1 ? "." + std::to_string(n) : "");
+        int kind = vorn_os_kind_in(place->folder, name.c_str());
+        if (kind == VORN_OS_NOTHING)
+            return name;
+        if (kind == VORN_OS_FILE && vorn_os_same_file_in(place->folder, place->name.c_str(), name.c_str())) {
+            *kept = 1;
+            return name;
+        }
+        // Only an older kept file is numbered past: a folder there is the user's to sort out.
+        if (kind != VORN_OS_FILE) {
+            errno = EEXIST;
+            return "";
+        }
+    }
+    errno = EEXIST;
+    return "";
+}
+
+int stream_keep_name_aside(const char *name, const char *suffix, int move, char *kept, int size)
+{
+    if (!name)
         return 0;
     // Its folder is entered as a save enters it, never through a link.
     save_place place;
-    int found = save_place_find(s->read_name, &place);
-    std::string kept = place.name + suffix;
-    int done = found && !move && vorn_os_link_in(place.folder, place.name.c_str(), kept.c_str());
-    // A file system without links (or with too many) gets the file moved instead.
-    if (found && !done && (move || errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK))
-        done = vorn_os_replace_in(place.folder, place.name.c_str(), kept.c_str());
+    int found = save_place_find(name, &place), already = 0, done = 0;
+    std::string chosen = found ? kept_name_free(&place, suffix, &already) : "";
+    if (!chosen.empty() && already) {
+        if (move)
+            vorn_os_remove_in(place.folder, place.name.c_str());
+        done = !move || vorn_os_kind_in(place.folder, place.name.c_str()) == VORN_OS_NOTHING;
+    } else if (!chosen.empty()) {
+        done = !move && vorn_os_link_in(place.folder, place.name.c_str(), chosen.c_str());
+        // A file system without links (or with too many), or a file of another owner's that
+        // may not be linked, gets the file moved instead.
+        if (!done && (move || errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK))
+            done = vorn_os_replace_in(place.folder, place.name.c_str(), chosen.c_str());
+    }
     int error = errno;
     if (found)
         vorn_os_close(place.folder);
+    const char *slash = strrchr(name, '/');
+    std::string folder = slash ? std::string(name, slash + 1 - name) : name[0] == '@' ? "@" : "";
+    std::string shown = chosen.empty() ? std::string(name) + suffix : folder + chosen;
     if (!done)
-        console_printf("Can't keep '%.900s' as '%.900s%s': %s\n", s->read_name, s->read_name, suffix,
-                       strerror(error ? error : EIO));
+        console_printf("Can't keep '%.900s' as '%.900s': %s\n", name, shown.c_str(), strerror(error ? error : EIO));
+    else if (kept)
+        snprintf(kept, size, "%s", shown.c_str());
     return done;
+}
+
+int stream_keep_aside(stream *s, const char *suffix, int move, char *kept, int size)
+{
+    return s && stream_keep_name_aside(s->read_name, suffix, move, kept, size);
 }
 
 static void note_write_error(stream *s)

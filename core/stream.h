@@ -35,7 +35,8 @@ struct stream {
 // folder, never through a link there. A file that can't be opened to write, or a write that
 // fails, is one console line "Can't save 'file': reason". Reads take only regular files: a
 // FIFO, a device or a socket at a name is one console line "Can't read 'path': a FIFO, not a
-// file", and an "@" path goes on to its next copy.
+// file", a file there that won't open (no permission) one line "Can't read 'path': reason"
+// (console_warn), and an "@" path goes on to its next copy.
 stream *stream_open(const char *path, const char *mode);
 int stream_close(stream *s);                             // 0 when a write to it failed
 // The copy-th copy of an "@" path that opens to read, in search order (the user folder's, the
@@ -46,11 +47,26 @@ stream *stream_open_copy(const char *path, int copy);
 // folder's copy of an "@" path ("@testfield/lines_novice"), the path itself for a plain path;
 // null for the data folder's copies and archive members, which are never changed.
 const char *stream_read_name(const stream *s);
-// Keeps that file under its name + suffix, replacing an older one there and reading nothing:
-// moved there when move is set (the next open then finds the next copy), else linked there
-// too (moved on a file system without links). 1 when done, 0 without such a file or after a
-// console line.
-int stream_keep_aside(stream *s, const char *suffix, int move);
+// Keeps that file under its name + suffix, reading nothing; when that name holds an older
+// kept file, under name + suffix + ".2", ".3", ... (up to ".99"), so every kept copy stays; a
+// file kept already (one of those names is a link of it) is not kept twice. Moved there when
+// move is set (the next open then finds the next copy), else linked there too (moved on a file
+// system without links, or when the file is another owner's that may not be linked). The name
+// it is kept under goes to kept ("@config.bad.2") when kept is not null. 1 when done, 0 without
+// such a file or after a console line.
+int stream_keep_aside(stream *s, const char *suffix, int move, char *kept = nullptr, int size = 0);
+// The same for a file by the name stream_read_name gives it ("@config", a plain path).
+int stream_keep_name_aside(const char *name, const char *suffix, int move, char *kept = nullptr, int size = 0);
+// The first file that the last read open (stream_open, stream_open_copy) met at its name but
+// could not open, which that open said on the console with the reason ("Can't read 'file':
+// Permission denied"): the reason (an errno) and the file by the name stream_read_name would
+// give it (null for the data folders' copies). Error 0 when it met none; the name lasts until
+// the next open.
+struct stream_unreadable {
+    int error;
+    const char *name;
+};
+stream_unreadable stream_last_unreadable(void);
 // Replacing a file whole: the bytes go to "<file>.tmp" beside it, and stream_commit puts that
 // in the file's place only when every byte was written, so a crash or a full disk mid-write
 // never loses the old file. "@" paths name the user folder's file. Null when it can't open

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 enum entry_kind { ENTRY_INTEGER, ENTRY_NUMBER, ENTRY_CHOICE, ENTRY_TEXT, ENTRY_HISTORY, ENTRY_BINDING };
 
@@ -375,21 +376,50 @@ static int read_piece(stream *s, char *line, int *ends_line)
     return n > 0;
 }
 
+// The user's file as the player knows it: "@config" in full.
+static std::string shown_path(const char *name)
+{
+    const char *folder = search_path_user_folder();
+    return std::string(folder ? folder : "") + (name[0] == '@' ? name + 1 : name);
+}
+
 // The file is rewritten at quit from what could be read: the damaged one is kept beside it,
 // linked rather than copied (nothing more is read), and still in place should the game never
 // get to its quit.
 static void keep_damaged_copy(stream *s)
 {
     const char *name = stream_read_name(s);  // "@config" for the user folder's own
-    const char *folder = search_path_user_folder();
-    if (!name || name[0] != '@' || !folder || !stream_keep_aside(s, ".bad", 0))
+    char kept[PATH_MAX_LENGTH + 1];
+    if (!name || name[0] != '@' || !search_path_user_folder() || !stream_keep_aside(s, ".bad", 0, kept, sizeof kept))
         return;
-    console_printf("config: the damaged file is kept as '%.900s%.100s.bad'\n", folder, name + 1);
+    console_printf("config: the damaged file is kept as '%.900s'\n", shown_path(kept).c_str());
+}
+
+// The user's file could not be read nor moved aside: it stays as it is, and this run's
+// settings are not saved over it.
+static int users_file_stays;
+
+// A file the user can't read (root's after a run as root) is moved aside unread, which needs
+// only the folder, so the settings of this run can still be saved in its place at quit.
+static void keep_unreadable(const char *name)
+{
+    char kept[PATH_MAX_LENGTH + 1];
+    if (stream_keep_name_aside(name, ".bad", 1, kept, sizeof kept)) {
+        console_warn("config: the file that can't be read is kept as '%.900s'; this run's settings are saved "
+                     "in its place\n", shown_path(kept).c_str());
+        return;
+    }
+    users_file_stays = 1;
+    console_warn("config: '%.900s' is left as it is: this run's settings won't be saved\n", shown_path(name).c_str());
 }
 
 void config_read(void)
 {
+    users_file_stays = 0;
     stream *s = stream_open("@config", "rb");
+    stream_unreadable unreadable = stream_last_unreadable();  // said already, with the reason
+    if (unreadable.error && unreadable.name && unreadable.name[0] == '@')
+        keep_unreadable(unreadable.name);
     if (!s)
         return;
     line_number = 0;
@@ -450,6 +480,10 @@ static void write_entry(stream *s, const config_item *e)
 
 int config_write(void)
 {
+    if (users_file_stays) {
+        console_warn("config: not saved over '%.900s', which can't be read\n", shown_path("@config").c_str());
+        return 0;
+    }
     stream *s = stream_open_replace("@config");  // says itself on the console when it can't
     if (!s)
         return 0;

@@ -4,7 +4,9 @@
 struct menu_binding;
 
 // Reads the file into the settings; without a file nothing changes. Bad lines are reported
-// on the console one by one and leave their settings alone.
+// on the console one by one and leave their settings alone. A file there that the user can't
+// read is said and moved aside unread ("config.bad", numbered on past older ones); where it
+// can't be moved it stays, and config_write saves nothing over it.
 void config_read(void);
 // Rewrites the file in the user folder; the old file stays until the new one is complete.
 int config_write(void);  // 1, or 0 with the old file kept

@@ -209,16 +209,11 @@ static void inputs_bind(frame_loop_state *s)
 static void first_race(const char *demo)
 {
     if (demo) {
-        const char *track = demo_header_track(demo);
-        if (track) {
+        const char *track = demo_header_track(demo);  // says why when it can't
+        if (track)
             current_track = track;
-        } else {
-            stream *s = stream_open(demo, "rb");  // a damaged one has said so itself
-            if (!s)
-                console_printf("Can't open '%.900s'\n", demo);
-            stream_close(s);
+        else
             demo = nullptr;  // the start goes on as without one
-        }
     }
     for (int i = 0; i < MAX_RIDERS; i++) {
         bike_slots[i] = nullptr;
@@ -278,6 +273,7 @@ void game_stop(void)
     if (game_window)
         vorn_gl_close(game_window);
     game_window = nullptr;
+    console_warn_on_stderr(1);  // no console is shown any more
     config_write();
     net_shutdown();
 }
@@ -295,6 +291,7 @@ int game_start(int argc, char **argv)
     int code = cmdline_check(argc, argv);
     if (code >= 0)
         return code;
+    console_warn_on_stderr(1);  // until the first race shows the console
     // Standard output carries raw video frames; on this platform it is binary already.
     if (!startup_data_check()) {
         vorn_window_message_box("Problem starting Qorvane", "Can't find game data\n");
@@ -344,6 +341,7 @@ int game_start(int argc, char **argv)
             growable_array_create(&scratch, sizeof(int));
     physics_world_open();
     first_race(demo);
+    console_warn_on_stderr(0);
     screen_width = cfg_xres;
     screen_height = cfg_yres;
     menu_screen = net_host ? MENU_NONE : MENU_MAIN;

@@ -63,8 +63,11 @@ static void log_open(const char *path, int own)
         path += 1;
     }
     log_file = own ? open_own_log(path) : fopen(path, mode);
-    if (!log_file)
+    // Nothing else would tell: every later line of the run goes nowhere.
+    if (!log_file) {
+        fprintf(stderr, "Can't write the log '%s': %s; this run has no log\n", path, strerror(errno ? errno : EIO));
         return;
+    }
     std::string line = std::string("Logfile \"") + path + "\" opened\n";
     log_write(line.c_str());
     log_write("VORN 0.31\n");

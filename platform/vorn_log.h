@@ -3,7 +3,8 @@
 #include <cstdint>
 
 // printf-style; the format carries its own "\n". The first call of the run opens the file
-// (VORN_LOGFILE, or a first message "VORN_LOGFILE=<path>").
+// (VORN_LOGFILE, or a first message "VORN_LOGFILE=<path>"); one that can't be written is said
+// on stderr, and the run has no log.
 void vorn_log(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void vorn_log_error(const char *text);   // logs "Error: <text>\n"; text must outlive the call
 // "[h:mm:ss.hh] " for a time since system start: the prefix of every log line.

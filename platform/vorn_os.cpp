@@ -261,6 +261,13 @@ int vorn_os_kind_in(int folder, const char *name)
     return S_ISREG(st.st_mode) ? VORN_OS_FILE : S_ISDIR(st.st_mode) ? VORN_OS_FOLDER : VORN_OS_OTHER;
 }
 
+int vorn_os_same_file_in(int folder, const char *a, const char *b)
+{
+    struct stat x, y;
+    return fstatat(folder, a, &x, AT_SYMLINK_NOFOLLOW) == 0 && fstatat(folder, b, &y, AT_SYMLINK_NOFOLLOW) == 0 &&
+           x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
 int vorn_os_link_in(int folder, const char *from, const char *to)
 {
     // Linked under a temporary name first: a failed link leaves an older file of that name.

@@ -42,6 +42,8 @@ int vorn_os_sync_in(int folder, const char *name);
 // What a name in the folder is, a link not followed.
 enum { VORN_OS_NOTHING, VORN_OS_FILE, VORN_OS_FOLDER, VORN_OS_OTHER };
 int vorn_os_kind_in(int folder, const char *name);
+// 1 when the two names in the folder are one file (links of it), links not followed.
+int vorn_os_same_file_in(int folder, const char *a, const char *b);
 // Only the tests call this: the disk stops, as at a power cut, after this many more saving
 // steps (a file made, synced, renamed or removed by the functions above); every later one
 // fails with EIO and changes nothing. -1: no stop.

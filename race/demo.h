@@ -65,7 +65,8 @@ void demo_progress_forget(void);        // a new playback
 int demo_save_as(const char *name);
 // The demo the next playback opens, a stream path; null or "": the default.
 void demo_choose(const char *path);
-// The track of the demo file's header (the file is closed again); null when unreadable.
+// The track of the demo file's header (the file is closed again); null after a console line
+// that says why (not there, won't open and why, damaged and where).
 const char *demo_header_track(const char *path);
 
 // Only the tests call these:

@@ -5,8 +5,11 @@
 #include "bike/bike.h"
 #include "bike/physics_world.h"
 #include "bike/roost_emit.h"
+#include "core/console.h"
 #include "core/stream.h"
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 // One tick of frames for every rider the header names; riders without a slot are dropped.
@@ -119,6 +122,15 @@ int demo_seek(float seconds, int accurate)
 
 const char *demo_header_track(const char *path)
 {
+    // Named by the player: one that isn't there is said; one there that won't open has been
+    // said with its reason by the open, a damaged one by the reading.
+    stream *s = stream_open(path, "rb");
+    if (!s) {
+        if (!stream_last_unreadable().error)
+            console_printf("Can't open '%.900s': %s\n", path, strerror(ENOENT));
+        return nullptr;
+    }
+    stream_close(s);
     if (!demo_play_open(path))
         return nullptr;
     const char *track = demo_track;  // interned: outlives the closed file

@@ -8,6 +8,7 @@
 #include "core/console.h"
 #include "core/file_index.h"
 #include "core/mem.h"
+#include "core/search_path.h"
 #include "core/stream.h"
 #include "core/string_table.h"
 #include "core/game_state.h"
@@ -121,26 +122,66 @@ int series_read(const char *name, series *out)
     return 1;
 }
 
-// A hand-edited place outside 1..N + 1 ends the standings like an unreadable number: it could
-// never index the points tables safely.
+// Nothing but blanks left in the file.
+static int at_end(stream *f)
+{
+    stream_scanf(f, " ");
+    return stream_getc(f) < 0;
+}
+
+// One event's places, from 1: 1 when read whole, 0 at the end of the file, -1 when the file is
+// damaged here. A hand-edited place outside 1..N + 1 is damage: it could never index the
+// points tables safely.
+static int read_places(stream *f, int riders, int *place)
+{
+    for (int i = 0; i < riders; i++) {
+        if (stream_scanf(f, " %d", &place[i]) != 1)
+            return i == 0 && at_end(f) ? 0 : -1;
+        if (place[i] < 1 || place[i] > riders)
+            return -1;
+    }
+    return 1;
+}
+
+// The standings are rewritten from the events read at the next result: a damaged file is
+// kept beside it first, linked (it stays in place should no result come), as its later rounds
+// would be lost. Where it can't be kept, it stays as it is and is never written over.
+static void keep_damaged_standings(series *s, stream *f)
+{
+    const char *name = stream_read_name(f);
+    char kept[PATH_MAX_LENGTH + 1];
+    if (!name || name[0] != '@')
+        return;  // the game's own copy: the user folder's file is written, never this one
+    if (stream_keep_aside(f, ".bad", 0, kept, sizeof kept)) {
+        console_warn("Series '%.200s': the standings are damaged after %d events: kept as '%.900s'\n", s->title,
+                     s->completed, kept);
+        return;
+    }
+    s->standings_stay = 1;
+    console_warn("Series '%.200s': the damaged standings are left as they are: results won't be saved\n", s->title);
+}
+
 void series_read_standings(series *s)
 {
     s->completed = 0;
+    s->standings_stay = 0;
     stream *f = stream_open(s->standings_path, "rb");
+    // A file of the user's there that can't be read (said already, with the reason) holds
+    // rounds that a file written from fewer would lose: it stays, and no result is saved.
+    if (stream_last_unreadable().error && stream_last_unreadable().name) {
+        s->standings_stay = 1;
+        console_warn("Series '%.200s': the standings are left as they are: results won't be saved\n", s->title);
+    }
     if (f) {
-        int riders = s->opponents + 1;
-        for (int k = 0; k < s->event_count; k++) {
-            int place[SERIES_MAX_RIDERS];
-            int whole = 1;
-            for (int i = 0; i < riders && whole; i++)
-                whole = stream_scanf(f, " %d", &place[i]) == 1 && place[i] >= 1 &&
-                        place[i] <= riders;
-            if (!whole)
-                break;
+        int riders = s->opponents + 1, got = 1;
+        for (int k = 0; k < s->event_count && (got = read_places(f, riders, s->events[k].positions)) == 1; k++) {
             for (int i = 0; i < riders; i++)
-                s->events[k].positions[i] = place[i] - 1;
+                s->events[k].positions[i]--;
             s->completed = k + 1;
         }
+        // Rounds past the last event, or damage inside: what the file holds beyond its events.
+        if (got < 0 || !at_end(f))
+            keep_damaged_standings(s, f);
         stream_close(f);
     }
     series_rank_rounds(s);
@@ -179,6 +220,10 @@ void series_rank_rounds(series *s)
 
 int series_write_standings(const series *s)
 {
+    if (s->standings_stay) {
+        console_warn("Series '%.200s': the result is not saved over standings that can't be read\n", s->title);
+        return 0;
+    }
     stream *f = stream_open_replace(s->standings_path);  // says itself on the console when it can't
     if (!f)
         return 0;

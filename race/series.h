@@ -25,6 +25,7 @@ struct series {
     int skill;                   // 0 Novice, 1 Amateur, 2 Expert
     int opponents;               // N; series rider N is the player
     int opponent_numbers[SERIES_MAX_RIDERS];
+    int standings_stay;          // the standings file can't be read (or kept): never written over
 };
 
 extern series *series_list;
@@ -40,6 +41,9 @@ void series_record_result(void);
 // Only the tests call these:
 // Reads one ".series" file ("@" name) into *out; 0 after a console line when it is bad.
 int series_read(const char *name, series *out);
-void series_read_standings(series *s);  // sets completed and ranks the rounds
+// Sets completed and ranks the rounds. A standings file there that can't be read is said and
+// left as it is (standings_stay: results are not saved over it); one damaged partway is read
+// up to the damage and kept beside it as "<file>.bad" before a result is written over it.
+void series_read_standings(series *s);
 int series_write_standings(const series *s);  // 1, or 0 after a console line
 void series_rank_rounds(series *s);

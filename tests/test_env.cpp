@@ -18,8 +18,11 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#include <algorithm>
 
 extern char **environ;
 
@@ -252,4 +255,86 @@ int test_own_mount_namespace(void)
         write_text("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
     }
     return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+int test_as_nobody(const std::function<std::string(void)> &body, std::string *result, std::string *why,
+                   const std::vector<std::string> &roots)
+{
+    namespace fs = std::filesystem;
+    result->clear();
+    int root = geteuid() == 0;
+    if (root) {
+        std::error_code ec;
+        chmod(test_root().c_str(), 0711);
+        std::vector<std::string> all = {test_dir()};
+        for (auto it = fs::recursive_directory_iterator(test_dir(), ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec))
+            all.push_back(it->path().string());
+        for (const std::string &path : all)
+            if (std::find(roots.begin(), roots.end(), path) == roots.end() &&
+                lchown(path.c_str(), TEST_NOBODY, TEST_NOBODY) != 0) {
+                *why = "can't give " + path + " to user " + std::to_string(TEST_NOBODY) + ": " + strerror(errno);
+                return 0;
+            }
+    }
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) {
+        *why = std::string("no pipe: ") + strerror(errno);
+        return 0;
+    }
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(pipe_ends[0]);
+        std::string out;
+        if (root && (setgroups(0, nullptr) != 0 || setgid(TEST_NOBODY) != 0 || setuid(TEST_NOBODY) != 0))
+            out = std::string(1, '\1') + "can't become user " + std::to_string(TEST_NOBODY) + ": " + strerror(errno);
+        else if (root && geteuid() == 0)
+            out = "still root in the child\n";
+        else {
+            console_clear();
+            out = body();
+        }
+        for (size_t at = 0; at < out.size();) {
+            ssize_t n = write(pipe_ends[1], out.data() + at, out.size() - at);
+            if (n <= 0)
+                break;
+            at += (size_t)n;
+        }
+        fflush(nullptr);
+        _exit(0);
+    }
+    close(pipe_ends[1]);
+    std::string out;
+    char block[4096];
+    for (ssize_t n; pid > 0 && (n = read(pipe_ends[0], block, sizeof block)) > 0;)
+        out.append(block, (size_t)n);
+    close(pipe_ends[0]);
+    int status = -1;
+    if (pid > 0)
+        waitpid(pid, &status, 0);
+    if (pid < 0) {
+        *why = std::string("no child: ") + strerror(errno);
+        return 0;
+    }
+    if (!out.empty() && out[0] == '\1') {
+        *why = out.substr(1);
+        return 0;
+    }
+    *result = out;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        *result += "the child ended with status " + std::to_string(status) + "\n";
+    return 1;
+}
+
+int test_plant_unreadable(const std::string &path, const std::string &bytes, int root_owned,
+                          std::vector<std::string> *roots)
+{
+    test_write_file(path, bytes);
+    if (!root_owned)
+        return chmod(path.c_str(), 0) == 0;
+    if (geteuid() != 0)
+        return 0;
+    roots->push_back(path);
+    return chmod(path.c_str(), 0600) == 0;
 }

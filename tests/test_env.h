@@ -5,6 +5,7 @@
 #include <csignal>
 #include <functional>
 #include <string>
+#include <vector>
 #include <sys/resource.h>
 
 // How long a test waits on real time (another process, the X server, the audio thread) before
@@ -48,6 +49,45 @@ int test_set_immutable(const std::string &path, int on);
 // namespace), so a file system the test mounts never reaches the machine's own mounts. 0
 // where neither is allowed (the test then cannot make its file system).
 int test_own_mount_namespace(void);
+
+// A user without root's reach over files (root reads a file of any mode): 65534, "nobody".
+constexpr int TEST_NOBODY = 65534;
+// Runs body in a child process as TEST_NOBODY, the test's folder and everything in it made
+// theirs first (but the paths in roots, which stay root's) and the folders above it passable;
+// the console ring is empty when body begins.
+// The text body returns ("" when all held) comes back in *result, with a note when the child
+// died. 0 with the reason in *why where no such user can be had; run by a user who is not
+// root, body runs as that user, who has no root's reach either.
+int test_as_nobody(const std::function<std::string(void)> &body, std::string *result, std::string *why,
+                   const std::vector<std::string> &roots = {});
+// A file of the user's that they can't read: root's with mode 600, as after one run as root
+// (its path then goes in roots, for test_as_nobody), or their own with mode 000. 0 where it
+// can't be made (only root makes a file of root's).
+int test_plant_unreadable(const std::string &path, const std::string &bytes, int root_owned,
+                          std::vector<std::string> *roots);
+// The two kinds, for a table of cases.
+struct test_unreadable_kind {
+    const char *name;
+    int root_owned;
+};
+constexpr test_unreadable_kind TEST_UNREADABLE_KINDS[] = {{"root's, mode 600", 1}, {"the user's, mode 000", 0}};
+
+// In such a body, where gtest's checks do not reach the parent: a failed condition adds a line.
+#define TEST_CHILD_CHECK(failures, condition, note)                                                 \
+    do {                                                                                            \
+        if (!(condition))                                                                           \
+            (failures) += std::string(__FILE__ ":") + std::to_string(__LINE__) + ": " #condition ": " + \
+                          std::string(note) + "\n";                                                 \
+    } while (0)
+
+// The test goes on when body held (a failure names note), and is skipped where no such user can be had.
+#define TEST_AS_NOBODY(roots, note, ...)                                           \
+    do {                                                                           \
+        std::string nobody_failures_, nobody_why_;                                 \
+        if (!test_as_nobody(__VA_ARGS__, &nobody_failures_, &nobody_why_, roots))  \
+            GTEST_SKIP() << nobody_why_;                                           \
+        EXPECT_EQ(nobody_failures_, "") << note;                                   \
+    } while (0)
 
 // Files may grow to no more than this many bytes while it lives, as on a nearly full disk: a
 // write past it fails (EFBIG) instead of ending the process.

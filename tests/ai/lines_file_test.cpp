@@ -1,11 +1,18 @@
 // tests/ai/lines_file_test.cpp
 #include "ai/lines_file.h"
 #include "ai/line_stats.h"
+#include "core/game_state.h"
+#include "core/search_path.h"
 #include "core/stream.h"
 #include "tests/ai/ai_fixture.h"
+#include "tests/console_and_stream.h"
 #include "tests/test_env.h"
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 
 static std::string record(int points, const char *stats = "500 1000 0 1000000 1000000 0 0 0")
 {
@@ -165,4 +172,46 @@ TEST(lines_file, learning_off_writes_nothing)
     learn_lines = 1;
     EXPECT_EQ(stream_open("@lines_novice", "rb"), nullptr);
     lines_table_free();
+}
+
+// A user's lines file they can't read (root's after a run as root, or mode 000) was passed
+// over for the game's own, and the lines learned next were saved over it. It is said, moved
+// aside unread, and the game's lines raced; where it can't be moved, nothing is saved over it.
+TEST(lines_file, a_users_file_they_cannot_read_is_said_kept_and_never_saved_over)
+{
+    namespace fs = std::filesystem;
+    const std::string user = std::string(search_path_user_folder()) + "t/lines_novice";
+    const std::string shipped_file = std::string(search_path_get(1)) + "t/lines_novice";
+    const std::string mine = "ct03 2\n1\n" + record(3) + "0\n";
+    const std::string shipped = "ct03 2\n1\n" + record(4) + "1\n" + record(5);
+    test_write_file(shipped_file, shipped);
+    for (const test_unreadable_kind &k : TEST_UNREADABLE_KINDS)
+        for (int aside_blocked = 0; aside_blocked < 2; aside_blocked++) {
+            std::string name = std::string(k.name) + (aside_blocked ? ", a folder at the kept name" : "");
+            fs::remove_all(user);
+            fs::remove_all(user + ".bad");
+            std::vector<std::string> roots;
+            if (!test_plant_unreadable(user, mine, k.root_owned, &roots))
+                GTEST_SKIP() << name << ": only root can make a file of root's";
+            if (aside_blocked)
+                test_write_file(user + ".bad/keep", "the user's");
+            TEST_AS_NOBODY(roots, name, [&] {
+                std::string out;
+                current_track = "t";
+                lap_of_gates(1, 1);
+                lines_read(0);
+                TEST_CHILD_CHECK(out, lines_in(0) == 1 && lines_in(1) == 1, "the game's own lines");
+                TEST_CHILD_CHECK(out, test_console_count("Can't read '" + user + "': " + strerror(EACCES)) == 1,
+                                 "said once, with the file and the reason");
+                TEST_CHILD_CHECK(out, test_console_count(aside_blocked ? "is left as it is" : "is kept as") == 1, "");
+                lines_store_loaded();
+                return out;
+            });
+            if (aside_blocked) {
+                EXPECT_EQ(test_read_file(user), mine) << name << ": never saved over";
+            } else {
+                EXPECT_EQ(test_read_file(user + ".bad"), mine) << name << ": kept";
+                EXPECT_EQ(test_read_file(user).substr(0, 9), "ct03 2\n1\n") << name << ": the lines saved";
+            }
+        }
 }

@@ -116,12 +116,14 @@ TEST(stream_kinds, the_copies_of_a_name_come_in_search_order_and_only_the_users_
     EXPECT_EQ(stream_open_copy("@copies/f", 3), nullptr);
     EXPECT_EQ(test_read_file(home_file("copies/f")), "home");
 
-    // Moved aside (over an older copy), the file is gone and the next open reads the next copy.
+    // Moved aside (beside an older copy, which stays), the file is gone and the next open reads
+    // the next copy.
     test_write_file(user_file("copies/f.bad"), "older");
     stream *s = stream_open("@copies/f", "rb");
     ASSERT_EQ(stream_keep_aside(s, ".bad", 1), 1);
     stream_close(s);
-    EXPECT_EQ(test_read_file(user_file("copies/f.bad")), "user");
+    EXPECT_EQ(test_read_file(user_file("copies/f.bad")), "older");
+    EXPECT_EQ(test_read_file(user_file("copies/f.bad.2")), "user");
     EXPECT_FALSE(fs::exists(user_file("copies/f")));
     EXPECT_EQ(test_stream_text(stream_open("@copies/f", "rb")), "home");
 

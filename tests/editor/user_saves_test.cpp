@@ -83,7 +83,7 @@ static void fill(const std::string &folder)
 
 static series_event events[3] = {};
 static char standings_path[] = "@test_standings";
-static series one_series = {"Test", standings_path, 3, events, 3, 0, 2, {20, 21}};
+static series one_series = {"Test", standings_path, 3, events, 3, 0, 2, {20, 21}, 0};
 
 struct saved_kind {
     const char *what;

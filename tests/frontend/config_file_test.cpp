@@ -360,3 +360,47 @@ TEST(config_file, the_default_file_is_written_byte_for_byte_as_before)
         test_write_file(dump, text);
     EXPECT_EQ(text, test_read_file(QV_TEST_SOURCE_DIR "/tests/frontend/config_default.txt"));
 }
+
+// A config the user can't read (root's after one run as root, or mode 000) was taken for none
+// and replaced by the defaults at quit. It is said, moved aside unread, and the settings of
+// the run are saved in its place; where it can't be moved, nothing is saved over it.
+TEST(config_file, a_file_the_user_cannot_read_is_said_and_kept_and_never_saved_over)
+{
+    namespace fs = std::filesystem;
+    struct {
+        const char *name;
+        int root_owned, aside_blocked;
+    } cases[] = {
+        {"root's, mode 600", 1, 0},
+        {"the user's, mode 000", 0, 0},
+        {"root's, mode 600, a folder at the kept name", 1, 1},
+    };
+    const std::string mine = "laps=9\nfov=95\n";
+    const std::string bad = config_path() + ".bad";
+    for (auto &c : cases) {
+        fs::remove_all(config_path());
+        fs::remove_all(bad);
+        std::vector<std::string> roots;
+        if (!test_plant_unreadable(config_path(), mine, c.root_owned, &roots))
+            GTEST_SKIP() << c.name << ": only root can make a file of root's";
+        if (c.aside_blocked)
+            test_write_file(bad + "/keep", "the user's");
+        TEST_AS_NOBODY(roots, c.name, [&] {
+            std::string out;
+            config_read();
+            TEST_CHILD_CHECK(out, cfg_laps.value == 5, "the defaults");
+            TEST_CHILD_CHECK(out, console_mentions(("Can't read '" + config_path() + "': " + strerror(EACCES)).c_str()) == 1,
+                             "said once, with the file and the reason");
+            TEST_CHILD_CHECK(out, console_mentions(c.aside_blocked ? "is left as it is" : "is kept as") == 1, "");
+            cfg_laps.value = 8;  // chosen in this run
+            TEST_CHILD_CHECK(out, config_write() == !c.aside_blocked, "");
+            return out;
+        });
+        if (c.aside_blocked) {
+            EXPECT_EQ(test_read_file(config_path()), mine) << c.name << ": never saved over";
+        } else {
+            EXPECT_EQ(test_read_file(bad), mine) << c.name << ": kept";
+            EXPECT_NE(test_read_file(config_path()).find("laps=8.000000\n"), std::string::npos) << c.name;
+        }
+    }
+}

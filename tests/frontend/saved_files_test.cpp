@@ -17,7 +17,7 @@ TEST(saved_files, a_disk_that_fills_mid_write_leaves_every_saved_file_as_it_was)
 {
     static series_event events[3] = {};
     static char standings_path[] = "@test_standings";
-    static series one = {"Test", standings_path, 3, events, 3, 0, 2, {20, 21}};
+    static series one = {"Test", standings_path, 3, events, 3, 0, 2, {20, 21}, 0};
     struct {
         const char *file;
         std::function<int()> write;

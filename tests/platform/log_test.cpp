@@ -1,7 +1,10 @@
 // tests/platform/log_test.cpp: the log file's naming, modes and line prefix.
 #include "platform/vorn_log.h"
 #include "tests/test_env.h"
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -159,4 +162,32 @@ TEST(vorn_log, a_message_cut_to_the_buffer_keeps_its_line_end)
     EXPECT_EQ(last.substr(last.find("] ") + 2), "Demo \"demos/a.qvdemo\" is damaged: no header");
     EXPECT_EQ(lines[lines.size() - 2].find("GL_EXTENSIONS: xxx"), lines[lines.size() - 2].find("] ") + 2);
     unsetenv("VORN_LOGFILE");
+}
+
+// A log the user can't write (root's after a run as root, or mode 000) left the run with no
+// log and no word: it is said on stderr, and the file is left as it is.
+TEST(vorn_log, a_named_log_the_user_cannot_write_is_said_on_stderr)
+{
+    TEST_IN_OWN_PROCESS();  // the log opens once a process
+    unsetenv("VORN_LOGFILE");
+    const std::string path = test_path("lastlog.txt"), said = test_path("stderr.txt");
+    for (const test_unreadable_kind &k : TEST_UNREADABLE_KINDS) {
+        std::vector<std::string> roots;
+        if (!test_plant_unreadable(path, "the last run's\n", k.root_owned, &roots))
+            GTEST_SKIP() << k.name << ": only root can make a file of root's";
+        TEST_AS_NOBODY(roots, k.name, [&] {
+            std::string out;
+            int fd = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || dup2(fd, 2) < 0)
+                return std::string("no stderr file: ") + strerror(errno);
+            vorn_log("%s", ("VORN_LOGFILE=" + path).c_str());
+            vorn_log("hello\n");
+            std::string text = test_read_file(said);
+            std::string line = "Can't write the log '" + path + "': " + strerror(EACCES) + "; this run has no log\n";
+            TEST_CHILD_CHECK(out, text == line, text);
+            return out;
+        });
+        chmod(path.c_str(), 0600);
+        EXPECT_EQ(test_read_file(path), "the last run's\n") << k.name;
+    }
 }

@@ -5,8 +5,10 @@
 #include "race/rider_frame.h"
 #include "core/console.h"
 #include "core/search_path.h"
+#include "../console_and_stream.h"
 #include "../test_env.h"
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -135,6 +137,28 @@ TEST(demo_header, a_chosen_demo_is_opened_by_default)
     ASSERT_EQ(demo_play_open(nullptr), 1);
     EXPECT_EQ(race_laps, 9);
     demo_play_close();
+}
+
+// A demo named to be played is said with its reason when it can't be: once, never as a bare
+// "Can't open".
+TEST(demo_header, a_demo_that_cannot_be_opened_is_said_once_with_its_reason)
+{
+    const std::string missing = test_path("missing.qvdemo"), locked = test_path("locked.qvdemo");
+    EXPECT_EQ(demo_header_track(missing.c_str()), nullptr);
+    EXPECT_EQ(test_console_count("Can't open '" + missing + "': " + strerror(ENOENT)), 1);
+    for (const test_unreadable_kind &k : TEST_UNREADABLE_KINDS) {
+        std::vector<std::string> roots;
+        if (!test_plant_unreadable(locked, "QV05 1 0 5 1792\ntestfield\n" + std::string(RIDER), k.root_owned, &roots))
+            GTEST_SKIP() << k.name << ": only root can make a file of root's";
+        TEST_AS_NOBODY(roots, k.name, [&] {
+            std::string out;
+            TEST_CHILD_CHECK(out, demo_header_track(locked.c_str()) == nullptr, "");
+            TEST_CHILD_CHECK(out, test_console_count("Can't read '" + locked + "': " + strerror(EACCES)) == 1,
+                             "said once, with the file and the reason");
+            TEST_CHILD_CHECK(out, test_console_count("Can't open") == 0, "");
+            return out;
+        });
+    }
 }
 
 TEST(demo_names, kept_names_stay_in_the_demos_folder)

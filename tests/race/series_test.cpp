@@ -7,8 +7,13 @@
 #include "race_fixture.h"
 #include "series_fixture.h"
 #include "../test_env.h"
+#include "../console_and_stream.h"
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 
 static const char *INSTALLED_TRACKS[] = {"rabbithill", "testfield", nullptr};
 
@@ -185,6 +190,77 @@ TEST(series_standings, places_outside_the_field_end_the_reading)
     ASSERT_EQ(series_count, 1);
     EXPECT_EQ(series_list[0].completed, 1);
     EXPECT_EQ(series_list[0].events[0].positions[0], 1);
+}
+
+// The next result rewrites the standings from the events read: the file's later rounds were
+// lost when it was damaged partway. It is kept beside it first; a sound file is not.
+TEST(series_standings, a_file_damaged_partway_is_kept_before_a_result_is_written_over_it)
+{
+    namespace fs = std::filesystem;
+    install_tracks();
+    test_write_file(user_file("cup.series"),
+                    series_text("Cup", "1 Expert 20", {{"rabbithill", 5}, {"rabbithill", 5}, {"testfield", 5}}));
+    const std::string path = user_file("cup.series_standings");
+    struct {
+        const char *name, *bytes;
+        int completed, kept;
+    } cases[] = {
+        {"a place outside the field", "2 1 \n1 9 \n1 2 \n", 1, 1},
+        {"a word in a round", "2 1 \nfirst 2 \n1 2 \n", 1, 1},
+        {"a round cut short", "2 1 \n1", 1, 1},
+        {"more rounds than events", "2 1 \n1 2 \n2 1 \n1 2 \n", 3, 1},
+        {"sound, two rounds", "2 1 \n1 2 \n", 2, 0},
+        {"sound, every round", "2 1 \n1 2 \n2 1 \n\n", 3, 0},
+    };
+    for (auto &c : cases) {
+        fs::remove(path + ".bad");
+        test_write_file(path, c.bytes);
+        console_clear();
+        series_load_all();
+        ASSERT_EQ(series_count, 1) << c.name;
+        series &s = series_list[0];
+        EXPECT_EQ(s.completed, c.completed) << c.name;
+        EXPECT_EQ(fs::exists(path + ".bad"), c.kept == 1) << c.name;
+        EXPECT_EQ(test_console_count("Series 'Cup': the standings are damaged after"), c.kept) << c.name;
+        if (s.completed < s.event_count)
+            s.completed++;  // a result stored
+        EXPECT_EQ(series_write_standings(&s), 1) << c.name;
+        if (c.kept) {
+            EXPECT_EQ(test_read_file(path + ".bad"), c.bytes) << c.name << ": every round kept";
+        }
+    }
+}
+
+// A standings file the user can't read (root's after a run as root, or mode 000) was read as
+// none, and the next result wrote one round over every round it held.
+TEST(series_standings, a_file_the_user_cannot_read_is_said_and_never_written_over)
+{
+    install_tracks();
+    test_write_file(user_file("cup.series"),
+                    series_text("Cup", "1 Expert 20", {{"rabbithill", 5}, {"rabbithill", 5}, {"testfield", 5}}));
+    const std::string path = user_file("cup.series_standings"), rounds = "2 1 \n1 2 \n";
+    // A copy in the data folder is read in its place, and still is no reason to write over it.
+    test_write_file(std::string(search_path_get(1)) + "cup.series_standings", "1 2 \n");
+    for (const test_unreadable_kind &k : TEST_UNREADABLE_KINDS) {
+        std::vector<std::string> roots;
+        if (!test_plant_unreadable(path, rounds, k.root_owned, &roots))
+            GTEST_SKIP() << k.name << ": only root can make a file of root's";
+        TEST_AS_NOBODY(roots, k.name, [&] {
+            std::string out;
+            series_load_all();
+            TEST_CHILD_CHECK(out, series_count == 1, "");
+            TEST_CHILD_CHECK(out, test_console_count("Can't read '" + path + "': " + strerror(EACCES)) == 1,
+                             "said once, with the file and the reason");
+            TEST_CHILD_CHECK(out, test_console_count("Series 'Cup': the standings are left as they are") == 1, "");
+            if (series_count == 1) {
+                TEST_CHILD_CHECK(out, series_list[0].completed == 1, "the data folder's copy");
+                series_list[0].completed = 2;  // a result stored
+                TEST_CHILD_CHECK(out, series_write_standings(&series_list[0]) == 0, "not written over");
+            }
+            return out;
+        });
+        EXPECT_EQ(test_read_file(path), rounds) << k.name << ": every round stays";
+    }
 }
 
 // Rounds: events 0-1 (closing at 1), then events 2-3 (closing at 3). Moto points 10, 9, 8, ...
