@@ -3,18 +3,16 @@
 // paces in qv-ride (see docs/computer-riders.md), and are kept gzip-compressed in tools/lines/.
 #include "tools/content.h"
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 static const char *const LINE_TRACKS[] = {"testfield", "rabbithill"};
 static const char *const LINE_FILES[] = {"lines_novice", "lines_amateur", "lines_expert"};
 
-static std::string lines_folder(void)
-{
-    std::string here = __FILE__;
-    size_t slash = here.find_last_of('/');
-    return (slash == std::string::npos ? std::string(".") : here.substr(0, slash)) + "/lines/";
-}
+// The build names the folder: __FILE__ is relative under a compiler cache or a
+// reproducible build's path map, and qv-data runs from the build folder.
+static std::string lines_folder(void) { return QV_LINES_FOLDER; }
 
 static int read_whole(const std::string &path, std::vector<uint8_t> *out)
 {
@@ -37,8 +35,9 @@ void content_lines_write(data_set *set)
             std::vector<uint8_t> bytes;
             std::string source = folder + track + "/" + name + ".gz";
             if (!read_whole(source, &bytes)) {
+                // Data without the shipped lines would start every rider from nothing.
                 fprintf(stderr, "qv-data: no racing lines in '%s'\n", source.c_str());
-                continue;
+                exit(1);
             }
             // Already compressed: the game opens the ".gz" twin of "lines_novice" and inflates it.
             data_set_add(set, std::string(track) + "/" + name + ".gz", bytes.data(), bytes.size());
