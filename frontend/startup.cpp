@@ -49,6 +49,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 static const int DRAWABLE_ATTEMPTS = 161;
 static const char *const NAV_KEY_NAMES[MENU_NAV_COUNT] = {
@@ -88,8 +89,22 @@ static void window_fallback_say(int width, int height, const char *why, int dw, 
     console_printf("The %dx%d window %s: using the desktop mode %dx%d\n", width, height, why, dw, dh);
 }
 
+// The program as it was started, for a command line the user can type again: a build tree's
+// "build/bin/qorvane" is on no PATH. Quoted when the shell would split or expand it.
+static std::string program_as_started(const char *argv0)
+{
+    std::string name = argv0 && *argv0 ? argv0 : "qorvane";
+    if (name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-./+,:@") ==
+        std::string::npos)
+        return name;
+    std::string quoted = "'";
+    for (char c : name)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 // Without a display the game would run where nobody sees it: it says so and what to do.
-static void no_display_say(void)
+static void no_display_say(const char *argv0)
 {
     const char *x11 = getenv("DISPLAY"), *wayland = getenv("WAYLAND_DISPLAY");
     if ((x11 && *x11) || (wayland && *wayland))
@@ -99,15 +114,15 @@ static void no_display_say(void)
     else
         fprintf(stderr, "no display: DISPLAY and WAYLAND_DISPLAY are not set, so the window has nowhere to open. ");
     fprintf(stderr, "Start the game from a desktop session, set DISPLAY to a running X server, or run it "
-                    "on a virtual one (xvfb-run qorvane).\n");
+                    "on a virtual one (xvfb-run %s).\n", program_as_started(argv0).c_str());
     vorn_log("No display: the game ends\n");
 }
 
 // 1 when the window is open; 0 means exit code 1.
-static int window_open(void)
+static int window_open(const char *argv0)
 {
     if (!vorn_video_start() && vorn_video_no_display()) {
-        no_display_say();
+        no_display_say(argv0);
         return 0;
     }
     int entry = cfg_video_mode.current, flags = run.window_depth;
@@ -326,7 +341,7 @@ int game_start(int argc, char **argv)
     playback_rows_fill();
     series_load_all();
     track_preselect();
-    if (!window_open())
+    if (!window_open(argc > 0 ? argv[0] : nullptr))
         return 1;
     audio_open();
     if (!wait_drawable()) {

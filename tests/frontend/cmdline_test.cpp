@@ -393,6 +393,33 @@ TEST(startup, without_a_display_it_says_so_and_ends_with_1)
     EXPECT_NE(test_log_text().find("No display"), std::string::npos);
 }
 
+// "xvfb-run qorvane" finds nothing from a build tree: the hint names the program as started.
+TEST(startup, the_no_display_hint_names_the_program_as_it_was_started)
+{
+    SKIP_WHEN_VIDEO_IS_UP();
+    test_use_game_data();
+    no_display_env no_display;
+    struct {
+        const char *argv0, *hint;
+    } cases[] = {
+        {"qorvane", "(xvfb-run qorvane)"},
+        {"build/bin/qorvane", "(xvfb-run build/bin/qorvane)"},
+        {"/opt/my games/qorvane", "(xvfb-run '/opt/my games/qorvane')"},
+        {"./it's/qorvane", "(xvfb-run './it'\\''s/qorvane')"},
+        {"", "(xvfb-run qorvane)"},
+    };
+    for (auto &c : cases) {
+        char a0[64], a1[] = "--nosound";
+        snprintf(a0, sizeof a0, "%s", c.argv0);
+        char *argv[] = {a0, a1, nullptr};
+        testing::internal::CaptureStderr();
+        int code = game_main(2, argv);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, 1) << c.argv0;
+        EXPECT_NE(err.find(c.hint), std::string::npos) << c.argv0 << ": " << err;
+    }
+}
+
 TEST(startup, data_without_tracks_ends_with_1)
 {
     // The archive's first MiB carries the digest the check wants; cut there, it holds no track.
