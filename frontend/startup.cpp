@@ -322,8 +322,10 @@ int game_start(int argc, char **argv)
     const char *demo = nullptr;
     code = cmdline_parse(argc, argv, &demo);
     if (run.open_home) {
-        user_folder_open();
-        return 0;
+        console_also_to_stderr(1);  // the user asked in a terminal, where no console is drawn
+        int opened = user_folder_open();
+        console_also_to_stderr(0);
+        return opened ? 0 : 1;
     }
     if (code >= 0)
         return code;

@@ -343,6 +343,47 @@ TEST(startup, a_wrong_command_line_makes_no_user_folder_no_log_and_starts_no_vid
     }
 }
 
+// "--open-home" from a terminal: what went wrong is said there, with status 1.
+TEST(startup, open_home_says_on_stderr_why_the_folder_did_not_open_and_ends_with_1)
+{
+    test_use_game_data();
+    env_kept path("PATH");
+    const std::string bin = test_path("bin"), asked = test_path("asked");
+    std::filesystem::create_directories(bin);
+    const std::string folder = search_path_user_folder();
+    struct {
+        const char *xdg_open;  // the script at bin/xdg-open, null for none
+        int code;
+        const char *said;
+    } cases[] = {
+        {nullptr, 1, "xdg-open is not installed (it comes with xdg-utils)"},
+        {"#!/bin/sh\nprintf '%s' \"$1\" > \"$0.asked\"\nexit 4\n", 1, "xdg-open found no program to show it"},
+        {"#!/bin/sh\nprintf '%s' \"$1\" > \"$0.asked\"\n", 0, nullptr},
+    };
+    for (auto &c : cases) {
+        std::filesystem::remove(bin + "/xdg-open");
+        std::filesystem::remove(bin + "/xdg-open.asked");
+        if (c.xdg_open) {
+            test_write_file(bin + "/xdg-open", c.xdg_open);
+            std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+        }
+        setenv("PATH", bin.c_str(), 1);
+        std::string out, err;
+        int code = run_game({"--open-home"}, &out, &err);
+        setenv("PATH", path.value.c_str(), 1);
+        EXPECT_EQ(code, c.code) << err;
+        if (c.said) {
+            EXPECT_NE(err.find("Can't open the folder '" + folder.substr(0, folder.size() - 1) + "': " + c.said),
+                      std::string::npos) << err;
+        } else {
+            EXPECT_EQ(err.find("Can't"), std::string::npos) << err;
+        }
+        if (c.xdg_open) {  // given the folder itself, without the trailing "/"
+            EXPECT_EQ(test_read_file(bin + "/xdg-open.asked"), folder.substr(0, folder.size() - 1));
+        }
+    }
+}
+
 TEST(cmdline, the_check_before_start_up_sets_nothing)
 {
     run_options_default(&run);
