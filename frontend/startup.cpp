@@ -46,6 +46,7 @@
 #include "race/race_reset.h"
 #include "track/object_grid.h"
 #include "track/track.h"
+#include "track/track_list.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -220,20 +221,37 @@ static void inputs_bind(frame_loop_state *s)
     }
 }
 
+// The track of the demo named on the command line; null after a console line that says why
+// it can't be played.
+static const char *demo_argument_track(const char *demo)
+{
+    const char *track = demo_header_track(demo);
+    if (!track) {
+        stream *s = stream_open(demo, "rb");  // a damaged one has said so itself
+        if (!s)
+            console_printf("Can't open '%.900s'\n", demo);
+        stream_close(s);
+        return nullptr;
+    }
+    if (!track_name_of(track)) {
+        console_printf("Demo \"%.800s\" was recorded on the track '%.100s', which is not installed\n", demo,
+                       track);
+        return nullptr;
+    }
+    return track;
+}
+
 // The race shown behind the main menu: one robot, or the demo named on the command line.
 static void first_race(const char *demo)
 {
     if (demo) {
-        const char *track = demo_header_track(demo);
-        if (track) {
+        console_also_to_stderr(1);  // the user named it in a terminal: say there why it is not shown
+        const char *track = demo_argument_track(demo);
+        console_also_to_stderr(0);
+        if (track)
             current_track = track;
-        } else {
-            stream *s = stream_open(demo, "rb");  // a damaged one has said so itself
-            if (!s)
-                console_printf("Can't open '%.900s'\n", demo);
-            stream_close(s);
+        else
             demo = nullptr;  // the start goes on as without one
-        }
     }
     for (int i = 0; i < MAX_RIDERS; i++) {
         bike_slots[i] = nullptr;

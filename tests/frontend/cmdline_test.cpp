@@ -542,19 +542,32 @@ TEST(startup, a_demo_that_cannot_be_read_is_named_on_the_console_and_the_game_go
 {
     test_use_game_data();
     test_write_file(test_path("damaged.qvdemo"), "QV05 x\n");
+    test_write_file(test_path("empty.qvdemo"), "");
+    test_write_file(test_path("elsewhere.qvdemo"), "QV05 0 0 1 1700\nnosuchtrack\n");
     std::string missing = test_path("missing.qvdemo"), damaged = test_path("damaged.qvdemo");
+    std::string empty = test_path("empty.qvdemo"), elsewhere = test_path("elsewhere.qvdemo");
     struct {
         std::string demo, said, not_said;
     } cases[] = {
         {missing, "Can't open '" + missing + "'", "is damaged"},
         {damaged, "Demo \"" + damaged + "\" is damaged: not a demo header", "Can't open"},
+        {empty, "Demo \"" + empty + "\" is damaged: no header", "Can't open"},
+        {elsewhere, "Demo \"" + elsewhere + "\" was recorded on the track 'nosuchtrack', which is not installed",
+         "terrain.hf"},
     };
     for (auto &c : cases) {
         const std::string &demo = c.demo;
         console_clear();
         std::vector<const char *> args = {"qorvane", "--nosound", "--width", "160", "--height", "120",
                                           "--track", "testfield", demo.c_str()};
-        ASSERT_EQ(game_start((int)args.size(), const_cast<char **>(args.data())), -1) << demo;
+        testing::internal::CaptureStderr();
+        int code = game_start((int)args.size(), const_cast<char **>(args.data()));
+        std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(code, -1) << demo;
+        // Also in the terminal it was named in, as a line of its own.
+        size_t told = err.find(c.said + "\n");
+        EXPECT_TRUE(told != std::string::npos && (told == 0 || err[told - 1] == '\n')) << err;
+        EXPECT_EQ(err.find(c.not_said), std::string::npos) << err;
         int said = 0, wrong = 0;
         for (int i = 0; i < CONSOLE_LINES; i++) {
             said += strstr(console_lines[i], c.said.c_str()) != nullptr;
