@@ -138,18 +138,33 @@ static int window_open(const char *argv0)
         cfg_yres = dh;
     }
     int width = cfg_xres, height = cfg_yres;
+    // "--width" and "--height" open a window of that size whatever the mode set, for this run:
+    // the configuration keeps the mode and size chosen in Graphics/Sound Setup.
+    int by_option = run.window_width > 0 || run.window_height > 0;
+    if (by_option) {
+        entry = 1;
+        width = run.window_width > 0 ? run.window_width : cfg_xres;
+        height = run.window_height > 0 ? run.window_height : cfg_yres;
+        if (width > dw || height > dh) {
+            window_fallback_say(width, height, "is too large for the display", dw, dh);
+            width = dw;
+            height = dh;
+        }
+    }
     if (entry != 1) {
         width = video_mode_sizes ? video_mode_sizes[entry][0] : 0;
         height = video_mode_sizes ? video_mode_sizes[entry][1] : 0;
         flags |= VORN_WINDOW_FULLSCREEN;
     }
-    video_mode_opened = entry;
+    video_mode_opened = by_option ? VIDEO_MODE_BY_OPTION : entry;
     game_window = vorn_gl_open("Qorvane", width, height, flags, 0, 16, 0, 0);
     if (!game_window && (entry != 1 || width != dw || height != dh)) {
         window_fallback_say(width, height, "can't be opened", dw, dh);
-        video_mode_opened = 1;
-        cfg_xres = dw;
-        cfg_yres = dh;
+        if (!by_option) {
+            video_mode_opened = 1;
+            cfg_xres = dw;
+            cfg_yres = dh;
+        }
         game_window = vorn_gl_open("Qorvane", dw, dh, run.window_depth, 0, 16, 0, 0);
     }
     if (!game_window)

@@ -19,6 +19,7 @@
 #include "terrain/terrain.h"
 #include "track/track.h"
 #include "track/track.h"
+#include "tests/display_fixture.h"
 #include "tests/no_display_env.h"
 #include "tests/test_env.h"
 #include "qv_build.h"
@@ -107,8 +108,8 @@ TEST(cmdline, options_set_their_globals_clamped)
         {{"--fake-lag", "2500"}, [] { return net_fake_lag == 1.0; }},
         {{"--fake-lag", "-5"}, [] { return net_fake_lag == 0.0; }},
         {{"--fake-loss", "150"}, [] { return net_fake_loss == 100; }},
-        {{"--width=800", "--height", "600"}, [] { return cfg_xres == 800 && cfg_yres == 600; }},
-        {{"--width", "wide"}, [] { return cfg_xres == 800; }},
+        {{"--width=800", "--height", "600"}, [] { return run.window_width == 800 && run.window_height == 600; }},
+        {{"--width", "wide"}, [] { return run.window_width == 0; }},
         {{"--depth", "x"}, [] { return run.window_depth == 0; }},
         {{"--draw-fps", "3", "--draw-render-stats=1"}, [] { return cfg_draw_fps == 3 && draw_render_stats == 1; }},
         {{"--rotate-lineup", "7"}, [] { return rotate_lineup == 7; }},
@@ -395,7 +396,7 @@ TEST(cmdline, the_check_before_start_up_sets_nothing)
          a5[] = "sesame", a6[] = "--fugly", a7[] = "--open-home";
     char *argv[] = {a0, a1, a2, a3, a4, a5, a6, a7, nullptr};
     ASSERT_EQ(cmdline_check(8, argv), -1);
-    EXPECT_EQ(cfg_xres, 640);
+    EXPECT_EQ(run.window_width, 0);
     EXPECT_EQ(current_track, nullptr);
     EXPECT_EQ(net_password, nullptr);
     EXPECT_STREQ(a5, "sesame");  // blanked only by the parse that keeps it
@@ -404,7 +405,8 @@ TEST(cmdline, the_check_before_start_up_sets_nothing)
     // The parse after it still applies them all.
     const char *demo = nullptr;
     ASSERT_EQ(cmdline_parse(8, argv, &demo), 0);
-    EXPECT_EQ(cfg_xres, 800);
+    EXPECT_EQ(run.window_width, 800);
+    EXPECT_EQ(cfg_xres, 640);  // the window of this run, not the setting
     EXPECT_STREQ(current_track, "testfield");
     EXPECT_STREQ(net_password, "sesame");
     EXPECT_STREQ(a5, "xxxxxx");
@@ -507,13 +509,17 @@ TEST(startup, a_window_larger_than_the_display_opens_at_the_desktop_size_and_say
     const std::string config = std::string(search_path_user_folder()) + "config";
     int dw, dh;
     vorn_display_desktop_size(&dw, &dh);
+    const std::string desktop = "xres=" + std::to_string(dw) + "\nyres=" + std::to_string(dh) + "\n";
     struct {
         const char *file;
         std::vector<const char *> args;
+        std::string saved;  // the size the configuration keeps
     } cases[] = {
-        {"video_mode=Windowed\nxres=9000\nyres=7000\n", {}},
-        {"video_mode=Windowed\n", {"--width", "20000", "--height", "300"}},
-        {"video_mode=Default Fullscreen\n", {"--width", "4000", "--height", "3000"}},
+        {"video_mode=Windowed\nxres=9000\nyres=7000\n", {}, desktop},
+        // The options' window is this run's: the configuration keeps its own size.
+        {"video_mode=Windowed\nxres=500\nyres=400\n", {"--width", "20000", "--height", "300"}, "xres=500\nyres=400\n"},
+        {"video_mode=Default Fullscreen\nxres=500\nyres=400\n", {"--width", "4000", "--height", "3000"},
+         "xres=500\nyres=400\n"},
     };
     for (auto &c : cases) {
         test_write_file(config, c.file);
@@ -534,7 +540,54 @@ TEST(startup, a_window_larger_than_the_display_opens_at_the_desktop_size_and_say
         game_stop();
         // The next start opens as it is.
         std::string saved = test_read_file(config);
-        EXPECT_NE(saved.find("xres=" + std::to_string(dw) + "\n"), std::string::npos) << saved;
+        EXPECT_NE(saved.find(c.saved), std::string::npos) << saved;
+    }
+}
+
+// The README's "--width 800 --height 600" shows a window of that size also on a first start,
+// when the mode is "Default Fullscreen"; the next start without them opens as the menu set it.
+TEST(startup, the_window_size_options_open_a_window_for_this_run_only)
+{
+    SKIP_WITHOUT_DISPLAY();
+    test_use_game_data();
+    const std::string config = std::string(search_path_user_folder()) + "config";
+    int dw, dh;
+    vorn_display_desktop_size(&dw, &dh);
+    ASSERT_GT(dw, 800);
+    struct {
+        const char *file;  // null: no configuration yet
+        std::vector<const char *> args;
+        int width, height;
+        const char *saved;
+    } cases[] = {
+        {nullptr, {"--width", "800", "--height", "600"}, 800, 600, "xres=640\nyres=480\n"},
+        {"video_mode=Default Fullscreen\nxres=500\nyres=400\n", {"--width=700"}, 700, 400, "xres=500\nyres=400\n"},
+        {"video_mode=Windowed\nxres=500\nyres=400\n", {"--height", "300"}, 500, 300, "xres=500\nyres=400\n"},
+        {"video_mode=Windowed\nxres=500\nyres=400\n", {}, 500, 400, "xres=500\nyres=400\n"},
+        {"video_mode=Default Fullscreen\n", {}, dw, dh, "xres=640\nyres=480\n"},
+    };
+    for (auto &c : cases) {
+        std::filesystem::remove(config);
+        if (c.file)
+            test_write_file(config, c.file);
+        cfg_xres = 640;  // as a new process starts
+        cfg_yres = 480;
+        cfg_video_mode.current = 0;
+        std::string mode = c.file && strstr(c.file, "Windowed") ? "Windowed" : "Default Fullscreen";
+        std::vector<const char *> args = {"qorvane", "--nosound"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ASSERT_EQ(game_start((int)args.size(), const_cast<char **>(args.data())), -1) << c.width;
+        for (int i = 0; i < 3; i++)
+            ASSERT_EQ(frame_once(&game_loop), 1);
+        frame_info *f = vorn_gl_begin_frame(game_window);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->width, c.width);
+        EXPECT_EQ(f->height, c.height);
+        vorn_gl_end_frame(game_window);
+        game_stop();
+        std::string saved = test_read_file(config);
+        EXPECT_NE(saved.find(c.saved), std::string::npos) << c.width << ": " << saved;
+        EXPECT_NE(saved.find("video_mode=" + mode + "\n"), std::string::npos) << c.width << ": " << saved;
     }
 }
 
