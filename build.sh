@@ -3,9 +3,11 @@
 # game and its data, then starts the game (play) or runs the tests (test); package makes the
 # Debian package build/qorvane_VERSION_ARCH.deb; sanitize builds everything again under
 # AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/ and runs every test there;
-# fuzz [SECONDS] runs every fuzz harness (fuzz/run.sh) with clang.
+# fuzz [SECONDS] runs every fuzz harness (fuzz/run.sh) with clang. Through sudo only apt-get
+# runs as root: the build (and the game) run as the user who owns the tree.
 set -euo pipefail
 cd "$(dirname "$0")"
+ARGS=("$@")
 
 PACKAGES="cmake ninja-build g++ pkg-config libsdl2-dev libode-dev libpng-dev zlib1g-dev
 libgl-dev libgl1-mesa-dri libglx-mesa0 libgtest-dev libgmock-dev xvfb xauth
@@ -16,7 +18,14 @@ install_packages() {
     for p in $PACKAGES ${EXTRA_PACKAGES:-}; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
     done
-    [ -z "$missing" ] && return 0
+    if [ -n "$missing" ]; then
+        packages_add "$missing"
+    fi
+    as_sudo_user
+}
+
+packages_add() {
+    local missing=$1
     echo "Installing:$missing"
     local sudo=""
     if [ "$(id -u)" -ne 0 ]; then
@@ -31,8 +40,38 @@ install_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing
 }
 
+# Through sudo only apt-get needs root: a build made as root would leave root's files in the
+# user's tree, which every later ./build.sh as that user fails to write. So once the packages
+# are in, the rest runs again as the user sudo was called by, when the tree is theirs.
+as_sudo_user() {
+    [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ] && [ -n "${SUDO_UID:-}" ] && [ "$SUDO_UID" != 0 ] || return 0
+    [ "$(stat -c %u .)" = "$SUDO_UID" ] || return 0
+    echo "The packages are in; building as $SUDO_USER, who owns this tree, not as root."
+    exec runuser -u "$SUDO_USER" -- "$PWD/build.sh" "${ARGS[@]}"
+}
+
+# A build folder holding files of another user (an earlier ./build.sh run as root or through
+# sudo) can't be written: CMake would stop with "Could not open file for write". Say what to do.
+folder_is_ours() {
+    local folder=$1 other
+    if [ "$(id -u)" -eq 0 ] || [ ! -e "$folder" ]; then
+        return 0
+    fi
+    other=$(find "$folder" ! -user "$(id -u)" -print -quit 2>/dev/null || true)
+    [ -z "$other" ] && return 0
+    local me owner
+    me=$(id -un)
+    owner=$(stat -c %U "$other")
+    echo "./build.sh: $folder/ holds files of $owner ('$other' among them), left by an earlier ./build.sh" >&2
+    echo "run as $owner or through sudo; as $me it cannot write them. Give them back with" >&2
+    echo "    sudo chown -R $me: $folder" >&2
+    echo "(or remove the folder: sudo rm -rf $folder), then run ./build.sh again." >&2
+    exit 1
+}
+
 # build [TARGET]: everything, or only TARGET and what it needs.
 build() {
+    folder_is_ours build
     # No -G: a fresh build folder takes CMake's default generator, so every fresh build (and
     # CI) proves it works; a folder made before keeps the generator it was made with.
     cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -75,6 +114,7 @@ case "${1:-}" in
         ;;
     sanitize)
         install_packages
+        folder_is_ours build-asan
         cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON >/dev/null
         cmake --build build-asan -j "$(nproc)"
         . tests/sanitizer_env.sh
@@ -86,6 +126,7 @@ case "${1:-}" in
         ;;
     fuzz)
         EXTRA_PACKAGES="clang-14 libclang-rt-14-dev python3" install_packages
+        folder_is_ours build-fuzz
         shift
         exec fuzz/run.sh "$@"
         ;;

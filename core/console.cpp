@@ -10,11 +10,14 @@ char console_lines[CONSOLE_LINES][CONSOLE_LINE_LENGTH];
 int console_next;
 int console_visible;
 double console_hide_time;
+static int also_to_stderr;
 
 void console_print(const char *text)
 {
     size_t n = strlen(text);
     vorn_log(n && text[n - 1] == '\n' ? "%s" : "%s\n", text);
+    if (also_to_stderr)
+        fprintf(stderr, n && text[n - 1] == '\n' ? "%s" : "%s\n", text);
     char *line = console_lines[console_next];
     console_next = (console_next + 1) % CONSOLE_LINES;
     snprintf(line, CONSOLE_LINE_LENGTH, "%s", text);
@@ -29,7 +32,7 @@ __attribute__((format(printf, 2, 0))) static void console_vprint(int to_stderr, 
 {
     char text[2048];
     vsnprintf(text, sizeof text, format, args);
-    if (to_stderr)
+    if (to_stderr && !also_to_stderr)  // else console_print says it there
         fputs(text, stderr);
     console_print(text);
 }
@@ -51,6 +54,8 @@ void console_warn(const char *format, ...)
     console_vprint(warn_on_stderr, format, args);
     va_end(args);
 }
+
+void console_also_to_stderr(int on) { also_to_stderr = on; }
 
 void console_clear(void) { memset(console_lines, 0, sizeof console_lines); }
 

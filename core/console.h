@@ -18,3 +18,6 @@ void console_warn(const char *format, ...) __attribute__((format(printf, 1, 2)))
 void console_warn_on_stderr(int on);
 void console_clear(void);              // empties every line (start-up)
 void console_age(void);                // once per frame: the oldest shown line leaves when its time is up
+// While on, every line also goes to the error stream: the answers to the command line, read in
+// the terminal before any console is drawn.
+void console_also_to_stderr(int on);

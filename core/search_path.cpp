@@ -197,20 +197,28 @@ void user_folder_name_log(void)
     vorn_log("%s", naming.c_str());
 }
 
-void user_folder_open(void)
+int user_folder_open(void)
 {
     const char *folder = search_path_user_folder();
-    if (!folder)
-        return;
+    if (!folder) {
+        console_print("There is no user folder to open: neither XDG_DATA_HOME nor HOME is set\n");
+        return 0;
+    }
     user_folder_create();
     size_t n = strlen(folder);
     char *path = (char *)mem_alloc(n + 1);
     memcpy(path, folder, n + 1);
     while (n > 1 && path[n - 1] == '/')
         path[--n] = 0;
-    if (!vorn_os_open_folder(path))
-        console_printf("Can't open the folder '%.900s'\n", path);
+    int opened = vorn_os_open_folder(path);
+    if (!opened && errno == ENOENT)
+        console_printf("Can't open the folder '%.900s': xdg-open is not installed (it comes with xdg-utils)\n", path);
+    else if (!opened && errno)
+        console_printf("Can't open the folder '%.900s': xdg-open can't be started: %s\n", path, strerror(errno));
+    else if (!opened)
+        console_printf("Can't open the folder '%.900s': xdg-open found no program to show it\n", path);
     free(path);
+    return opened;
 }
 
 int user_folder_check(void)

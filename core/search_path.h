@@ -23,7 +23,9 @@ int file_rename(const char *from, const char *to);
 // The file system path of a plain or "@" path, "@" meaning the user folder only (where the
 // game writes); 0 when there is no user folder or the result would not fit.
 int user_path(const char *path, char out[PATH_MAX_LENGTH + 1]);
-void user_folder_open(void);          // creates the user folder and opens it in the desktop shell
+// Creates the user folder and opens it in the desktop shell; 1, or 0 after a console line
+// that says why.
+int user_folder_open(void);
 // Says on the console and on stderr when the user folder cannot be written (the folder and
 // the reason: nothing will be saved); 1 when it can, or when there is none.
 int user_folder_check(void);

@@ -251,9 +251,9 @@ static int other_options(cmdline_cursor *c)
         if (!checking)
             fprintf(stderr, "--bikes doesn't do anything anymore\n");
     } else if (cmdline_match(c, "--width", &v)) {
-        return window_side("--width", v, &cfg_xres);
+        return window_side("--width", v, &run.window_width);
     } else if (cmdline_match(c, "--height", &v)) {
-        return window_side("--height", v, &cfg_yres);
+        return window_side("--height", v, &run.window_height);
     } else if (cmdline_match(c, "--depth", &v)) {
         // The depth is the low byte of the window's flags: more would ask for other things.
         int depth = v ? atoi(v) : run.window_depth;
@@ -311,8 +311,8 @@ const cmdline_usage_line CMDLINE_USAGE[] = {
     {"--practice", nullptr, "practice: every computer rider is a tester"},
     {"--nolearn", nullptr, "learn no racing lines from this run's riders"},
     {"--nosound", nullptr, "no sound device"},
-    {"--width", "N", "the width of the window (the \"Windowed\" video mode)"},
-    {"--height", "N", "the height of the window"},
+    {"--width", "N", "open a window N pixels wide (this run only: the Video Mode setting stays)"},
+    {"--height", "N", "open a window N pixels high (this run only)"},
     {"--depth", "BITS", "the colour bits of the window (16)"},
     {"--fugly", nullptr, "flat shading and cheaper drawing"},
     {"--novertexarrays", nullptr, "draw objects without vertex arrays"},

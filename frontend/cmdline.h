@@ -22,6 +22,7 @@ struct run_options {
     int window_depth;               // colour bits of the window
     float chase_center[3];          // the chase camera's aim in the frame body's axes
     int open_home;                  // "--open-home": open the user folder and end
+    int window_width, window_height;  // "--width", "--height": this run's window; 0 when not given
 };
 
 extern run_options run;

@@ -106,10 +106,24 @@ void menu_draw(void)
     }
 }
 
+// A click means the item under the pointer, also when the pointer has not moved since the
+// page opened or since a key moved the highlight away (hover follows motion only).
+static void menu_click_select(int code)
+{
+    if (code < 0 || code != menu_nav_keys[MENU_NAV_CLICK] || binding_watch_row)
+        return;
+    if (menu_screen < 0 || menu_screen >= MENU_PAGES || !menu_hover_lists[menu_screen])
+        return;
+    int i = ui_rect_under_mouse(menu_hover_lists[menu_screen]);
+    if (i != -1)
+        menu_item = i;
+}
+
 void menu_handle_key(int code)
 {
     if (menu_screen_changed)
         return;
+    menu_click_select(code);
     switch (menu_screen) {
     case MENU_MAIN: menu_key_main(code); break;
     case MENU_NEW_RACE: menu_key_new_race(code); break;

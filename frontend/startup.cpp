@@ -46,9 +46,11 @@
 #include "race/race_reset.h"
 #include "track/object_grid.h"
 #include "track/track.h"
+#include "track/track_list.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 static const int DRAWABLE_ATTEMPTS = 161;
 static const char *const NAV_KEY_NAMES[MENU_NAV_COUNT] = {
@@ -88,8 +90,22 @@ static void window_fallback_say(int width, int height, const char *why, int dw, 
     console_printf("The %dx%d window %s: using the desktop mode %dx%d\n", width, height, why, dw, dh);
 }
 
+// The program as it was started, for a command line the user can type again: a build tree's
+// "build/bin/qorvane" is on no PATH. Quoted when the shell would split or expand it.
+static std::string program_as_started(const char *argv0)
+{
+    std::string name = argv0 && *argv0 ? argv0 : "qorvane";
+    if (name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-./+,:@") ==
+        std::string::npos)
+        return name;
+    std::string quoted = "'";
+    for (char c : name)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 // Without a display the game would run where nobody sees it: it says so and what to do.
-static void no_display_say(void)
+static void no_display_say(const char *argv0)
 {
     const char *x11 = getenv("DISPLAY"), *wayland = getenv("WAYLAND_DISPLAY");
     if ((x11 && *x11) || (wayland && *wayland))
@@ -99,15 +115,15 @@ static void no_display_say(void)
     else
         fprintf(stderr, "no display: DISPLAY and WAYLAND_DISPLAY are not set, so the window has nowhere to open. ");
     fprintf(stderr, "Start the game from a desktop session, set DISPLAY to a running X server, or run it "
-                    "on a virtual one (xvfb-run qorvane).\n");
+                    "on a virtual one (xvfb-run %s).\n", program_as_started(argv0).c_str());
     vorn_log("No display: the game ends\n");
 }
 
 // 1 when the window is open; 0 means exit code 1.
-static int window_open(void)
+static int window_open(const char *argv0)
 {
     if (!vorn_video_start() && vorn_video_no_display()) {
-        no_display_say();
+        no_display_say(argv0);
         return 0;
     }
     int entry = cfg_video_mode.current, flags = run.window_depth;
@@ -122,18 +138,33 @@ static int window_open(void)
         cfg_yres = dh;
     }
     int width = cfg_xres, height = cfg_yres;
+    // "--width" and "--height" open a window of that size whatever the mode set, for this run:
+    // the configuration keeps the mode and size chosen in Graphics/Sound Setup.
+    int by_option = run.window_width > 0 || run.window_height > 0;
+    if (by_option) {
+        entry = 1;
+        width = run.window_width > 0 ? run.window_width : cfg_xres;
+        height = run.window_height > 0 ? run.window_height : cfg_yres;
+        if (width > dw || height > dh) {
+            window_fallback_say(width, height, "is too large for the display", dw, dh);
+            width = dw;
+            height = dh;
+        }
+    }
     if (entry != 1) {
         width = video_mode_sizes ? video_mode_sizes[entry][0] : 0;
         height = video_mode_sizes ? video_mode_sizes[entry][1] : 0;
         flags |= VORN_WINDOW_FULLSCREEN;
     }
-    video_mode_opened = entry;
+    video_mode_opened = by_option ? VIDEO_MODE_BY_OPTION : entry;
     game_window = vorn_gl_open("Qorvane", width, height, flags, 0, 16, 0, 0);
     if (!game_window && (entry != 1 || width != dw || height != dh)) {
         window_fallback_say(width, height, "can't be opened", dw, dh);
-        video_mode_opened = 1;
-        cfg_xres = dw;
-        cfg_yres = dh;
+        if (!by_option) {
+            video_mode_opened = 1;
+            cfg_xres = dw;
+            cfg_yres = dh;
+        }
         game_window = vorn_gl_open("Qorvane", dw, dh, run.window_depth, 0, 16, 0, 0);
     }
     if (!game_window)
@@ -205,11 +236,28 @@ static void inputs_bind(frame_loop_state *s)
     }
 }
 
+// The track of the demo named on the command line; null after a console line that says why
+// it can't be played.
+static const char *demo_argument_track(const char *demo)
+{
+    const char *track = demo_header_track(demo);  // says why when it can't
+    if (!track)
+        return nullptr;
+    if (!track_name_of(track)) {
+        console_printf("Demo \"%.800s\" was recorded on the track '%.100s', which is not installed\n", demo,
+                       track);
+        return nullptr;
+    }
+    return track;
+}
+
 // The race shown behind the main menu: one robot, or the demo named on the command line.
 static void first_race(const char *demo)
 {
     if (demo) {
-        const char *track = demo_header_track(demo);  // says why when it can't
+        console_also_to_stderr(1);  // the user named it in a terminal: say there why it is not shown
+        const char *track = demo_argument_track(demo);
+        console_also_to_stderr(0);
         if (track)
             current_track = track;
         else
@@ -304,8 +352,10 @@ int game_start(int argc, char **argv)
     const char *demo = nullptr;
     code = cmdline_parse(argc, argv, &demo);
     if (run.open_home) {
-        user_folder_open();
-        return 0;
+        console_also_to_stderr(1);  // the user asked in a terminal, where no console is drawn
+        int opened = user_folder_open();
+        console_also_to_stderr(0);
+        return opened ? 0 : 1;
     }
     if (code >= 0)
         return code;
@@ -323,7 +373,7 @@ int game_start(int argc, char **argv)
     playback_rows_fill();
     series_load_all();
     track_preselect();
-    if (!window_open())
+    if (!window_open(argc > 0 ? argv[0] : nullptr))
         return 1;
     audio_open();
     if (!wait_drawable()) {

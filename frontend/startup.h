@@ -9,7 +9,9 @@ extern int samples_per_tick;         // CAPTURE_RATE x tick_seconds, truncated: 
 
 extern unsigned tach_texture, shifter_texture, pitboard_texture, title_texture;
 extern int (*video_mode_sizes)[2];   // width and height per video-mode choice; 0, 0 for the first two
-extern int video_mode_opened;        // the choice the window was opened with
+extern int video_mode_opened;        // the choice the window was opened with, or:
+// the window "--width"/"--height" asked for: its size is this run's, not the "Windowed" setting's
+constexpr int VIDEO_MODE_BY_OPTION = -1;
 extern int fbo_available;            // the driver's answers before the settings switch them off
 extern int shaders_available;
 extern stream *audio_capture_file;   // "--record-audio"; null for none

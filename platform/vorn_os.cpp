@@ -89,10 +89,12 @@ int vorn_os_open_folder(const char *path)
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         vorn_log("Can't start xdg-open: %s\n", strerror(rc));
+        errno = rc;
         return 0;
     }
     int status;
     waitpid(pid, &status, 0);  // xdg-open hands the folder to the file manager and returns
+    errno = 0;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 

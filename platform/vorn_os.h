@@ -13,7 +13,9 @@ int vorn_os_make_folder(const char *path);
 // with errno set: permission bits alone would not say it for root, an immutable folder or a
 // read-only mount.
 int vorn_os_folder_writable(const char *path);
-// Opens a folder in the desktop's file manager (xdg-open, never through a shell); 1 when started.
+// Opens a folder in the desktop's file manager (xdg-open, never through a shell): 1 when it
+// did; 0 with errno set when xdg-open could not be started (ENOENT: there is none), 0 with
+// errno 0 when it ran and failed.
 int vorn_os_open_folder(const char *path);
 // Renames a file; fails (0) when the target already exists.
 int vorn_os_rename(const char *from, const char *to);

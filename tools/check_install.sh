@@ -86,13 +86,20 @@ run_fresh() {
         su - "$as_user" -c "HOME='$home' DISPLAY='${DISPLAY:-}' SDL_AUDIODRIVER=dummy $*"
     else
         env -u QV_HOME -u XDG_DATA_HOME -u VORN_LOGFILE HOME="$home" SDL_AUDIODRIVER=dummy \
-            PATH="$prefix/games:$PATH" bash -c "$*"
+            PATH="${fresh_path:-$prefix/games:$PATH}" bash -c "$*"
     fi
 }
+# What a Debian user's desktop session searches, whatever the prefix.
+user_path=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games
 
-# The game and the server by the names a user types (and the desktop entry starts).
+# The game and the server by the names a user types (and the desktop entry starts). The
+# package's /usr/games is on every user's PATH; another prefix's games folder is on none, so
+# its desktop entry names the program by its path (quoted when the path needs it, which
+# tests/packaging/desktop_entry.sh checks).
 exec_line=$(sed -n 's/^Exec=//p' "$prefix/share/applications/$app_id.desktop")
-check "the desktop entry starts '$exec_line', not qorvane" test "$exec_line" = qorvane
+want_exec=qorvane
+[ "$prefix" = /usr ] || want_exec="$prefix/games/qorvane"
+check "the desktop entry starts '$exec_line', not $want_exec" test "$exec_line" = "$want_exec"
 found=$(run_fresh "command -v qorvane")
 check "the shell finds qorvane at '$found'" test "$found" = "$prefix/games/qorvane"
 version=$(run_fresh "qorvane --version")
@@ -119,7 +126,7 @@ xpid=$!
 read -r -t 20 number <"$fifo"
 export DISPLAY=":${number:-none}"
 export LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true
-run_fresh "exec $exec_line" >"$work/game.out" 2>&1 &
+fresh_path=$user_path run_fresh "exec $exec_line" >"$work/game.out" 2>&1 &
 game=$!
 menu_bar() { "$(dirname "$0")/menu_on_screen.sh" "$work/fb/Xvfb_screen0"; }
 shown=0

@@ -88,6 +88,19 @@ static void memory_note(const char *stage)
         vorn_log("%lu bytes texture memory used after %s creation\n", texture_memory, stage);
 }
 
+// A demo or a server may name a track that is not here: once its ground is in no folder, the
+// track is named, after the file's own line.
+static void track_absent_say(const std::string &folder)
+{
+    stream *s = track_file_open(folder.c_str(), "terrain.hf", "rb", 0);
+    if (s) {
+        stream_close(s);
+        return;
+    }
+    console_printf("There is no track '%.400s': it is neither in the game data nor in the user folder\n",
+                   folder.c_str() + 1);
+}
+
 int track_load(void)
 {
     if (!current_track)
@@ -111,6 +124,7 @@ int track_load(void)
     if (debug_level >= 1)
         vorn_log("Loading '%s'\n", folder.c_str());
     if (!terrain_load(track_terrain, folder.c_str())) {
+        track_absent_say(folder);
         current_track = nullptr;
         current_track_name = nullptr;
         return 0;

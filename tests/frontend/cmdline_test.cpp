@@ -19,6 +19,7 @@
 #include "terrain/terrain.h"
 #include "track/track.h"
 #include "track/track.h"
+#include "tests/display_fixture.h"
 #include "tests/no_display_env.h"
 #include "tests/test_env.h"
 #include "qv_build.h"
@@ -107,8 +108,8 @@ TEST(cmdline, options_set_their_globals_clamped)
         {{"--fake-lag", "2500"}, [] { return net_fake_lag == 1.0; }},
         {{"--fake-lag", "-5"}, [] { return net_fake_lag == 0.0; }},
         {{"--fake-loss", "150"}, [] { return net_fake_loss == 100; }},
-        {{"--width=800", "--height", "600"}, [] { return cfg_xres == 800 && cfg_yres == 600; }},
-        {{"--width", "wide"}, [] { return cfg_xres == 800; }},
+        {{"--width=800", "--height", "600"}, [] { return run.window_width == 800 && run.window_height == 600; }},
+        {{"--width", "wide"}, [] { return run.window_width == 0; }},
         {{"--depth", "x"}, [] { return run.window_depth == 0; }},
         {{"--draw-fps", "3", "--draw-render-stats=1"}, [] { return cfg_draw_fps == 3 && draw_render_stats == 1; }},
         {{"--rotate-lineup", "7"}, [] { return rotate_lineup == 7; }},
@@ -343,6 +344,47 @@ TEST(startup, a_wrong_command_line_makes_no_user_folder_no_log_and_starts_no_vid
     }
 }
 
+// "--open-home" from a terminal: what went wrong is said there, with status 1.
+TEST(startup, open_home_says_on_stderr_why_the_folder_did_not_open_and_ends_with_1)
+{
+    test_use_game_data();
+    env_kept path("PATH");
+    const std::string bin = test_path("bin"), asked = test_path("asked");
+    std::filesystem::create_directories(bin);
+    const std::string folder = search_path_user_folder();
+    struct {
+        const char *xdg_open;  // the script at bin/xdg-open, null for none
+        int code;
+        const char *said;
+    } cases[] = {
+        {nullptr, 1, "xdg-open is not installed (it comes with xdg-utils)"},
+        {"#!/bin/sh\nprintf '%s' \"$1\" > \"$0.asked\"\nexit 4\n", 1, "xdg-open found no program to show it"},
+        {"#!/bin/sh\nprintf '%s' \"$1\" > \"$0.asked\"\n", 0, nullptr},
+    };
+    for (auto &c : cases) {
+        std::filesystem::remove(bin + "/xdg-open");
+        std::filesystem::remove(bin + "/xdg-open.asked");
+        if (c.xdg_open) {
+            test_write_file(bin + "/xdg-open", c.xdg_open);
+            std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+        }
+        setenv("PATH", bin.c_str(), 1);
+        std::string out, err;
+        int code = run_game({"--open-home"}, &out, &err);
+        setenv("PATH", path.value.c_str(), 1);
+        EXPECT_EQ(code, c.code) << err;
+        if (c.said) {
+            EXPECT_NE(err.find("Can't open the folder '" + folder.substr(0, folder.size() - 1) + "': " + c.said),
+                      std::string::npos) << err;
+        } else {
+            EXPECT_EQ(err.find("Can't"), std::string::npos) << err;
+        }
+        if (c.xdg_open) {  // given the folder itself, without the trailing "/"
+            EXPECT_EQ(test_read_file(bin + "/xdg-open.asked"), folder.substr(0, folder.size() - 1));
+        }
+    }
+}
+
 TEST(cmdline, the_check_before_start_up_sets_nothing)
 {
     run_options_default(&run);
@@ -354,7 +396,7 @@ TEST(cmdline, the_check_before_start_up_sets_nothing)
          a5[] = "sesame", a6[] = "--fugly", a7[] = "--open-home";
     char *argv[] = {a0, a1, a2, a3, a4, a5, a6, a7, nullptr};
     ASSERT_EQ(cmdline_check(8, argv), -1);
-    EXPECT_EQ(cfg_xres, 640);
+    EXPECT_EQ(run.window_width, 0);
     EXPECT_EQ(current_track, nullptr);
     EXPECT_EQ(net_password, nullptr);
     EXPECT_STREQ(a5, "sesame");  // blanked only by the parse that keeps it
@@ -363,7 +405,8 @@ TEST(cmdline, the_check_before_start_up_sets_nothing)
     // The parse after it still applies them all.
     const char *demo = nullptr;
     ASSERT_EQ(cmdline_parse(8, argv, &demo), 0);
-    EXPECT_EQ(cfg_xres, 800);
+    EXPECT_EQ(run.window_width, 800);
+    EXPECT_EQ(cfg_xres, 640);  // the window of this run, not the setting
     EXPECT_STREQ(current_track, "testfield");
     EXPECT_STREQ(net_password, "sesame");
     EXPECT_STREQ(a5, "xxxxxx");
@@ -391,6 +434,33 @@ TEST(startup, without_a_display_it_says_so_and_ends_with_1)
     EXPECT_EQ(err.find("using the desktop mode"), std::string::npos) << err;
     EXPECT_EQ(game_window, nullptr);
     EXPECT_NE(test_log_text().find("No display"), std::string::npos);
+}
+
+// "xvfb-run qorvane" finds nothing from a build tree: the hint names the program as started.
+TEST(startup, the_no_display_hint_names_the_program_as_it_was_started)
+{
+    SKIP_WHEN_VIDEO_IS_UP();
+    test_use_game_data();
+    no_display_env no_display;
+    struct {
+        const char *argv0, *hint;
+    } cases[] = {
+        {"qorvane", "(xvfb-run qorvane)"},
+        {"build/bin/qorvane", "(xvfb-run build/bin/qorvane)"},
+        {"/opt/my games/qorvane", "(xvfb-run '/opt/my games/qorvane')"},
+        {"./it's/qorvane", "(xvfb-run './it'\\''s/qorvane')"},
+        {"", "(xvfb-run qorvane)"},
+    };
+    for (auto &c : cases) {
+        char a0[64], a1[] = "--nosound";
+        snprintf(a0, sizeof a0, "%s", c.argv0);
+        char *argv[] = {a0, a1, nullptr};
+        testing::internal::CaptureStderr();
+        int code = game_main(2, argv);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, 1) << c.argv0;
+        EXPECT_NE(err.find(c.hint), std::string::npos) << c.argv0 << ": " << err;
+    }
 }
 
 TEST(startup, data_without_tracks_ends_with_1)
@@ -439,13 +509,17 @@ TEST(startup, a_window_larger_than_the_display_opens_at_the_desktop_size_and_say
     const std::string config = std::string(search_path_user_folder()) + "config";
     int dw, dh;
     vorn_display_desktop_size(&dw, &dh);
+    const std::string desktop = "xres=" + std::to_string(dw) + "\nyres=" + std::to_string(dh) + "\n";
     struct {
         const char *file;
         std::vector<const char *> args;
+        std::string saved;  // the size the configuration keeps
     } cases[] = {
-        {"video_mode=Windowed\nxres=9000\nyres=7000\n", {}},
-        {"video_mode=Windowed\n", {"--width", "20000", "--height", "300"}},
-        {"video_mode=Default Fullscreen\n", {"--width", "4000", "--height", "3000"}},
+        {"video_mode=Windowed\nxres=9000\nyres=7000\n", {}, desktop},
+        // The options' window is this run's: the configuration keeps its own size.
+        {"video_mode=Windowed\nxres=500\nyres=400\n", {"--width", "20000", "--height", "300"}, "xres=500\nyres=400\n"},
+        {"video_mode=Default Fullscreen\nxres=500\nyres=400\n", {"--width", "4000", "--height", "3000"},
+         "xres=500\nyres=400\n"},
     };
     for (auto &c : cases) {
         test_write_file(config, c.file);
@@ -466,7 +540,54 @@ TEST(startup, a_window_larger_than_the_display_opens_at_the_desktop_size_and_say
         game_stop();
         // The next start opens as it is.
         std::string saved = test_read_file(config);
-        EXPECT_NE(saved.find("xres=" + std::to_string(dw) + "\n"), std::string::npos) << saved;
+        EXPECT_NE(saved.find(c.saved), std::string::npos) << saved;
+    }
+}
+
+// The README's "--width 800 --height 600" shows a window of that size also on a first start,
+// when the mode is "Default Fullscreen"; the next start without them opens as the menu set it.
+TEST(startup, the_window_size_options_open_a_window_for_this_run_only)
+{
+    SKIP_WITHOUT_DISPLAY();
+    test_use_game_data();
+    const std::string config = std::string(search_path_user_folder()) + "config";
+    int dw, dh;
+    vorn_display_desktop_size(&dw, &dh);
+    ASSERT_GT(dw, 800);
+    struct {
+        const char *file;  // null: no configuration yet
+        std::vector<const char *> args;
+        int width, height;
+        const char *saved;
+    } cases[] = {
+        {nullptr, {"--width", "800", "--height", "600"}, 800, 600, "xres=640\nyres=480\n"},
+        {"video_mode=Default Fullscreen\nxres=500\nyres=400\n", {"--width=700"}, 700, 400, "xres=500\nyres=400\n"},
+        {"video_mode=Windowed\nxres=500\nyres=400\n", {"--height", "300"}, 500, 300, "xres=500\nyres=400\n"},
+        {"video_mode=Windowed\nxres=500\nyres=400\n", {}, 500, 400, "xres=500\nyres=400\n"},
+        {"video_mode=Default Fullscreen\n", {}, dw, dh, "xres=640\nyres=480\n"},
+    };
+    for (auto &c : cases) {
+        std::filesystem::remove(config);
+        if (c.file)
+            test_write_file(config, c.file);
+        cfg_xres = 640;  // as a new process starts
+        cfg_yres = 480;
+        cfg_video_mode.current = 0;
+        std::string mode = c.file && strstr(c.file, "Windowed") ? "Windowed" : "Default Fullscreen";
+        std::vector<const char *> args = {"qorvane", "--nosound"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ASSERT_EQ(game_start((int)args.size(), const_cast<char **>(args.data())), -1) << c.width;
+        for (int i = 0; i < 3; i++)
+            ASSERT_EQ(frame_once(&game_loop), 1);
+        frame_info *f = vorn_gl_begin_frame(game_window);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->width, c.width);
+        EXPECT_EQ(f->height, c.height);
+        vorn_gl_end_frame(game_window);
+        game_stop();
+        std::string saved = test_read_file(config);
+        EXPECT_NE(saved.find(c.saved), std::string::npos) << c.width << ": " << saved;
+        EXPECT_NE(saved.find("video_mode=" + mode + "\n"), std::string::npos) << c.width << ": " << saved;
     }
 }
 
@@ -474,19 +595,32 @@ TEST(startup, a_demo_that_cannot_be_read_is_named_on_the_console_and_the_game_go
 {
     test_use_game_data();
     test_write_file(test_path("damaged.qvdemo"), "QV05 x\n");
+    test_write_file(test_path("empty.qvdemo"), "");
+    test_write_file(test_path("elsewhere.qvdemo"), "QV05 0 0 1 1700\nnosuchtrack\n");
     std::string missing = test_path("missing.qvdemo"), damaged = test_path("damaged.qvdemo");
+    std::string empty = test_path("empty.qvdemo"), elsewhere = test_path("elsewhere.qvdemo");
     struct {
         std::string demo, said, not_said;
     } cases[] = {
         {missing, "Can't open '" + missing + "'", "is damaged"},
         {damaged, "Demo \"" + damaged + "\" is damaged: not a demo header", "Can't open"},
+        {empty, "Demo \"" + empty + "\" is damaged: no header", "Can't open"},
+        {elsewhere, "Demo \"" + elsewhere + "\" was recorded on the track 'nosuchtrack', which is not installed",
+         "terrain.hf"},
     };
     for (auto &c : cases) {
         const std::string &demo = c.demo;
         console_clear();
         std::vector<const char *> args = {"qorvane", "--nosound", "--width", "160", "--height", "120",
                                           "--track", "testfield", demo.c_str()};
-        ASSERT_EQ(game_start((int)args.size(), const_cast<char **>(args.data())), -1) << demo;
+        testing::internal::CaptureStderr();
+        int code = game_start((int)args.size(), const_cast<char **>(args.data()));
+        std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(code, -1) << demo;
+        // Also in the terminal it was named in, as a line of its own.
+        size_t told = err.find(c.said + "\n");
+        EXPECT_TRUE(told != std::string::npos && (told == 0 || err[told - 1] == '\n')) << err;
+        EXPECT_EQ(err.find(c.not_said), std::string::npos) << err;
         int said = 0, wrong = 0;
         for (int i = 0; i < CONSOLE_LINES; i++) {
             said += strstr(console_lines[i], c.said.c_str()) != nullptr;

@@ -50,9 +50,11 @@ static frame_counts count_rows(const std::vector<unsigned char> &px, int w, int 
 TEST(game_frames, testfield_shows_sky_above_and_ground_below_from_each_camera)
 {
     test_use_game_data();
-    cfg_video_mode.current = 1;  // windowed, as the configuration would say
-    const char *args[] = {"qorvane", "--track", "testfield", "--nosound", "--width", "320", "--height", "240", "--lock-fps", "128"};
-    ASSERT_EQ(game_start(10, const_cast<char **>(args)), -1);
+    cfg_video_mode.current = 1;  // windowed at 320 x 240, as the configuration would say
+    cfg_xres = 320;
+    cfg_yres = 240;
+    const char *args[] = {"qorvane", "--track", "testfield", "--nosound", "--lock-fps", "128"};
+    ASSERT_EQ(game_start(6, const_cast<char **>(args)), -1);
     ASSERT_STREQ(current_track, "testfield");
     ASSERT_NE(bike_slots[viewed_slot], nullptr);
     menu_screen = MENU_NONE;

@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
 # tests/packaging/install_tree.sh BUILD SOURCE: installs the build into a temporary prefix and
-# checks the installed tree (tools/check_install.sh); then --help and --version of every
-# program: on standard output with status 0, while a bad option keeps its message and status.
+# checks the installed tree (tools/check_install.sh) and its removal through install_manifest.txt;
+# then --help and --version of every program: on standard output with status 0, while a bad
+# option keeps its message and status.
 set -u
 build=${1:?usage: install_tree.sh BUILD SOURCE}
 source=${2:?usage: install_tree.sh BUILD SOURCE}
 tmp=$(mktemp -d /tmp/qvtree.XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
 cmake --install "$build" --prefix "$tmp/usr" >"$tmp/install.log" 2>&1 || { cat "$tmp/install.log"; exit 1; }
+cp "$build/install_manifest.txt" "$tmp/manifest"  # this install's, before anything else installs
 "$source/tools/check_install.sh" "$tmp/usr"
 status=$?
+
+# The removal the README gives takes every installed file away, the desktop entry included.
+xargs -d '\n' rm -f < "$tmp/manifest"
+left=$(find "$tmp/usr" ! -type d | head -5)
+if [ -n "$left" ]; then
+    echo "FAIL: the files of install_manifest.txt removed, these stay: $left"
+    status=1
+fi
 
 failed=0
 version=$(sed -n 's/^#define QV_VERSION "\(.*\)"$/\1/p' "$build/generated/qv_build.h")

@@ -283,6 +283,30 @@ TEST(track_load, a_terrain_that_fails_fails_the_load)
     expect_all_freed();
 }
 
+// A demo from elsewhere, or a server, may name a track that is not installed: it is named.
+TEST(track_load, a_track_that_is_not_here_is_named_as_a_track)
+{
+    fixture_open_gl();
+    test_use_game_data();
+    copy_track("testfield", "cut", 0);
+    test_write_file(std::string(search_path_user_folder()) + "cut/terrain.hf", "damaged");
+    struct {
+        const char *id;
+        int named;
+    } cases[] = {{"nosuchtrack", 1}, {"cut", 0}};
+    for (auto &c : cases) {
+        console_mark mark;
+        EXPECT_EQ(load(c.id), 0) << c.id;
+        int named = 0;
+        for (const std::string &line : mark.lines())
+            named += line == std::string("There is no track '") + c.id +
+                                 "': it is neither in the game data nor in the user folder\n";
+        EXPECT_EQ(named, c.named) << c.id;
+        track_unload();
+        expect_all_freed();
+    }
+}
+
 // The id names the folder of the lines and demos written after a race, so one that climbs out of
 // the data folder is refused even when a whole track lies there.
 TEST(track_load, a_track_id_that_leaves_the_data_folder_is_refused)
