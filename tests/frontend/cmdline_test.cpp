@@ -602,7 +602,7 @@ TEST(startup, a_demo_that_cannot_be_read_is_named_on_the_console_and_the_game_go
     struct {
         std::string demo, said, not_said;
     } cases[] = {
-        {missing, "Can't open '" + missing + "'", "is damaged"},
+        {missing, "Can't open '" + missing + "': No such file or directory", "is damaged"},
         {damaged, "Demo \"" + damaged + "\" is damaged: not a demo header", "Can't open"},
         {empty, "Demo \"" + empty + "\" is damaged: no header", "Can't open"},
         {elsewhere, "Demo \"" + elsewhere + "\" was recorded on the track 'nosuchtrack', which is not installed",
