@@ -8,23 +8,6 @@
 
 namespace {
 
-int number_after(const std::string &text, const std::string &pattern)
-{
-    std::smatch m;
-    if (!std::regex_search(text, m, std::regex(pattern + " (\\d+)")))
-        return -1;
-    return std::stoi(m[1]);
-}
-
-std::string table_of(const std::string &out)
-{
-    size_t at = out.find("pos slot laps");
-    if (at == std::string::npos)
-        return "";
-    size_t end = out.find("\nslot ", at);
-    return out.substr(at, end == std::string::npos ? std::string::npos : end - at);
-}
-
 // A rider of our own over the real server's clock: it joins, goes along with restarts,
 // acknowledges what is sent reliably, stands where it was put and counts the others' crossings.
 struct standing_rider {
@@ -122,12 +105,9 @@ void race_end_test::leave_after_the_others_finish(const std::vector<std::string>
     ASSERT_EQ(server_checks_load("testfield"), 1);
     std::string bin = QV_TEST_DATA_DIR;
     std::string server_out = test_path("server.txt");
-    pid_t server = run({bin + "/qv-server", "--port", "0", "--track", "testfield", "--laps", "1", "--start-delay",
-                        "20", "--seconds", "900"},
-                       server_out, test_path("server"));
-    ASSERT_GT(server, 0);
     int port = -1;
-    test_wait_until([&] { return (port = port_in(test_read_file(server_out))) > 0; }, 50);
+    pid_t server = run_race_server("20", &port);
+    ASSERT_GT(server, 0);
     ASSERT_GT(port, 0) << test_read_file(server_out);
 
     standing_rider stander;
@@ -173,7 +153,7 @@ void race_end_test::leave_after_the_others_finish(const std::vector<std::string>
     std::string log = test_read_file(server_out);
     SCOPED_TRACE("Ann:\n" + outs[0] + "\nBen:\n" + outs[1] + "\nserver:\n" + log);
     EXPECT_NE(log.find("Slot " + std::to_string(stander.c.slot) + " (Stander"), std::string::npos);
-    std::string a = table_of(outs[0]), b = table_of(outs[1]);
+    std::string a = block_after(outs[0], "pos slot laps"), b = block_after(outs[1], "pos slot laps");
     ASSERT_FALSE(a.empty());
     EXPECT_EQ(a, b);
     // The leaver last, with no lap.
