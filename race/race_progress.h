@@ -6,12 +6,12 @@
 // Crossings beyond this index are refused: far past any race, and it bounds the list.
 constexpr int GATE_TICKS_LIMIT = 1 << 20;
 constexpr int SECTION_TIME_DEFAULT = 7680;  // 60 s when no rider gives a time
-// Offline with computer riders, once the others are done, a rider that has crossed no gate
+// With computer riders, and online, once the others are done, a rider that has crossed no gate
 // for this long (stuck, lost, standing) no longer holds the race: it is classified unfinished.
 constexpr int RACE_STALLED_TICKS = 60 * 128;
-// Online: a rider whose states stopped this long before the judged tick has left the race, and
-// the end is judged on the race as it stood this long ago (see race_end_if_only_stalled_left).
+// Online: a rider whose states stopped this long before the judged tick has left the race.
 constexpr int RIDER_GONE_TICKS = 128;
+// Online the end is judged on the race as it stood this long ago (race_end_if_only_stalled_left).
 constexpr int RACE_END_GRACE_TICKS = 3 * 128;
 
 struct standings_entry {

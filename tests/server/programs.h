@@ -83,3 +83,38 @@ inline int port_in(const std::string &text)
     std::smatch m;
     return std::regex_search(text, m, std::regex("on UDP port (\\d+)")) ? std::stoi(m[1]) : -1;
 }
+
+// From the head to the next "slot " line (qv-ride's classification), or "" without the head.
+inline std::string block_after(const std::string &text, const std::string &head)
+{
+    size_t at = text.find(head);
+    if (at == std::string::npos)
+        return "";
+    size_t end = text.find("\nslot ", at);
+    return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+// The number after the pattern and a space in the text, or -1.
+inline int number_after(const std::string &text, const std::string &pattern)
+{
+    std::smatch m;
+    if (!std::regex_search(text, m, std::regex(pattern + " (\\d+)")))
+        return -1;
+    return std::stoi(m[1]);
+}
+
+// qv-server on a free port for a 1-lap race of testfield whose gates drop the seconds after
+// the first rider joins, its output in the test's server.txt; -1 when it did not start. The
+// programs run on real time: a busy machine may make a race take longer, but only a hang may
+// end it before its end (each rider stops by itself once it has raced).
+inline pid_t run_race_server(const char *start_delay, int *port)
+{
+    std::string out = test_path("server.txt");
+    pid_t server = run({std::string(QV_TEST_DATA_DIR) + "/qv-server", "--port", "0", "--track", "testfield", "--laps",
+                        "1", "--start-delay", start_delay, "--seconds", "900"},
+                       out, test_path("server"));
+    *port = -1;
+    if (server > 0)
+        test_wait_until([&] { return (*port = port_in(test_read_file(out))) > 0; }, 50);
+    return server;
+}

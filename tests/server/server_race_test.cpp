@@ -20,23 +20,6 @@
 
 namespace {
 
-std::string block_after(const std::string &text, const std::string &head)
-{
-    size_t at = text.find(head);
-    if (at == std::string::npos)
-        return "";
-    size_t end = text.find("\nslot ", at);
-    return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-}
-
-int number_after(const std::string &text, const std::string &pattern)
-{
-    std::smatch m;
-    if (!std::regex_search(text, m, std::regex(pattern + " (\\d+)")))
-        return -1;
-    return std::stoi(m[1]);
-}
-
 struct rider_run {
     std::string name, out, err;
     pid_t pid;
@@ -49,14 +32,9 @@ void race_two_clients(const std::vector<std::string> &extra)
     test_use_game_data();
     std::string bin = QV_TEST_DATA_DIR;
     std::string server_out = test_path("server.txt");
-    pid_t server = run({bin + "/qv-server", "--port", "0", "--track", "testfield", "--laps", "1", "--start-delay",
-                        "3", "--seconds", "900"},
-                       server_out, test_path("server"));
-    ASSERT_GT(server, 0);
-    // The programs run on real time: a busy machine may make the race take longer, but only
-    // a hang may end it before its end (each rider stops by itself once it has raced).
     int port = -1;
-    test_wait_until([&] { return (port = number_after(test_read_file(server_out), "on UDP port")) > 0; }, 50);
+    pid_t server = run_race_server("3", &port);
+    ASSERT_GT(server, 0);
     ASSERT_GT(port, 0) << test_read_file(server_out);
     std::vector<rider_run> riders = {{"Ann", "", "", -1, -1, -1, -1}, {"Ben", "", "", -1, -1, -1, -1}};
     for (rider_run &r : riders) {
