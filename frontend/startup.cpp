@@ -323,6 +323,7 @@ void game_stop(void)
     game_window = nullptr;
     console_warn_on_stderr(1);  // no console is shown any more
     config_write();
+    console_warn_on_stderr(0);
     net_shutdown();
 }
 

@@ -164,6 +164,23 @@ TEST(lines_file, a_damaged_file_is_kept_beside_it_before_the_table_is_written_ov
     }
 }
 
+// A second damaged file does not replace the first one kept: each is kept under its own name.
+TEST(lines_file, every_damaged_file_is_kept_however_many_came_before)
+{
+    std::string path = test_path("lines_kept");
+    const std::string bodies[] = {"ct03 2\n1\n" + record(3), "garbage\n", "ct03 2\n1\n" + record(2)};
+    const std::string kept[] = {path + ".bad", path + ".bad.2", path + ".bad.3"};
+    for (const std::string &body : bodies) {
+        lap_of_gates(1, 1);
+        test_write_file(path, body);
+        lines_read_path(path.c_str());
+        ASSERT_EQ(lines_write_path(path.c_str()), 1);
+        lines_table_free();
+    }
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(test_read_file(kept[i]), bodies[i]) << i;
+}
+
 TEST(lines_file, learning_off_writes_nothing)
 {
     lap_of_gates(1, 1);

@@ -24,6 +24,7 @@
 #include "tests/test_env.h"
 #include "qv_build.h"
 #include <SDL.h>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -666,4 +667,30 @@ TEST(startup, a_user_folder_that_cannot_be_written_is_said_once_at_the_start)
     game_stop();
     std::filesystem::remove(bare);
     ASSERT_EQ(user_folder_create(), 1);
+}
+
+// Before the window shows the console, stderr is where a file that can't be read is said: a
+// config that won't open (a link looping onto itself, which root can't open either) is named
+// there with the reason, and where it was kept.
+TEST(startup, a_config_that_cannot_be_read_is_said_on_stderr_at_the_start)
+{
+    test_use_game_data();
+    const std::string config = std::string(search_path_user_folder()) + "config";
+    ASSERT_EQ(user_folder_create(), 1);
+    std::filesystem::remove(config);
+    std::filesystem::create_symlink("config", config);
+    std::vector<const char *> args = {"qorvane", "--nosound", "--width", "160", "--height", "120"};
+    testing::internal::CaptureStderr();
+    int code = game_start((int)args.size(), const_cast<char **>(args.data()));
+    std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(code, -1);
+    const std::string said[] = {"Can't read '" + config + "': " + strerror(ELOOP) + "\n",
+                                "config: the file that can't be read is kept as '" + config + ".bad'"};
+    for (const std::string &line : said) {
+        EXPECT_NE(err.find(line), std::string::npos) << err;
+        EXPECT_EQ(err.find(line), err.rfind(line)) << "once: " << err;
+    }
+    game_stop();
+    EXPECT_TRUE(std::filesystem::is_symlink(config + ".bad"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(config)));
 }

@@ -318,6 +318,17 @@ TEST(config_file, a_damaged_file_is_kept_beside_the_one_written_back)
     config_write();
     EXPECT_EQ(test_read_file(bad), damaged);
     EXPECT_NE(test_read_file(config_path()).find("laps=9"), std::string::npos);
+
+    // Damaged again, later: the earlier copy stays and this one is kept beside it.
+    const std::string again = "laps=4\nfov=abc\n";
+    console_clear();
+    read_config_text(again);
+    EXPECT_EQ(test_read_file(bad), damaged);
+    EXPECT_EQ(test_read_file(bad + ".2"), again);
+    EXPECT_EQ(console_mentions(("the damaged file is kept as '" + bad + ".2'").c_str()), 1);
+    // Read again before a quit saved over it: kept already, not once more.
+    read_config_text(again);
+    EXPECT_FALSE(std::filesystem::exists(bad + ".3"));
 }
 
 // A FIFO would hold the start for ever, and a link to a device would be kept as damaged
