@@ -457,7 +457,11 @@ static void handle(const uint8_t *d, int n)
     int racing = net_state == NET_STATE_READY || net_state == NET_STATE_RACING;
     switch (d[0]) {
     case PKT_SERVER_FULL:
-        net_log_print("Server is full\n");
+        // A text says why the server cannot take the client now; it asks again all the same.
+        if (n > 1)
+            net_log_text(d + 1, n - 1, "", "\n");
+        else
+            net_log_print("Server is full\n");
         break;
     case PKT_WELCOME:
         if (net_state == NET_STATE_HELLO)
