@@ -401,10 +401,7 @@ void server_handle(const uint8_t *b, int length, const udp_address *from, uint32
         rider_state(c, b, now);
         break;
     case PKT_RESTART_REQUEST:
-        if (c->state == SERVER_CLIENT_RACING && server_race.running && server_race.tick > server_race.gate_drop) {
-            server_log_bounded(SERVER_LINES_RACE, "Slot %d (%s) asks for a restart\n", server_slot_of(c), c->name);
-            server_race_restart(now, 1);
-        }
+        server_race_ask_restart(c, now);
         break;
     case PKT_RESTART_ACK:
         restart_ack(c, race, now);
