@@ -83,3 +83,19 @@ inline int port_in(const std::string &text)
     std::smatch m;
     return std::regex_search(text, m, std::regex("on UDP port (\\d+)")) ? std::stoi(m[1]) : -1;
 }
+
+// qv-server on testfield (1 lap, the gates dropping in the start delay's ticks) on a free port,
+// with the password as a host gives it; its log in server.txt. The host to connect to, "" when
+// it did not start.
+inline std::string start_password_server(pid_t *pid, const char *password, const char *start_delay)
+{
+    std::string out = test_path("server.txt");
+    setenv("QV_SERVER_PASSWORD", password, 1);
+    *pid = run({std::string(QV_TEST_DATA_DIR) + "/qv-server", "--port", "0", "--track", "testfield", "--laps", "1",
+                "--start-delay", start_delay, "--seconds", "600"},
+               out, test_path("server"));
+    unsetenv("QV_SERVER_PASSWORD");
+    if (*pid <= 0 || !wait_for(out, "on UDP port"))
+        return "";
+    return "127.0.0.1:" + std::to_string(port_in(test_read_file(out)));
+}
