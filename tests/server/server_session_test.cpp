@@ -1,6 +1,7 @@
 // tests/server/server_session_test.cpp: what a client relies on from qv-server, told through
 // real datagrams on loopback.
 #include "tests/server/server_fixture.h"
+#include <algorithm>
 #include <set>
 #include "core/ripemd160.h"
 
@@ -67,8 +68,10 @@ TEST_F(server_test, riders_are_announced_in_slot_order_then_confirmed_with_posit
     join(a, "Ann");
     join(b, "Ben");
     std::vector<uint32_t> seen = join(c, "Cy");
-    // a and b were told of the newcomers by a restart of the same race.
-    EXPECT_EQ(seen, (std::vector<uint32_t>{a.slot, b.slot}));
+    // a and b were told of the newcomers by a restart of the same race. The slots offered go
+    // round the table from the last one offered (earlier tests' too), so b's may be below a's.
+    std::vector<uint32_t> in_order = {std::min(a.slot, b.slot), std::max(a.slot, b.slot)};
+    EXPECT_EQ(seen, in_order);
     EXPECT_EQ(c.position, 2u);
     step();
     for (test_client *x : {&a, &b}) {
