@@ -5,8 +5,10 @@
 // per client, and the mean distance between where a client shows each other rider (its
 // newest state carried on at the speed between its last two) and where that rider is. With
 // --flood, bare HELLOs from 200 addresses all through the measured time; with --joiner-lag, a
-// client that hears the server that late joins, leaves and joins again, and its times to join.
+// client that hears the server that late joins, leaves and joins again, and its times to join;
+// with --stall, the bench's thread stops that long once; the server's refusals are counted.
 #include "bench/net_flood.h"
+#include "frontend/frame_loop.h"
 #include "net/net_packet.h"
 #include "platform/udp.h"
 #include <arpa/inet.h>
@@ -65,6 +67,10 @@ struct session {
     int state = 0;  // 0 hello, 1 info, 2 track ack, 3 bike ack, 4 ready, 5 racing, 6 restart ack
     uint32_t slot = 40, challenge = 0, race = 0, last_info = 40;
     uint32_t server_tick = 0, tick = 0;  // the race clock as this client keeps it
+    // Paced as the game's frame loop paces its ticks: the newest server tick, carried on a
+    // tick at a time, is the target, and the frame time is stretched to catch up with it.
+    uint32_t target = 0, drop = 0;
+    double paced = 0, last_frame = -1;
     double resend = -1;
     double since = 0;  // when the state was entered
     double lag = 0;    // its datagrams from the server reach it this late
@@ -185,8 +191,10 @@ static void clock_update(session *s, uint32_t tick)
 {
     if (s->server_tick == 0)
         s->tick = tick;
-    if (tick > s->server_tick)
+    if (tick > s->server_tick) {
         s->server_tick = tick;
+        s->target = tick;
+    }
     if (s->state == 4)
         s->state = 5;
 }
@@ -205,8 +213,12 @@ static void handle(session *s, const uint8_t *b, int n, int index)
     case PKT_TRACK:
         if ((s->state == 1 || s->state == 6) && n >= 37) {
             s->race = net_get_u32(b + 1);
+            s->drop = net_get_u32(b + 13);
             s->last_info = 40;
             s->server_tick = 0;
+            s->target = 0;
+            s->paced = 0;
+            s->last_frame = -1;
             memset(s->seen, 0, sizeof s->seen);
             enter(s, 2, index);
         }
@@ -369,7 +381,7 @@ static void late_joiner_run(late_joiner *j, double now)
 int main(int argc, char **argv)
 {
     int clients = 40, port = 19811;
-    double seconds = 60, flood = 0, joiner_lag = -1;
+    double seconds = 60, flood = 0, joiner_lag = -1, stall = 0;
     std::string bin;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
@@ -389,9 +401,11 @@ int main(int argc, char **argv)
             joiner_lag = atof(argv[i + 1]) * 0.001;
         else if (a == "--server")
             bin = argv[i + 1];
+        else if (a == "--stall")
+            stall = atof(argv[i + 1]);
         else {
             fprintf(stderr, "usage: qv-net-bench [--clients N] [--seconds S] [--fake-lag MS] [--fake-loss P] [--port N]\n"
-                            "                    [--flood HELLOS_PER_S] [--joiner-lag MS] [--server PATH]\n");
+                            "                    [--flood HELLOS_PER_S] [--joiner-lag MS] [--server PATH] [--stall S]\n");
             return 2;
         }
     }
@@ -409,9 +423,23 @@ int main(int argc, char **argv)
                                  "--start-delay", "5", nullptr};
     if (flood > 0 && !net_flood_open())
         return 1;
+    // The server's log goes to a file of its own: its refusals say whether the clients raced.
+    char log_path[] = "/tmp/qv-net-bench-XXXXXX";
+    int log_fd = mkstemp(log_path);
+    if (log_fd < 0) {
+        fprintf(stderr, "qv-net-bench: can't make a file for the server's log\n");
+        return 1;
+    }
+    close(log_fd);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, log_path, O_WRONLY | O_TRUNC, 0600);
     pid_t pid = -1;
-    if (posix_spawn(&pid, bin.c_str(), nullptr, nullptr, (char **)server_args, environ) != 0) {
+    int spawned = posix_spawn(&pid, bin.c_str(), &files, nullptr, (char **)server_args, environ);
+    posix_spawn_file_actions_destroy(&files);
+    if (spawned != 0) {
         fprintf(stderr, "qv-net-bench: can't start %s\n", bin.c_str());
+        unlink(log_path);
         return 1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -437,6 +465,12 @@ int main(int argc, char **argv)
         double now = now_seconds();
         for (int i = 0; i < clients; i++)
             receive_all(&s[i], i, now);
+        if (measure_from >= 0 && stall > 0 && now - measure_from > 1.0) {
+            // The bench's one thread stops a while, as a busy machine stops it.
+            std::this_thread::sleep_for(std::chrono::duration<double>(stall));
+            stall = 0;
+            continue;
+        }
         if (measure_from >= 0) {
             net_flood_send(&server, now, flood);
             if (joiner.index >= 0)
@@ -454,9 +488,17 @@ int main(int argc, char **argv)
                 if (c.state != 5)
                     continue;
                 racing++;
-                c.tick = c.tick + 1 < c.server_tick ? c.server_tick : c.tick + 1;
-                if (c.tick % NET_STATE_EVERY == 0)
-                    send_state(&c);
+                // A stall of this thread counts as the game's longest frame at most, so the
+                // clients fall behind and catch up, and never run ahead of the server's clock.
+                double frame = c.last_frame < 0 ? 1.0 / 128 : std::fmin(now - c.last_frame, FRAME_TIME_CAP);
+                c.last_frame = now;
+                c.paced += frame * frame_catch_up_factor((int)c.target, (int)c.tick, (int)c.drop);
+                for (; c.paced >= 1.0 / 128; c.paced -= 1.0 / 128) {
+                    c.tick++;
+                    c.target++;
+                    if (c.tick % NET_STATE_EVERY == 0)
+                        send_state(&c);
+                }
                 if (measure_from >= 0)
                     for (int j = 0; j < clients; j++)
                         if ((uint32_t)j != c.slot && c.seen[j].count) {
@@ -493,6 +535,14 @@ int main(int argc, char **argv)
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
     net_flood_close();
+    int refusals = 0;
+    if (FILE *f = fopen(log_path, "r")) {
+        char line[512];
+        while (fgets(line, sizeof line, f))
+            refusals += strstr(line, " refused (") != nullptr;
+        fclose(f);
+    }
+    unlink(log_path);
     if (measure_from < 0)
         return 1;
     double simulated = (s[0].tick - first_tick) / 128.0;
@@ -501,6 +551,7 @@ int main(int argc, char **argv)
     printf("server_cpu_ms_per_second %.2f\n", cpu * 1000 / wall);
     printf("bytes_per_second_per_client up %.0f down %.0f\n", sent / wall / clients, received / wall / clients);
     printf("mean_position_error_ft %.3f over %ld samples\n", error_count ? error_sum / error_count : 0.0, error_count);
+    printf("server_refusal_lines %d\n", refusals);  // one per rider, race and kind refused
     if (flood > 0)
         printf("flood_hellos_per_second %.0f\n", net_flood_sent() / wall);
     if (joiner.index >= 0)

@@ -227,6 +227,8 @@ int ride_connect_run(const ride_options *o, float pace, float seconds)
     if (code && vorn_os_quit_signalled()) {
         fprintf(stderr, "qv-ride: stopped by signal %d\n", vorn_os_quit_signalled());
         code = 0;  // asked to stop, as a logout does: not a failure
+    } else if (code && net_ending()[0]) {
+        fprintf(stderr, "qv-ride: the connection ended before the race did: %s\n", net_ending());
     } else if (code) {
         fprintf(stderr, "qv-ride: the online race did not come to an end\n");
     }

@@ -103,8 +103,9 @@ const char *multiplayer_contact_text(void) { return contact_text; }
 
 static void request_restart(void)
 {
+    // The server decides; it answers in a chat line how many have asked.
     if (net_socket >= 0 && net_state == NET_STATE_RACING && net_send_restart_request())
-        console_print("Requesting restart\n");
+        console_print("Requesting restart: a new race starts when more than half of the riders ask\n");
     menu_close();
 }
 

@@ -53,6 +53,36 @@ static const double CLIENT_INFO_PATIENCE = 3.0;
 static double state_since = 0.0;  // when the state was entered
 static int send_due = 0;  // the state was entered: its packet goes out at the next tick
 static int silence_reported = 0;
+static char ending[CONSOLE_LINE_LENGTH];  // what ended the connection; the first reason counts
+
+static void keep_ending(const char *line)
+{
+    if (ending[0])
+        return;
+    int n = (int)strcspn(line, "\n");
+    n = n < (int)sizeof ending - 1 ? n : (int)sizeof ending - 1;
+    memcpy(ending, line, (size_t)n);
+    ending[n] = 0;
+}
+
+// The line that ends the connection, on the console and kept as its ending.
+static void end_with(const char *line)
+{
+    console_print(line);
+    keep_ending(line);
+}
+
+// A server text that ends the connection: made safe, through the bound, and kept.
+static void end_with_text(const char *before, const uint8_t *bytes, int n, const char *after)
+{
+    char text[CONSOLE_LINE_LENGTH], line[3 * CONSOLE_LINE_LENGTH];
+    net_log_clean(text, (int)sizeof text, bytes, n);
+    snprintf(line, sizeof line, "%.40s%s%.40s", before, text, after);
+    net_log_print(line);
+    keep_ending(line);
+}
+
+const char *net_ending(void) { return ending; }
 
 // A race reset reloads the track: a server that restarts races faster than a person could
 // start them gets one reset a second, on the newest confirmation of the race.
@@ -249,7 +279,7 @@ static void take_welcome(const uint8_t *d)
 {
     uint32_t slot = net_get_u32(d + 1), challenge = net_get_u32(d + 5), protocol = net_get_u32(d + 9);
     if (slot >= (uint32_t)MAX_RIDERS) {
-        console_print("Server sent an invalid slot\n");
+        end_with("Server sent an invalid slot\n");
         net_drop();
         return;
     }
@@ -260,7 +290,7 @@ static void take_welcome(const uint8_t *d)
     net_slot = (int)slot;
     net_challenge = challenge;
     if (protocol != (uint32_t)NET_PROTOCOL) {
-        console_print("Server version does not match client version\n");
+        end_with("Server version does not match client version\n");
         enter(NET_STATE_DISCONNECT);
         return;
     }
@@ -286,7 +316,7 @@ static void take_track(const uint8_t *d, int n)
     id[k] = 0;
     const char *found = memchr(d + 37, 0, (size_t)(n - 37)) ? nullptr : net_frontend_track_find(id);
     if (!found) {
-        net_log_text(d + 37, n - 37 < 150 ? n - 37 : 150, "Can't find track '", "'\n");
+        end_with_text("Can't find track '", d + 37, n - 37 < 150 ? n - 37 : 150, "'\n");
         enter(NET_STATE_DISCONNECT);
         return;
     }
@@ -333,12 +363,14 @@ static void take_rider_confirm(const uint8_t *d, int n)
     net_start_position = position < (uint32_t)MAX_RIDERS ? (int)position : MAX_RIDERS;
     int loaded = race_reset(net_slot_kind, 0, net_frontend_record_demo(), net_time_limit, net_laps, 0);
     enter(NET_STATE_READY);
-    if (!loaded) {
-        console_printf("Can't load track '%.150s'\n", net_track ? net_track : "");
-        enter(NET_STATE_DISCONNECT);
-    } else if (memcmp(track_hash, net_track_hash, 20) != 0) {
-        console_printf("Client track modified - does not match server's track (%.100s)\n",
-                       net_track ? net_track : "");
+    char line[CONSOLE_LINE_LENGTH] = "";
+    if (!loaded)
+        snprintf(line, sizeof line, "Can't load track '%.150s'\n", net_track ? net_track : "");
+    else if (memcmp(track_hash, net_track_hash, 20) != 0)
+        snprintf(line, sizeof line, "Client track modified - does not match server's track (%.100s)\n",
+                 net_track ? net_track : "");
+    if (line[0]) {
+        end_with(line);
         enter(NET_STATE_DISCONNECT);
     }
 }
@@ -457,7 +489,11 @@ static void handle(const uint8_t *d, int n)
     int racing = net_state == NET_STATE_READY || net_state == NET_STATE_RACING;
     switch (d[0]) {
     case PKT_SERVER_FULL:
-        net_log_print("Server is full\n");
+        // A text says why the server cannot take the client now; it asks again all the same.
+        if (n > 1)
+            net_log_text(d + 1, n - 1, "", "\n");
+        else
+            net_log_print("Server is full\n");
         break;
     case PKT_WELCOME:
         if (net_state == NET_STATE_HELLO)
@@ -493,10 +529,11 @@ static void handle(const uint8_t *d, int n)
         break;
     case PKT_DISCONNECT:
         console_print("Disconnected\n");
+        keep_ending(net_state == NET_STATE_DISCONNECT ? "Disconnected" : "The server ended the connection");
         net_drop();
         break;
     case PKT_SERVER_MESSAGE:
-        net_log_text(d + 1, n - 1, "", "\n");
+        end_with_text("", d + 1, n - 1, "\n");
         enter(NET_STATE_DISCONNECT);
         break;
     case PKT_RELIABLE:
@@ -550,6 +587,7 @@ static void connect_now(void)
     }
     const char *host = net_host;
     clear_connection();
+    ending[0] = 0;
     net_log_restart();
     net_host = host;
     net_socket = s;

@@ -52,6 +52,10 @@ void net_disconnect(void);        // one DISCONNECT when connected, then dropped
 void net_drop(void);              // dropped without a word to the server
 void net_enter(int state);        // a connection state whose packet goes out at the next tick
 int net_send_restart_request(void);  // 1 when sent
+// What ended the newest connection, or is ending it ("Wrong password", "Can't find track
+// 'x'", "The server ended the connection"): its console line without the line end; "" while
+// nothing has.
+const char *net_ending(void);
 int net_send(const void *bytes, int length);  // to the server; 0 after "sendto error" on failure
 void net_shutdown(void);          // the socket library, at the very end
 // The reset's rider of a network slot from the server's rider information; 0 for none.

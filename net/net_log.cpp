@@ -79,7 +79,7 @@ void net_log_restart(void)
     refilled = net_clock();
 }
 
-static void clean_text(char *out, int size, const uint8_t *bytes, int n)
+void net_log_clean(char *out, int size, const uint8_t *bytes, int n)
 {
     // The line end (and trailing blanks) go; what is left is one line of plain characters.
     while (n > 0 && (bytes[n - 1] == '\n' || bytes[n - 1] == '\r' || bytes[n - 1] == ' ' || bytes[n - 1] == '\t'))
@@ -95,6 +95,6 @@ static void clean_text(char *out, int size, const uint8_t *bytes, int n)
 void net_log_text(const uint8_t *bytes, int n, const char *before, const char *after)
 {
     char text[CONSOLE_LINE_LENGTH];
-    clean_text(text, (int)sizeof text, bytes, n);
+    net_log_clean(text, (int)sizeof text, bytes, n);
     net_log_printf("%s%s%s", before, text, after);
 }

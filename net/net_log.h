@@ -12,6 +12,8 @@ void net_log_print(const char *text);
 void net_log_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // A text from the server, made safe and cut to a console line, between before and after.
 void net_log_text(const uint8_t *bytes, int n, const char *before, const char *after);
+// The text made safe as net_log_text makes it, into out (size bytes with the terminator).
+void net_log_clean(char *out, int size, const uint8_t *bytes, int n);
 // Once a tick: the count of lines not shown, once the flood has paused for a second (or
 // every 10 s while it lasts).
 void net_log_tick(void);

@@ -19,6 +19,9 @@ constexpr double SERVER_CHAT_INTERVAL = 1.0;  // a client's chat lines closer th
 constexpr double SERVER_PENDING_SECONDS = 2.0;  // a WELCOME's challenge holds 1 to 2 times this
 constexpr int SERVER_SPOTS = 256;             // accepted states kept per rider: 8 s of them
 constexpr int SERVER_GATES_KEPT = 4;          // accepted crossings kept per rider
+// A rider that has crossed no gate this long (from the drop on) is not waited for when the
+// others ask for a restart: longer than the game waits for a stalled rider's results.
+constexpr uint32_t SERVER_RESTART_IDLE = 90 * 128;  // ticks
 
 enum server_client_state {
     SERVER_CLIENT_FREE = 0,
@@ -66,6 +69,9 @@ struct server_client {
     uint32_t anchored;         // the server's clock when the rider was last taken from where it is
     int refusals_logged;       // bit per kind of refusal logged in this race
     double last_chat;
+    int restart_asked;         // asked for a new race in this race
+    uint32_t crossed_at;       // the server's tick at its newest accepted crossing (0: none)
+    double restart_told;       // when it was last answered about a restart
     net_channel channel;       // the reliable messages of this connection
 };
 
@@ -122,6 +128,8 @@ void server_queue_reliable(server_client *c, int kind, const void *payload, int 
 void server_race_join(server_client *c, double now);   // gives a position and sends TRACK
 void server_send_track(server_client *c);
 void server_race_restart(double now, int fresh_clock); // new race id; RESTART to the racing clients
+void server_race_ask_restart(server_client *c, double now);  // a RESTART_REQUEST: counted, maybe a restart
+void server_race_restart_if_agreed(double now);        // the riders who asked are enough by now
 void server_race_left(double now);                     // after a client left
 void server_race_check_announced(double now);
 void server_race_tick(void);                           // one server tick's clocks and states

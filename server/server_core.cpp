@@ -178,6 +178,7 @@ void server_step(double now)
     resend_due(now);
     drop_silent(now);
     server_race_left(now);
+    server_race_restart_if_agreed(now);
     server_race_check_announced(now);
 }
 

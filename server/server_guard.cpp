@@ -2,9 +2,11 @@
 #include "server/server_guard.h"
 #include "server/server_log.h"
 #include <cstring>
+#include <random>
 
-// Addresses that gave wrong proofs; when the table is full, the quietest one is forgotten.
-static const int GUARD_HOSTS = 64;
+// An address is looked for in a few places after the one its hash names; when they are all
+// taken, the quietest of them is forgotten.
+static const int GUARD_PROBES = 8;
 // An address quiet this long after its last wrong proof starts afresh.
 static const double GUARD_FORGET = 2 * SERVER_GUESS_BLOCK_MAX;
 
@@ -18,73 +20,112 @@ struct guess_record {
     double last_log;
 };
 
-static guess_record records[GUARD_HOSTS];
-// Wrong proofs judged that time has not given back yet, server-wide; and when it last did.
-static double guesses_spent, guesses_time;
+// Proofs judged wrong that time has not given back yet, and when it last did.
+struct guess_allowance {
+    double spent, time;
+    int burst;
+    double per_second;
+};
+
+static guess_record records[SERVER_GUESS_HOSTS];
+static guess_allowance known = {0, 0, SERVER_GUESS_BURST, SERVER_GUESSES_PER_SECOND};
+static guess_allowance first = {0, 0, SERVER_FIRST_GUESS_BURST, SERVER_FIRST_GUESSES_PER_SECOND};
+// Drawn at each start, so that no one can pick addresses that crowd one place of the table.
+static uint32_t salt;
 
 void server_guard_clear(void)
 {
     memset(records, 0, sizeof records);
-    guesses_spent = 0;
-    guesses_time = 0;
+    known.spent = known.time = 0;
+    first.spent = first.time = 0;
+    salt = std::random_device{}();
 }
 
-static void give_back_guesses(double now)
+static void give_back(guess_allowance *a, double now)
 {
-    if (now > guesses_time) {
-        guesses_spent -= (now - guesses_time) * SERVER_GUESSES_PER_SECOND;
-        if (guesses_spent < 0)
-            guesses_spent = 0;
-        guesses_time = now;
+    if (now > a->time) {
+        a->spent -= (now - a->time) * a->per_second;
+        if (a->spent < 0)
+            a->spent = 0;
+        a->time = now;
     }
 }
 
-int server_guard_may_judge(double now)
+static int place_of(const uint8_t *host)
 {
-    give_back_guesses(now);
-    return guesses_spent <= SERVER_GUESS_BURST - 1;
+    uint32_t h = ((uint32_t)host[0] | host[1] << 8 | host[2] << 16 | (uint32_t)host[3] << 24) ^ salt;
+    // Every bit of the address stirs every bit of the place.
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+    return (int)(h % SERVER_GUESS_HOSTS);
 }
 
 static guess_record *find(const udp_address *from, double now)
 {
-    for (guess_record &r : records)
+    int at = place_of(from->host);
+    for (int k = 0; k < GUARD_PROBES; k++) {
+        guess_record &r = records[(at + k) % SERVER_GUESS_HOSTS];
         if (r.used && memcmp(r.host, from->host, 4) == 0) {
             if (now - r.last_wrong > GUARD_FORGET && now >= r.blocked_until)
-                r = guess_record{};  // forgotten, but kept in its place
+                r = guess_record{};  // forgotten
             else
                 return &r;
         }
+    }
     return nullptr;
+}
+
+// The allowance that a proof from there is judged from: by its address's past alone.
+static guess_allowance *allowance_of(const udp_address *from, double now)
+{
+    guess_record *r = find(from, now);
+    return r && r->wrong > 0 ? &known : &first;
 }
 
 int server_guard_blocked(const udp_address *from, double now)
 {
     guess_record *r = find(from, now);
-    return r && r->used && now < r->blocked_until;
+    return r && now < r->blocked_until;
+}
+
+int server_guard_may_judge(const udp_address *from, double now)
+{
+    guess_allowance *a = allowance_of(from, now);
+    give_back(a, now);
+    return a->spent <= a->burst - 1;
+}
+
+static guess_record *take_place(const udp_address *from)
+{
+    int at = place_of(from->host);
+    guess_record *quietest = nullptr;
+    for (int k = 0; k < GUARD_PROBES; k++) {
+        guess_record *q = &records[(at + k) % SERVER_GUESS_HOSTS];
+        if (!q->used)
+            return q;
+        if (!quietest || q->blocked_until < quietest->blocked_until ||
+            (q->blocked_until == quietest->blocked_until && q->last_wrong < quietest->last_wrong))
+            quietest = q;
+    }
+    return quietest;
 }
 
 void server_guard_wrong(const udp_address *from, double now)
 {
+    guess_allowance *a = allowance_of(from, now);
+    give_back(a, now);
+    a->spent += 1.0;
     guess_record *r = find(from, now);
-    if (!r || !r->used) {
-        guess_record *quietest = &records[0];
-        for (guess_record &q : records) {
-            if (!q.used) {
-                quietest = &q;
-                break;
-            }
-            if (q.blocked_until < quietest->blocked_until ||
-                (q.blocked_until == quietest->blocked_until && q.last_wrong < quietest->last_wrong))
-                quietest = &q;
-        }
-        r = quietest;
+    if (!r) {
+        r = take_place(from);
         *r = guess_record{};
         r->used = 1;
         memcpy(r->host, from->host, 4);
         r->last_log = -1e18;
     }
-    give_back_guesses(now);
-    guesses_spent += 1.0;
     r->wrong++;
     r->last_wrong = now;
     if (r->wrong >= SERVER_FREE_GUESSES) {
@@ -106,7 +147,10 @@ void server_guard_wrong(const udp_address *from, double now)
 
 void server_guard_right(const udp_address *from)
 {
-    for (guess_record &r : records)
+    int at = place_of(from->host);
+    for (int k = 0; k < GUARD_PROBES; k++) {
+        guess_record &r = records[(at + k) % SERVER_GUESS_HOSTS];
         if (r.used && memcmp(r.host, from->host, 4) == 0)
             r = guess_record{};
+    }
 }

@@ -191,8 +191,13 @@ static void welcome_answered(const uint8_t *b, int length, const udp_address *fr
     if (c->state != SERVER_CLIENT_FREE)
         return;  // taken meanwhile by another newcomer: this one says HELLO again and is offered another
     if (server_config.password) {
-        if (!server_guard_may_judge(now))
-            return;  // the whole server has heard too many wrong proofs: none judged for now
+        if (!server_guard_may_judge(from, now)) {
+            // Too many wrong proofs of late: this one is not judged now, and the rider is told
+            // why it waits (in words that say nothing of its proof). Only an address that
+            // received its WELCOME gets this, one for each CLIENT_INFO.
+            send_text_to(from, local, PKT_SERVER_FULL, SERVER_GUESSES_WAIT);
+            return;
+        }
         if (!proof_matches(net_get_u32(b + 9), challenge)) {
             send_text_to(from, local, PKT_SERVER_MESSAGE, "Wrong password\n");
             server_guard_wrong(from, now);  // the guard says it in the log
@@ -396,10 +401,7 @@ void server_handle(const uint8_t *b, int length, const udp_address *from, uint32
         rider_state(c, b, now);
         break;
     case PKT_RESTART_REQUEST:
-        if (c->state == SERVER_CLIENT_RACING && server_race.running && server_race.tick > server_race.gate_drop) {
-            server_log_bounded(SERVER_LINES_RACE, "Slot %d (%s) asks for a restart\n", server_slot_of(c), c->name);
-            server_race_restart(now, 1);
-        }
+        server_race_ask_restart(c, now);
         break;
     case PKT_RESTART_ACK:
         restart_ack(c, race, now);

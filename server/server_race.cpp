@@ -4,20 +4,29 @@
 // Policy: the clock starts when the first rider joins, and the gates drop the start delay
 // later. A client that joins before the drop gets a position, and every rider who was not yet
 // told of it goes through a restart of the same race (a new id, the clock kept), so that all
-// riders know each other; one who joins after the drop watches until the next race. Any
-// client may ask for a restart once the gates have dropped: a new race on a fresh clock with
-// every client on the grid.
+// riders know each other; one who joins after the drop watches until the next race. A rider
+// may ask for a restart once the gates have dropped; its request counts once in the race, and
+// a new race on a fresh clock with every client on the grid starts when more than half of the
+// riders have asked, leaving out riders who have crossed no gate for SERVER_RESTART_IDLE, or
+// when every rider has finished (a race of laps alone) and one asks. So one rider alone cannot
+// keep the others' race from ending, and a rider alone in its race gets one at once.
 #include "server/server.h"
 #include "server/server_checks.h"
 #include "server/server_log.h"
+#include "track/lap_structure.h"
 #include <cstdio>
 #include <cstring>
+
+static int in_race(const server_client &c)
+{
+    return c.state >= SERVER_CLIENT_JOINING && c.start_position != SERVER_NO_POSITION;
+}
 
 static int riders_in_race(void)
 {
     int n = 0;
     for (const server_client &c : server_clients)
-        n += c.state >= SERVER_CLIENT_JOINING && c.start_position != SERVER_NO_POSITION;
+        n += in_race(c);
     return n;
 }
 
@@ -41,6 +50,8 @@ static void forget_states(void)
         c.echo = 0;
         server_checks_forget(&c);
         memset(c.sent_tick, 0, sizeof c.sent_tick);
+        c.restart_asked = 0;
+        c.crossed_at = 0;
     }
 }
 
@@ -100,6 +111,8 @@ void server_race_join(server_client *c, double now)
     c->has_state = 0;
     server_checks_forget(c);
     memset(c->sent_tick, 0, sizeof c->sent_tick);
+    c->restart_asked = 0;
+    c->crossed_at = 0;
     server_send_track(c);
 }
 
@@ -121,6 +134,103 @@ void server_race_restart(double now, int fresh_clock)
             c.state = SERVER_CLIENT_RESTARTING;
             c.last_repeat = -1e9;  // sent at the end of this step
         }
+}
+
+// All the laps of a race of laps alone, as the server credited them.
+static int finished(const server_client &c)
+{
+    if (server_config.time_limit || lap_gates <= 0 || server_config.laps <= 0)
+        return 0;
+    return (long long)c.crossings >= first_lap_gates + (long long)(server_config.laps - 1) * lap_gates;
+}
+
+static int idle(const server_client &c)
+{
+    uint32_t since = c.crossed_at > server_race.gate_drop ? c.crossed_at : server_race.gate_drop;
+    return server_race.tick >= since && server_race.tick - since >= SERVER_RESTART_IDLE;
+}
+
+struct restart_count {
+    int asked, counted;  // riders who asked; riders counted (those who asked among them)
+    int all_finished;
+};
+
+static restart_count count_restart(void)
+{
+    restart_count n = {0, 0, 1};
+    int riders = 0;
+    for (const server_client &c : server_clients) {
+        if (!in_race(c))
+            continue;
+        riders++;
+        n.all_finished &= finished(c);
+        if (c.restart_asked)
+            n.asked++;
+        if (c.restart_asked || !idle(c))
+            n.counted++;
+    }
+    n.all_finished &= riders > 0;
+    return n;
+}
+
+static int agreed(const restart_count &n)
+{
+    return n.asked > 0 && (2 * n.asked > n.counted || n.all_finished);
+}
+
+static void tell(server_client *c, const char *text)
+{
+    server_queue_reliable(c, NET_MSG_CHAT, text, (int)strlen(text));
+}
+
+static void restart_status(char *text, int size, const restart_count &n)
+{
+    snprintf(text, (size_t)size, "%d of %d riders ask for a restart; a new race starts when more than half ask", n.asked,
+             n.counted);
+}
+
+void server_race_ask_restart(server_client *c, double now)
+{
+    if (c->state != SERVER_CLIENT_RACING || !server_race.running)
+        return;
+    // A client that asks again and again is answered once a second at most.
+    int answer = now - c->restart_told >= SERVER_CHAT_INTERVAL;
+    if (c->start_position == SERVER_NO_POSITION || server_race.tick <= server_race.gate_drop) {
+        if (answer)
+            tell(c, c->start_position == SERVER_NO_POSITION ? "A restart is for the riders of this race to ask"
+                                                            : "No restart before the gates drop");
+        c->restart_told = answer ? now : c->restart_told;
+        return;
+    }
+    int first = !c->restart_asked;
+    c->restart_asked = 1;
+    if (first)
+        server_log_bounded(SERVER_LINES_RACE, "Slot %d (%s) asks for a restart\n", server_slot_of(c), c->name);
+    restart_count n = count_restart();
+    if (agreed(n)) {
+        server_race_restart(now, 1);
+        return;
+    }
+    char text[160];
+    if (first) {
+        // Everyone hears of the first request, so the others can agree.
+        char status[120];
+        restart_status(status, sizeof status, n);
+        snprintf(text, sizeof text, "%s: %s", c->name[0] ? c->name : "?", status);
+        for (server_client &o : server_clients)
+            if (o.state >= SERVER_CLIENT_JOINING)
+                tell(&o, text);
+    } else if (answer) {
+        restart_status(text, sizeof text, n);
+        tell(c, text);
+    }
+    c->restart_told = first || answer ? now : c->restart_told;
+}
+
+void server_race_restart_if_agreed(double now)
+{
+    if (server_race.running && agreed(count_restart()))
+        server_race_restart(now, 1);
 }
 
 void server_race_left(double now)
@@ -248,6 +358,7 @@ void server_relay_gates(server_client *from, const uint8_t *payload, int length,
     if (race != server_race.id || !net_field_ok(crossing) || !net_field_ok(tick) ||
         !server_check_crossing(from, crossing, tick, server_clock(now)))
         return;
+    from->crossed_at = server_clock(now);
     int slot = server_slot_of(from);
     for (int i = 0; i < SERVER_SLOTS; i++) {
         server_client *c = &server_clients[i];

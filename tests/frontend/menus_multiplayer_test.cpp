@@ -156,7 +156,7 @@ TEST_F(multiplayer_page, request_restart_is_sent_only_while_racing_and_always_cl
     open_at(2);
     menu_handle_key(ENTER);
     EXPECT_EQ(menu_screen, MENU_NONE);
-    EXPECT_EQ(last(), "Requesting restart\n");
+    EXPECT_EQ(last(), "Requesting restart: a new race starts when more than half of the riders ask\n");
     auto got = received();
     ASSERT_EQ(got.size(), 1u);
     ASSERT_EQ(got[0].size(), 13u);

@@ -17,6 +17,16 @@ int ticks_to_hello(net_session &s, double seconds)
     return -1;
 }
 
+// Connects and takes the WELCOME: 1 in the CLIENT_INFO state.
+int welcomed(net_session &s, uint32_t slot, uint32_t challenge)
+{
+    s.connect();
+    s.tick();
+    s.send(net_session::welcome(slot, challenge));
+    s.tick();
+    return net_state == NET_STATE_CLIENT_INFO;
+}
+
 }  // namespace
 
 TEST_F(net_session, unanswered_client_info_starts_the_handshake_over_and_the_client_still_joins)
@@ -30,11 +40,7 @@ TEST_F(net_session, unanswered_client_info_starts_the_handshake_over_and_the_cli
     };
     const uint8_t *hash = testfield_hash();
     for (const answer &a : cases) {
-        connect();
-        tick();
-        send(welcome(2, 0xC0FFEE));
-        tick();
-        ASSERT_EQ(net_state, NET_STATE_CLIENT_INFO) << a.what;
+        ASSERT_TRUE(welcomed(*this, 2, 0xC0FFEE)) << a.what;
         // Every CLIENT_INFO goes unanswered: a few seconds on, a fresh HELLO.
         int t = ticks_to_hello(*this, 5.0);
         ASSERT_GT(t, 0) << a.what;
@@ -106,4 +112,29 @@ TEST_F(net_session, reliable_messages_follow_the_slot_and_challenge_of_a_handsha
     tick();
     EXPECT_FALSE(console_has("a repeat"));
     EXPECT_TRUE(console_has("the next one"));
+}
+
+TEST_F(net_session, a_server_that_cannot_take_the_client_now_says_why_and_the_client_asks_again)
+{
+    struct answer {
+        const char *what;
+        std::string text;   // after SERVER_FULL's kind
+        const char *shown;  // the console's newest line
+    } cases[] = {
+        {"full", "", "Server is full"},
+        {"a proof not judged yet", "Password not checked yet: asking again\n", "Password not checked yet: asking again"},
+    };
+    for (const answer &a : cases) {
+        ASSERT_TRUE(welcomed(*this, 3, 0xABCD)) << a.what;
+        send(datagram(PKT_SERVER_FULL).text(a.text));
+        tick();
+        const char *line = console_lines[(console_next + CONSOLE_LINES - 1) % CONSOLE_LINES];
+        EXPECT_EQ(std::string(line, strcspn(line, "\n")), a.shown) << a.what;
+        EXPECT_EQ(net_state, NET_STATE_CLIENT_INFO) << a.what;
+        got.clear();
+        tick(128);
+        EXPECT_EQ(count_of(PKT_CLIENT_INFO), 1) << a.what;  // it keeps asking
+        net_drop();
+        got.clear();
+    }
 }

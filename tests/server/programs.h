@@ -118,3 +118,16 @@ inline pid_t run_race_server(const char *start_delay, int *port)
         test_wait_until([&] { return (*port = port_in(test_read_file(out))) > 0; }, 50);
     return server;
 }
+
+// The same server with the password as a host gives it. The host to connect to, "" when it did
+// not start.
+inline std::string start_password_server(pid_t *pid, const char *password, const char *start_delay)
+{
+    setenv("QV_SERVER_PASSWORD", password, 1);
+    int port = -1;
+    *pid = run_race_server(start_delay, &port);
+    unsetenv("QV_SERVER_PASSWORD");
+    if (*pid <= 0 || port <= 0)
+        return "";
+    return "127.0.0.1:" + std::to_string(port);
+}

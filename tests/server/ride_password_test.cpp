@@ -22,14 +22,9 @@ TEST(ride_password, qv_ride_joins_a_password_server_with_the_password_as_the_gam
 {
     test_use_game_data();
     std::string server_out = test_path("server.txt");
-    setenv("QV_SERVER_PASSWORD", "sesame", 1);
-    pid_t server = run({BIN + "/qv-server", "--port", "0", "--track", "testfield", "--laps", "1", "--start-delay",
-                        "60", "--seconds", "300"},
-                       server_out, test_path("server"));
-    unsetenv("QV_SERVER_PASSWORD");
-    ASSERT_GT(server, 0);
-    ASSERT_TRUE(wait_for(server_out, "on UDP port")) << test_read_file(server_out);
-    std::string host = "127.0.0.1:" + std::to_string(port_in(test_read_file(server_out)));
+    pid_t server = -1;
+    std::string host = start_password_server(&server, "sesame", "60");
+    ASSERT_FALSE(host.empty()) << test_read_file(server_out);
     struct joiner {
         const char *name;
         std::vector<std::string> options;

@@ -121,7 +121,8 @@ TEST_F(flood_test, guesses_from_hundreds_of_addresses_are_judged_a_few_a_second_
     }
     std::string log = testing::internal::GetCapturedStdout();
     double seconds = ROUNDS * 0.1;
-    EXPECT_LE(judged, SERVER_GUESS_BURST + (int)(SERVER_GUESSES_PER_SECOND * seconds) + 1);
+    // Each address's first guess, then those of addresses that guessed wrong, a few a second.
+    EXPECT_LE(judged, (int)peers.size() + SERVER_GUESS_BURST + (int)(SERVER_GUESSES_PER_SECOND * seconds) + 1);
     EXPECT_GE(judged, SERVER_GUESS_BURST);  // judged, not shut out for good
     EXPECT_LE(count_lines(log, "Wrong password"), judged) << log.substr(0, 2000);
     // The guessing stops; a rider from another address with the right password gets in.
@@ -131,6 +132,83 @@ TEST_F(flood_test, guesses_from_hundreds_of_addresses_are_judged_a_few_a_second_
     rider.send(client_info(rider, "Ann", net_password_proof("sesame", rider.challenge)));
     step();
     EXPECT_EQ(rider.take(PKT_TRACK).size(), 1u);
+}
+
+TEST_F(flood_test, a_storm_of_wrong_guesses_keeps_the_rider_with_the_password_out_a_few_seconds_at_most)
+{
+    struct storm {
+        const char *what;
+        int hosts;        // the storm's addresses, each with a socket
+        double per_second;  // wrong proofs a second, each after a HELLO of its own, round the addresses
+        int waits;        // the rider must wait its turn, and is told so
+    } cases[] = {
+        {"200 addresses, 300 a second", 200, 300, 0},
+        {"65 addresses, 10 a second", 65, 10, 0},
+        // More newcomers than are judged at once: the rider waits its share, and is told.
+        {"1000 addresses, 300 a second", 1000, 300, 1},
+    };
+    const double RIDER_AT = 3.0, FEW_SECONDS = 3.0;
+    for (const storm &st : cases) {
+        SCOPED_TRACE(st.what);
+        settings.password = "sesame";
+        start();
+        open_peers(st.hosts, 1);
+        test_client &rider = add_client();
+        testing::internal::CaptureStdout();
+        double begun = now, rider_sent = -1e9, rider_welcomed = -1e9, joined = -1;
+        int told = 0;
+        size_t next = 0;
+        // The rider does as the game: HELLO until a WELCOME, then CLIENT_INFO every second, and
+        // HELLO again after 3 s without a TRACK.
+        auto rider_acts = [&]() {
+            if (now - begun < RIDER_AT || joined >= 0)
+                return;
+            if (rider.take_welcome()) {
+                rider_welcomed = now;
+                rider_sent = -1e9;
+            }
+            for (const wire &w : rider.take(PKT_SERVER_FULL))
+                told += std::string(w.begin() + 1, w.end()).find("Password not checked yet") == 0;
+            if (!rider.take(PKT_TRACK).empty()) {
+                joined = now;
+                return;
+            }
+            if (now - rider_sent < 1.0)
+                return;
+            rider_sent = now;
+            if (now - rider_welcomed < 3.0)
+                rider.send(client_info(rider, "Ann", net_password_proof("sesame", rider.challenge)));
+            else
+                rider.send(hello_packet(1));
+        };
+        double dt = 1.0 / st.per_second;
+        // Beyond the newcomers judged at once, they share a few judgements a second.
+        double within = FEW_SECONDS;
+        if (st.waits)
+            within += (st.hosts - SERVER_FIRST_GUESS_BURST) / SERVER_FIRST_GUESSES_PER_SECOND;
+        for (int k = 0; now - begun < RIDER_AT + 2 * within; k++) {
+            test_client &p = peers[next++ % peers.size()];
+            p.send(hello_packet(1));
+            step();
+            if (p.take_welcome())
+                p.send(client_info(p, "Guess", 0xBAD0u + (uint32_t)k));
+            step(dt);
+            rider_acts();
+            if (k % 64 == 63)
+                for (test_client &q : peers)
+                    q.clear();
+        }
+        std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_GE(joined, 0) << log.substr(0, 2000);
+        EXPECT_LE(joined - begun - RIDER_AT, within);
+        if (st.waits) {
+            EXPECT_GE(told, 1);
+        }
+        close_peers();
+        server_close();
+        rider.close_socket();
+        clients.clear();
+    }
 }
 
 TEST_F(flood_test, the_log_that_a_flood_causes_stays_within_a_few_lines_a_minute)

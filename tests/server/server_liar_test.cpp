@@ -229,3 +229,82 @@ TEST_F(liar_test, a_lap_claimed_before_the_drop_is_refused_and_ends_no_race)
         EXPECT_EQ(count_lines(log, "refused (before the gates drop)"), 1) << log;
     }
 }
+
+TEST_F(liar_test, a_rider_asking_for_a_restart_every_20_s_does_not_keep_the_honest_rider_from_finishing)
+{
+    for (const honest_kind &kind : HONEST) {
+        SCOPED_TRACE(kind.what);
+        begin(kind);
+        honest.path = lap_path(25.0f);  // a lap of some 35 s: two requests come while it lasts
+        ASSERT_GT(honest.path.length(), 21u * 128);
+        int asked = 0;
+        race([&](uint32_t clock) {
+            if (clock > honest.drop && (clock - honest.drop) % (20 * 128) == 128) {
+                liar->send(liar->own(PKT_RESTART_REQUEST, 1));
+                asked++;
+            }
+        });
+        EXPECT_GE(asked, 2);
+        expect_honest_raced_and_liar_logged_a_few_lines(1);
+        EXPECT_EQ(count_lines(log, "restarted"), 0) << log;
+        EXPECT_EQ(count_lines(log, "(Liar) asks for a restart"), 1) << log;
+    }
+}
+
+TEST_F(liar_test, a_restart_comes_when_more_than_half_ask_or_the_others_are_idle_or_all_have_finished)
+{
+    settings.laps = 1;
+    enum { STANDS, RIDES, BOTH_RIDE };
+    struct rule {
+        const char *what;
+        int riding;      // who rides the lap
+        int other_asks;  // the honest rider asks too, 2 s after the drop
+    } rules[] = {
+        {"the other rider asks too", STANDS, 1},
+        {"the other rider has crossed no gate for 90 s", STANDS, 0},
+        {"the other rider finished and has crossed no gate since for 90 s", RIDES, 0},
+        {"both riders have finished", BOTH_RIDE, 0},
+    };
+    const uint32_t IDLE = SERVER_RESTART_IDLE;
+    for (const rule &r : rules) {
+        SCOPED_TRACE(r.what);
+        begin(HONEST[0]);
+        honest_rider other;
+        other.c = liar;
+        other.path = honest.path;
+        other.drop = honest.drop;
+        uint32_t drop = honest.drop, race = server_race.id, finished = 0, asked = 0, restarted = 0;
+        testing::internal::CaptureStdout();
+        for (uint32_t t = server_race.tick; t < drop + IDLE + 2 * honest.path.length() + 512 && !restarted; t++) {
+            step(1.0 / SERVER_TICK_RATE);
+            if (server_race.id != race) {
+                restarted = t;
+                break;
+            }
+            if (r.riding != STANDS)
+                honest.tick(t);
+            if (r.riding == BOTH_RIDE)
+                other.tick(t);
+            if (t % 128 == 0)
+                for (test_client *c : {liar, honest.c}) {
+                    c->send(c->own(PKT_ACK, 0xFFFFFFFFu));  // still there
+                    c->clear();
+                }
+            if (!finished && honest.done() && (r.riding != BOTH_RIDE || other.done()))
+                finished = t;
+            int liar_asks = r.riding == BOTH_RIDE ? finished && t == finished + 128 : t == drop + 128;
+            if (liar_asks) {
+                liar->send(liar->own(PKT_RESTART_REQUEST, 1));
+                asked = t + 1;
+            }
+            if (r.other_asks && t == drop + 256)
+                honest.c->send(honest.c->own(PKT_RESTART_REQUEST, 1));
+        }
+        std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_GT(restarted, 0u) << out;
+        uint32_t due = r.other_asks ? drop + 257 : r.riding == STANDS ? drop + IDLE : r.riding == RIDES ? finished + IDLE : asked;
+        EXPECT_GE(restarted + 64, due) << out;  // not before
+        EXPECT_LE(restarted, due + 64) << out;
+        EXPECT_EQ(count_lines(out, "(Liar) asks for a restart"), 1) << out;
+    }
+}

@@ -1,6 +1,8 @@
 // tests/server/server_session_test.cpp: what a client relies on from qv-server, told through
 // real datagrams on loopback.
 #include "tests/server/server_fixture.h"
+#include <algorithm>
+#include <set>
 #include "core/ripemd160.h"
 
 TEST_F(server_test, welcomes_with_protocol_4_a_free_slot_and_answers_a_repeated_hello_alike)
@@ -66,8 +68,10 @@ TEST_F(server_test, riders_are_announced_in_slot_order_then_confirmed_with_posit
     join(a, "Ann");
     join(b, "Ben");
     std::vector<uint32_t> seen = join(c, "Cy");
-    // a and b were told of the newcomers by a restart of the same race.
-    EXPECT_EQ(seen, (std::vector<uint32_t>{a.slot, b.slot}));
+    // a and b were told of the newcomers by a restart of the same race. The slots offered go
+    // round the table from the last one offered (earlier tests' too), so b's may be below a's.
+    std::vector<uint32_t> in_order = {std::min(a.slot, b.slot), std::max(a.slot, b.slot)};
+    EXPECT_EQ(seen, in_order);
     EXPECT_EQ(c.position, 2u);
     step();
     for (test_client *x : {&a, &b}) {
@@ -433,4 +437,62 @@ TEST_F(server_test, a_client_that_heard_nothing_after_its_client_info_and_says_h
         EXPECT_EQ(server_clients[c.slot].state, SERVER_CLIENT_RACING) << l.what;
     }
     EXPECT_EQ(server_client_count(), 2);
+}
+
+TEST_F(server_test, a_restart_request_is_answered_and_counted_once_per_rider_and_race)
+{
+    settings.start_delay = 128;
+    start();
+    test_client &a = add_client(), &b = add_client();
+    join(a, "Ann");
+    join(b, "Ben");
+    settle();
+    // The chat lines a client was sent, each once (they come again until acknowledged).
+    std::set<std::pair<int, uint32_t>> seen;
+    auto told = [&](test_client &c) {
+        std::vector<std::string> lines;
+        for (const wire &m : c.take(PKT_RELIABLE)) {
+            c.send(c.own(PKT_ACK, field(m, 1)));
+            if (m[5] == NET_MSG_CHAT && seen.insert({c.socket, field(m, 1)}).second)
+                lines.push_back(std::string(m.begin() + 6, m.end()));
+        }
+        step();
+        return lines;
+    };
+    a.send(a.own(PKT_RESTART_REQUEST, 1));
+    step();
+    step(0.6);
+    EXPECT_EQ(told(a), std::vector<std::string>{"No restart before the gates drop"});
+    clock_to(server_race.gate_drop + 128);
+    told(a);
+    told(b);
+    uint32_t race = server_race.id;
+    // One who joined after the drop watches: its request is not a rider's.
+    test_client &w = add_client();
+    join(w, "Wes");
+    ASSERT_EQ(w.position, 40u);
+    told(w);
+    w.send(w.own(PKT_RESTART_REQUEST, 1));
+    step();
+    EXPECT_EQ(told(w), std::vector<std::string>{"A restart is for the riders of this race to ask"});
+    EXPECT_EQ(server_race.id, race);
+    // Asked again and again: counted once, everyone told once, the asker at most once a second.
+    for (int i = 0; i < 20; i++) {
+        a.send(a.own(PKT_RESTART_REQUEST, 1));
+        step(0.1);
+        step(0.0);
+    }
+    step(0.6);
+    std::vector<std::string> to_a = told(a), to_b = told(b);
+    const std::string first = "Ann: 1 of 2 riders ask for a restart; a new race starts when more than half ask";
+    ASSERT_FALSE(to_a.empty());
+    EXPECT_EQ(to_a[0], first);
+    EXPECT_LE(to_a.size(), 3u);
+    EXPECT_EQ(to_b, std::vector<std::string>{first});
+    EXPECT_EQ(server_race.id, race);
+    // The second rider agrees: a new race.
+    b.send(b.own(PKT_RESTART_REQUEST, 1));
+    step();
+    EXPECT_GT(server_race.id, race);
+    EXPECT_FALSE(b.take(PKT_RESTART).empty());
 }
