@@ -68,10 +68,7 @@ static void start_state_put_back(void)
 // the next start's, makes its own.
 static void gl_names_forget(void)
 {
-    for (int i = 0; i < SHADER_COUNT; i++)
-        shader_programs[i] = shader_vertex_objects[i] = shader_fragment_objects[i] = 0;
-    shader_current = 0;
-    envmat_location[0] = envmat_location[1] = -1;
+    shader_names_forget();
     particle_layer_forget();
     particle_fog_forget();
 }
