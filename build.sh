@@ -90,7 +90,8 @@ case "${1:-}" in
         echo "The game's libraries and data are built (build/bin/zzzz.qva), but the game cannot be played yet: it has no start-up."
         ;;
     test)
-        install_packages
+        # openbox: the display tests under a window manager.
+        EXTRA_PACKAGES="openbox" install_packages
         build
         # Every #include stands on a lower floor (docs/architecture.md, Layout).
         tools/check_floors.sh

@@ -124,6 +124,9 @@ float collision_shape_radius(const collision_shape *shape) { return shape->radiu
 
 void collision_shape_cache_free(void)
 {
+    if (damaged_names.elem_size)
+        growable_array_free(&damaged_names);
+    damaged_names = {};
     if (!shape_cache_ready)
         return;
     for (int i = 0; i < shape_cache.count; i++)

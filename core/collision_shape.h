@@ -29,6 +29,6 @@ int collision_shape_damaged(const char *name);
 float collision_shape_radius(const collision_shape *shape);
 
 // Only the tests call these:
-// Frees every cached master; the copies made from them must be freed first (they read their
-// master's spheres).
+// Frees every cached master and forgets the damaged files said; the copies made from them must
+// be freed first (they read their master's spheres).
 void collision_shape_cache_free(void);

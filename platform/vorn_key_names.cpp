@@ -123,6 +123,23 @@ int vorn_input_add_alias(const char *name, const char *value)
     return 1;
 }
 
+int vorn_input_alias_count(void)
+{
+    int n = 0;
+    for (alias *a = aliases; a; a = a->next)
+        n++;
+    return n;
+}
+
+void vorn_input_aliases_drop_to(int count)
+{
+    for (int n = vorn_input_alias_count(); n > count && aliases; n--) {
+        alias *newest = aliases;
+        aliases = newest->next;
+        free(newest);
+    }
+}
+
 const char *vorn_input_find_alias(const char *name)
 {
     for (alias *a = aliases; a; a = a->next)

@@ -225,6 +225,7 @@ static void gl_set_attributes(const gl_record *gl)
 }
 
 int vorn_gl_context_serial;
+static int serials_given;
 
 window *vorn_gl_open(const char *title, int width, int height, int flags, int alpha_bits, int depth_bits,
                      int stencil_bits, int accum_bits)
@@ -257,7 +258,7 @@ window *vorn_gl_open(const char *title, int width, int height, int flags, int al
         vorn_gl_close(w);
         return nullptr;
     }
-    vorn_gl_context_serial++;
+    gl->serial = ++serials_given;
     int r = 0, g = 0, b = 0, d = 0;
     SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &r);
     SDL_GL_GetAttribute(SDL_GL_GREEN_SIZE, &g);
@@ -269,6 +270,7 @@ window *vorn_gl_open(const char *title, int width, int height, int flags, int al
         vorn_gl_close(w);
         return nullptr;
     }
+    vorn_gl_context_serial = gl->serial;
     // The game's pictures are tightly packed rows of any width; GL's default of 4-byte rows
     // would shift small mip levels and read past their ends.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -283,6 +285,8 @@ void vorn_gl_close(window *w)
     if (w->gl) {
         if (w->gl->context) {
             vorn_log("Deleting OpenGL context\n");
+            if (vorn_gl_context_serial == w->gl->serial)
+                vorn_gl_context_serial = ++serials_given;  // no context: nothing is made under this one
             SDL_GL_MakeCurrent(w->handle, nullptr);
             SDL_GL_DeleteContext(w->gl->context);
         }
@@ -290,6 +294,14 @@ void vorn_gl_close(window *w)
         w->gl = nullptr;
     }
     vorn_window_close(w);
+}
+
+int vorn_gl_make_current(window *w)
+{
+    if (!w || !w->gl || !w->gl->context || SDL_GL_MakeCurrent(w->handle, w->gl->context) != 0)
+        return 0;
+    vorn_gl_context_serial = w->gl->serial;
+    return 1;
 }
 
 void *vorn_gl_get_proc_address(const char *name) { return SDL_GL_GetProcAddress(name); }

@@ -26,8 +26,11 @@ struct display_mode {
 // Null when the window or its context cannot be made (the reason is in the log).
 window *vorn_gl_open(const char *title, int width, int height, int flags, int alpha_bits, int depth_bits,
                      int stencil_bits, int accum_bits);
-extern int vorn_gl_context_serial;  // raised by every context made: GL names of older ones are gone
+// The serial of the context current now: every context made has a new one, so GL names kept
+// under another serial are not this context's.
+extern int vorn_gl_context_serial;
 void vorn_gl_close(window *w);  // deletes the rendering context, then closes the window
+int vorn_gl_make_current(window *w);  // w's context current again, after another's; 1, or 0
 // Null when nothing is to be drawn this frame; otherwise the caller holds the window's
 // mutex until vorn_gl_end_frame.
 frame_info *vorn_gl_begin_frame(window *w);

@@ -16,6 +16,7 @@ constexpr uint8_t WINDOW_FULLSCREEN_NOW = 4;
 // The attributes asked of SDL in place of a pixel format descriptor.
 struct gl_record {
     void *context;  // SDL_GLContext
+    int serial;     // vorn_gl_context_serial while it is current
     int colour_bits, alpha_bits, depth_bits, stencil_bits, accum_bits;
 };
 

@@ -180,22 +180,19 @@ void demo_choose(const char *path)
         console_printf("Demo path too long: %.60s...\n", path);
 }
 
+// Made again at every call: the names point into the file index, which a free forgets.
 const char *const *demo_list(void)
 {
     static std::vector<const char *> names;
-    static int built;
-    if (!built) {
-        built = 1;
-        file_index_build();
-        const char *const *all = file_index_list();
-        for (int i = 0; all && all[i]; i++) {
-            size_t n = strlen(all[i]);
-            if (n > 13 && strncmp(all[i], "demos/", 6) == 0 &&
-                strcmp(all[i] + n - 7, ".qvdemo") == 0)
-                names.push_back(all[i]);
-        }
-        names.push_back(nullptr);
+    names.clear();
+    file_index_build();
+    const char *const *all = file_index_list();
+    for (int i = 0; all && all[i]; i++) {
+        size_t n = strlen(all[i]);
+        if (n > 13 && strncmp(all[i], "demos/", 6) == 0 && strcmp(all[i] + n - 7, ".qvdemo") == 0)
+            names.push_back(all[i]);
     }
+    names.push_back(nullptr);
     return names.data();
 }
 

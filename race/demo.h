@@ -70,4 +70,4 @@ void demo_choose(const char *path);
 const char *demo_header_track(const char *path);
 
 // Only the tests call these:
-const char *const *demo_list(void);   // "demos/....qvdemo" files, null-terminated
+const char *const *demo_list(void);   // "demos/....qvdemo" files, null-terminated; until the next call

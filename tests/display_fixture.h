@@ -26,16 +26,14 @@ inline int display_present(void)
 inline window *shared_gl_window(void)
 {
     static window *w;
-    static SDL_Window *handle;
     static SDL_GLContext context;
     if (!w && display_present()) {
         w = vorn_gl_open("Qorvane", 64, 64, 24, 0, 16, 0, 0);
         if (w) {
-            handle = SDL_GL_GetCurrentWindow();
             context = SDL_GL_GetCurrentContext();
             gl_extensions_init();
         }
-    } else if (w && SDL_GL_GetCurrentContext() != context && SDL_GL_MakeCurrent(handle, context) == 0) {
+    } else if (w && SDL_GL_GetCurrentContext() != context && vorn_gl_make_current(w)) {
         // Where it cannot be made current, the context current now serves, as it always did.
         gl_extensions_init();
     }

@@ -10,6 +10,7 @@ struct no_display_env {
     static constexpr const char *NAMES[3] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
     std::string saved[3];
     bool had[3];
+    bool video_was_up = SDL_WasInit(SDL_INIT_VIDEO) != 0;  // an earlier test's windows live on it
     explicit no_display_env(const char *driver = nullptr)
     {
         for (int i = 0; i < 3; i++) {
@@ -24,7 +25,7 @@ struct no_display_env {
     ~no_display_env()
     {
         // A driver this brought up stays no longer than its environment.
-        while (SDL_WasInit(SDL_INIT_VIDEO))
+        while (!video_was_up && SDL_WasInit(SDL_INIT_VIDEO))
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
         for (int i = 0; i < 3; i++) {
             if (had[i])

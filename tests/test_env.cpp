@@ -5,13 +5,17 @@
 #include "core/search_path.h"
 #include "platform/vorn_clock.h"
 #include "platform/vorn_option.h"
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sstream>
+#include <thread>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -174,6 +178,39 @@ int test_wait_until(const std::function<int(void)> &done, int pause_ms)
             return 0;
         vorn_sys_sleep_ms(pause_ms);
     }
+}
+
+struct test_hang_watch {
+    std::mutex lock;
+    std::condition_variable ended;
+    int done = 0;
+    std::thread watcher;
+};
+
+test_hang_guard::test_hang_guard() : watch(new test_hang_watch)
+{
+    const testing::TestInfo *t = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = t ? std::string(t->test_suite_name()) + "." + t->name() : "the test";
+    test_hang_watch *w = watch;
+    w->watcher = std::thread([w, name] {
+        std::unique_lock<std::mutex> hold(w->lock);
+        if (!w->ended.wait_for(hold, std::chrono::milliseconds(TEST_HANG_GUARD_MS), [w] { return w->done; })) {
+            fprintf(stderr, "%s: still running after %d s, taken for a hang\n", name.c_str(), TEST_HANG_GUARD_S);
+            fflush(nullptr);
+            _exit(1);
+        }
+    });
+}
+
+test_hang_guard::~test_hang_guard()
+{
+    {
+        std::lock_guard<std::mutex> hold(watch->lock);
+        watch->done = 1;
+    }
+    watch->ended.notify_one();
+    watch->watcher.join();
+    delete watch;
 }
 
 std::string test_path(const char *name) { return test_dir() + "/" + name; }

@@ -16,6 +16,17 @@ constexpr int TEST_HANG_GUARD_S = TEST_HANG_GUARD_MS / 1000;
 // Tries until done() gives 1, pausing pause_ms of real time between tries; 0 only after the
 // hang guard.
 int test_wait_until(const std::function<int(void)> &done, int pause_ms = 10);
+// For a test that may block inside a library on another process (a window manager), where no
+// wait of its own can be bounded: while it lives, a hang guard's time of real time ends the
+// process with a line naming the test, instead of a hang for good.
+struct test_hang_watch;
+struct test_hang_guard {
+    test_hang_watch *watch;
+    test_hang_guard();
+    ~test_hang_guard();
+    test_hang_guard(const test_hang_guard &) = delete;
+    test_hang_guard &operator=(const test_hang_guard &) = delete;
+};
 
 const std::string &test_dir(void);        // the test's temporary folder, with no trailing "/"
 std::string test_path(const char *name);  // test_dir() + "/" + name

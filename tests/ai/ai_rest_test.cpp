@@ -60,6 +60,7 @@ struct ai_rest : race_world, ::testing::WithParamInterface<rest_case> {
     {
         race_empty_slots_from(0);
         learn_lines = saved_learn;
+        race_world::TearDown();
         race_chosen_track = "testfield";
     }
 };

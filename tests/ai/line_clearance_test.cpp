@@ -14,6 +14,7 @@ struct line_clearance : ride_world {
         timing_gates_free();
         statues_free();
         first_track_statue = 0;
+        ride_world::TearDown();
     }
 };
 

@@ -7,6 +7,7 @@
 #include "bike/roost_emit.h"
 #include "core/game_state.h"
 #include "frontend/cmdline.h"
+#include "frontend/menu.h"
 #include "frontend/menus_race.h"
 #include "frontend/particle_fog.h"
 #include "frontend/particle_layer.h"
@@ -15,6 +16,7 @@
 #include "gfx/model_draw.h"
 #include "gfx/shader.h"
 #include "gfx/view_state.h"
+#include "net/net_client.h"
 #include "race/race.h"
 #include "race/race_reset.h"
 #include "terrain/terrain.h"
@@ -45,6 +47,8 @@ static const start_value START_VALUES[] = {
     START_VALUE(roost_erosion),       START_VALUE(roost_frequency),      START_VALUE(rotate_lineup),
     START_VALUE(terrain_detail),      START_VALUE(draw_render_stats),    START_VALUE(ai_practice),
     START_VALUE(learn_lines),         START_VALUE(no_vertex_arrays),     START_VALUE(race_chosen_track),
+    START_VALUE(quit_requested),      START_VALUE(viewed_slot),          START_VALUE(net_host),
+    START_VALUE(net_password),
 };
 static std::vector<std::vector<unsigned char>> start_bytes;
 
@@ -68,10 +72,7 @@ static void start_state_put_back(void)
 // the next start's, makes its own.
 static void gl_names_forget(void)
 {
-    for (int i = 0; i < SHADER_COUNT; i++)
-        shader_programs[i] = shader_vertex_objects[i] = shader_fragment_objects[i] = 0;
-    shader_current = 0;
-    envmat_location[0] = envmat_location[1] = -1;
+    shader_names_forget();
     particle_layer_forget();
     particle_fog_forget();
 }

@@ -72,7 +72,7 @@ static std::vector<unsigned char> scene_read(int layered, float right = 1.0f, in
     else
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     quad(-1, right, -0.5f, red);
-    if (coarse) {
+    if (coarse && into_layer) {
         EXPECT_TRUE(particle_layer_to_coarse());
         particle_layer_blend();  // each run of particles sets its blending, as the scene's do
     }

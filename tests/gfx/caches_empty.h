@@ -2,6 +2,7 @@
 // as a new process would (their GL names belong to the context that made them).
 #pragma once
 #include "gfx/model.h"
+#include "gfx/shader.h"
 #include "gfx/texture.h"
 
 inline void caches_empty(void)
@@ -17,4 +18,14 @@ inline void caches_empty(void)
     model_generation = 2;
     model_purge();
     model_generation = 0;
+}
+
+// The shader programs forgotten, as a new process has none built: their names belong to the
+// context that made them, and a test that built them would light the next one's models.
+inline void shader_names_forget(void)
+{
+    for (int i = 0; i < SHADER_COUNT; i++)
+        shader_programs[i] = shader_vertex_objects[i] = shader_fragment_objects[i] = 0;
+    shader_current = 0;
+    envmat_location[0] = envmat_location[1] = -1;
 }

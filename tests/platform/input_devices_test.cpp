@@ -52,6 +52,7 @@ TEST(vorn_input, event_code_bases_come_from_the_name_and_never_collide)
 
 TEST(vorn_input, axis_handles_open_a_device_once_and_close_it_with_the_last)
 {
+    opens = closes = 0;
     window *w = bare_window();
     fake_device(w, "Wheel");
     EXPECT_EQ(vorn_input_add_alias("steer", "Wheel.axis[2]"), 1);

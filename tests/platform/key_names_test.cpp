@@ -73,6 +73,7 @@ TEST(vorn_key_names, codes_name_keys_and_unnamed_keys_round_trip)
 
 TEST(vorn_key_names, device_buttons_resolve_within_the_device_and_name_their_whole_index)
 {
+    enable_calls = 0;
     window *w = bare_window();
     input_device *small = fake_device(w, "Joystick1", 4);
     input_device *big = fake_device(w, "Joystick2", 300);

@@ -330,33 +330,52 @@ static void x_window_size(window *w, int *width, int *height)
 // A window manager of the test's own display, while the test runs.
 struct window_manager {
     pid_t pid = 0;
-    int start(const char *program)
+    int start(const char *program)  // 0: the program is not there
     {
         const char *args[] = {program, nullptr};
         if (posix_spawnp(&pid, program, nullptr, nullptr, const_cast<char **>(args), environ) != 0) {
             pid = 0;
             return 0;
         }
-        // Running once it names itself on the root window.
+        return 1;
+    }
+    // Running once it has mapped a window of ours. It names itself on the root window before
+    // it has finished starting, and openbox left a map request that came meanwhile until its
+    // next event: the game's first window then waited for good. So each try sends it one.
+    int ready(void)
+    {
         Display *d = XOpenDisplay(nullptr);
         if (!d)
             return 0;
+        Window root = DefaultRootWindow(d);
         Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-        int found = test_wait_until([&] {
+        Atom poke = XInternAtom(d, "QV_TEST_POKE", False);
+        int named = test_wait_until([&] {
             Atom type;
             int format;
             unsigned long n, left;
             unsigned char *data = nullptr;
             int there = 0;
-            if (XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &n, &left,
-                                   &data) == Success && data) {
+            if (XGetWindowProperty(d, root, check, 0, 1, False, XA_WINDOW, &type, &format, &n, &left, &data) ==
+                    Success && data) {
                 there = n > 0;
                 XFree(data);
             }
             return there;
         });
+        Window probe = XCreateSimpleWindow(d, root, 0, 0, 8, 8, 0, 0, 0);
+        XMapWindow(d, probe);
+        long tries = 0;
+        int mapped = named && test_wait_until([&] {
+            tries++;
+            XChangeProperty(d, root, poke, XA_CARDINAL, 32, PropModeReplace, (unsigned char *)&tries, 1);
+            XWindowAttributes a;
+            return XGetWindowAttributes(d, probe, &a) && a.map_state == IsViewable;
+        });
+        XDestroyWindow(d, probe);
+        XDeleteProperty(d, root, poke);
         XCloseDisplay(d);
-        return found;
+        return mapped;
     }
     ~window_manager()
     {
@@ -410,9 +429,11 @@ TEST(vorn_display, default_fullscreen_and_windows_fit_the_picture_without_a_wind
 TEST(vorn_display, default_fullscreen_and_windows_fit_the_picture_under_a_window_manager)
 {
     SKIP_WITHOUT_DISPLAY();
+    test_hang_guard guard;  // SDL waits for the window manager to map a window, without a bound
     window_manager wm;
     if (!wm.start("openbox"))
         GTEST_SKIP() << "needs the openbox window manager";
+    ASSERT_TRUE(wm.ready()) << "openbox maps no window";
     switch_both_ways();
 }
 #endif

@@ -498,6 +498,38 @@ TEST(terrain_draw, the_sky_program_draws_the_decal_the_fixed_function_pipeline_d
     glDeleteTextures(1, &texture);
 }
 
+// The programs of a context belong to it: drawn in a second window and then in the first one
+// again, the first one's sky is its own. The second builds a program of its own first, so its
+// names are not the first one's.
+TEST(terrain_draw, a_context_made_current_again_after_another_draws_with_its_own_programs)
+{
+    NEED_GL_WINDOW();
+    if (!gl_has_fragment_shader || !gl_has_vertex_shader)
+        GTEST_SKIP() << "no shaders";
+    const float white[4] = {1, 1, 1, 1};
+    GLuint texture = alpha_ramp_texture();
+    std::vector<unsigned char> fixed = face_in_perspective(texture, GL_DECAL, white, nullptr);
+    EXPECT_LE(largest_difference(fixed, face_in_perspective(texture, GL_DECAL, white, ground_program_begin_sky)), 2);
+
+    window *other = vorn_gl_open("Qorvane", 64, 64, 24, 0, 16, 0, 0);
+    ASSERT_NE(other, nullptr);
+    gl_extensions_init();
+    GLhandleARB program = 0, vertex = 0, fragment = 0;
+    EXPECT_TRUE(shader_program_compile("void main() { gl_Position = ftransform(); }",
+                                       "void main() { gl_FragColor = vec4(1.0); }", "other", &program, &vertex,
+                                       &fragment));
+    GLuint other_texture = alpha_ramp_texture();
+    EXPECT_LE(largest_difference(fixed, face_in_perspective(other_texture, GL_DECAL, white, ground_program_begin_sky)),
+              2);
+    vorn_gl_close(other);
+
+    ASSERT_NE(shared_gl_window(), nullptr);
+    std::vector<unsigned char> again = face_in_perspective(texture, GL_DECAL, white, ground_program_begin_sky);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    EXPECT_LE(largest_difference(fixed, again), 2);
+    glDeleteTextures(1, &texture);
+}
+
 TEST(terrain_draw, the_tinted_program_draws_what_the_fixed_function_pipeline_modulates)
 {
     NEED_GL_WINDOW();
