@@ -106,7 +106,8 @@ int series_read(const char *name, series *out)
         return 0;
     }
     char *text = (char *)mem_alloc(TEXT_MAX);
-    int ok = read_items(s, name, out, text);
+    stream_limit(s, STREAM_SETTINGS_MOST);
+    int ok = !stream_past_limit(s) && read_items(s, name, out, text) && !stream_past_limit(s);
     free(text);
     stream_close(s);
     if (!ok) {
@@ -128,6 +129,7 @@ void series_read_standings(series *s)
     s->completed = 0;
     stream *f = stream_open(s->standings_path, "rb");
     if (f) {
+        stream_limit(f, STREAM_SETTINGS_MOST);
         int riders = s->opponents + 1;
         for (int k = 0; k < s->event_count; k++) {
             int place[SERIES_MAX_RIDERS];
@@ -140,6 +142,14 @@ void series_read_standings(series *s)
             for (int i = 0; i < riders; i++)
                 s->events[k].positions[i] = place[i] - 1;
             s->completed = k + 1;
+        }
+        // The next round writes the standings from what was read: one far too large to be a
+        // user's is kept beside them.
+        if (stream_past_limit(f)) {
+            const char *name = stream_read_name(f) ? stream_read_name(f) : s->standings_path;
+            stream_limit_say("Series", name, STREAM_SETTINGS_MOST);
+            if (stream_keep_aside(f, ".bad", 0))
+                console_printf("Series: the damaged standings are kept as '%.900s.bad'\n", name);
         }
         stream_close(f);
     }
