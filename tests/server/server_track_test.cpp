@@ -1,6 +1,7 @@
 // tests/server/server_track_test.cpp: the server hashes a track without loading it; a client
 // that loads the same track must get the same hash, or it refuses to race.
 #include "server/server_track.h"
+#include "tests/server/programs.h"
 #include "tests/test_env.h"
 #include "tests/track/track_fixture.h"
 #include "track/track.h"
@@ -82,4 +83,21 @@ TEST(server_track, a_save_cut_short_is_completed_before_either_hashes_the_track)
     }
     EXPECT_LT(steps, 100);
     EXPECT_GE(pending, 3) << "the ground's four files are renamed one step at a time";
+}
+
+// A track whose ground is larger than the game loads is not hosted: every client would fail
+// to load it. The host is told why.
+TEST(server_track, a_ground_larger_than_the_game_loads_is_not_hosted)
+{
+    test_use_game_data();
+    std::string home = test_path("host"), out = test_path("host.txt");
+    test_write_file(home + "/Qorvane/vast/terrain.hf", "13 2.0 0.0 1.0\n:");
+    pid_t server = run({std::string(QV_TEST_DATA_DIR) + "/qv-server", "--port", "0", "--track", "vast"}, out, home);
+    ASSERT_GT(server, 0);
+    EXPECT_NE(finish(server, TEST_HANG_GUARD_S), 0);
+    std::string said = test_read_file(out);
+    EXPECT_NE(said.find("'vast': its ground of 13 levels (8192 x 8192 tiles) is larger than the game loads: 6 to 12 "
+                        "levels (up to 4096 x 4096 tiles)"),
+              std::string::npos)
+        << said;
 }
