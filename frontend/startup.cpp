@@ -362,6 +362,7 @@ int game_main(int argc, char **argv)
     vorn_os_quit_signals_at_once(0);
     if (code >= 0)
         return code;
+    vorn_log("Start-up complete\n");  // from here a signal ends the game as its Quit does
     frame_loop_run(&game_loop);
     game_stop();
     return 0;

@@ -22,8 +22,8 @@ TEST(quit_signal, the_game_quits_as_its_quit_does_and_writes_the_configuration)
         test_write_file(config, "video_mode=Windowed\nlaps=7\n");
         pid_t game = run({BIN + "/qorvane", "--nosound", "--width", "160", "--height", "120"}, home + ".out", home);
         ASSERT_GT(game, 0);
-        ASSERT_TRUE(wait_for(home + "/log.txt", "GL_EXTENSIONS")) << test_read_file(home + "/log.txt");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // into the frame loop
+        // Into the frame loop (a signal during the start-up ends the game at once).
+        ASSERT_TRUE(wait_for(home + "/log.txt", "Start-up complete")) << test_read_file(home + "/log.txt");
         kill(game, number);
         EXPECT_EQ(finish(game, TEST_HANG_GUARD_S), 0) << number << "\n" << test_read_file(home + ".out.err");
         std::string saved = test_read_file(config);
