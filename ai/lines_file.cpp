@@ -169,7 +169,12 @@ int lines_read_path(const char *path)
         if (!s)
             break;
         lines_clear();
-        ok = read_table(s);
+        stream_limit(s, STREAM_LINES_MOST);
+        ok = stream_past_limit(s) ? -1 : read_table(s);
+        if (stream_past_limit(s)) {
+            ok = -1;
+            stream_limit_say("Racing lines", stream_read_name(s) ? stream_read_name(s) : path, STREAM_LINES_MOST);
+        }
         int moved = ok != 1 && set_aside(s, ok);
         const char *name = stream_read_name(s);
         users_file_stays |= ok != 1 && !moved && name && name[0] == '@';

@@ -26,6 +26,8 @@ static void stream_reset(stream *s, FILE *file, int base_offset, int length, int
     s->position = 0;
     s->pushback = -1;
     s->gzip = gzip;
+    s->limit = -1;
+    s->past_limit = 0;
 }
 
 // The path inside the user folder that a written path names ("@" paths, and full paths that
@@ -321,6 +323,7 @@ static stream *stream_new(const char *path, int writes)
     if (!s)
         return nullptr;
     s->replace_folder = -1;
+    s->limit = -1;
     s->writes = writes;
     if (writes) {
         s->shown_name = shown_name(path);
@@ -552,8 +555,8 @@ int stream_commit(stream *s)
     return replaced;
 }
 
-// Up to n bytes from the data, not counting the pushback.
-static int stream_read_data(stream *s, unsigned char *buffer, int n)
+// Up to n bytes from the data, not counting the pushback, with no limit.
+static int stream_read_unlimited(stream *s, unsigned char *buffer, int n)
 {
     int got;
     if (s->gzip) {
@@ -564,6 +567,22 @@ static int stream_read_data(stream *s, unsigned char *buffer, int n)
     }
     s->position += got;
     return got;
+}
+
+// The same within the limit that stream_limit set.
+static int stream_read_data(stream *s, unsigned char *buffer, int n)
+{
+    if (s->limit < 0)
+        return stream_read_unlimited(s, buffer, n);
+    if (s->past_limit)
+        return 0;
+    if (s->position < s->limit)
+        return stream_read_unlimited(s, buffer, n < s->limit - s->position ? n : (int)(s->limit - s->position));
+    // One byte more tells a file that ends at its limit from one that goes on.
+    unsigned char more;
+    if (!s->past_limit)
+        s->past_limit = stream_read_unlimited(s, &more, 1) == 1;
+    return 0;
 }
 
 int stream_getc(stream *s)
@@ -690,4 +709,17 @@ long long stream_bytes_left_max(stream *s)
                        file_bytes_left(s, (long long)s->compressed_length - s->compressed_read);
     // and what inflation holds back
     return pending + (s->window_end - s->window_read) + packed * DEFLATE_MAX_RATIO + 65536;
+}
+
+void stream_limit(stream *s, long long most)
+{
+    s->limit = s->position + (most > 0 ? most : 0);
+    s->past_limit = !s->gzip && file_bytes_left(s, (long long)s->length - s->position) > most;
+}
+
+int stream_past_limit(const stream *s) { return s->past_limit; }
+
+void stream_limit_say(const char *what, const char *name, long long most)
+{
+    console_printf("%s: '%.900s' is larger than %lld bytes, which no such file reaches\n", what, name, most);
 }

@@ -29,6 +29,8 @@ struct stream {
     char *replace_target;       // the file's name in it, which the bytes are to replace
     char *replace_temporary;    // and the temporary file they go to meanwhile
     char *read_name;            // a read file that may be set aside (stream_read_name), else null
+    long long limit;            // stream_limit: reads end at this position, -1 without a limit
+    int past_limit;             // the data go on beyond the limit
 };
 
 // "@" paths are read through the search folders and archives, and written only in the user
@@ -94,6 +96,19 @@ int stream_printf(stream *s, const char *format, ...) __attribute__((format(prin
 void stream_flush(stream *s);
 int stream_seek(stream *s, int position);                // plain streams only
 int stream_scanf(stream *s, const char *format, ...);
+// Text files the game reads whole (the configuration, a series and its standings, racing
+// lines) never come near sizes such as these; one far beyond is damaged, and reading it would
+// hold the game for as long as the disk takes.
+constexpr long long STREAM_SETTINGS_MOST = 1 << 20;  // the configuration, a series, standings
+constexpr long long STREAM_LINES_MOST = 64 << 20;    // a racing lines file (the shipped ones: 3 MB)
+// Reads end after most more bytes. A plain file or an archive member that holds more is known
+// at once; a gzip stream once its inflated bytes pass most. Then stream_past_limit is 1 and
+// nothing more is delivered.
+void stream_limit(stream *s, long long most);
+int stream_past_limit(const stream *s);
+// The console line of a file refused for its size: "<what>: '<name>' is larger than N bytes,
+// which no such file reaches".
+void stream_limit_say(const char *what, const char *name, long long most);
 // The most bytes that reads could still deliver (for a gzip stream, what its compressed bytes
 // could inflate to), so a reader can refuse a count that its file cannot hold before
 // allocating for it.

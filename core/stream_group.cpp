@@ -126,6 +126,25 @@ void stream_group_discard(const char *folder, const char *const *files, int coun
     vorn_os_close(fd);
 }
 
+void stream_group_tidy(const char *folder, const char *const *files, int count, const char *marker)
+{
+    char real[PATH_MAX_LENGTH + 1];
+    std::error_code ec;
+    if (count < 1 || !user_path(folder, real) || !std::filesystem::is_directory(std::filesystem::symlink_status(real, ec)))
+        return;
+    char name[NAME_SIZE];
+    int fd = stream_save_folder(in_folder(folder, files[0]).c_str(), name, sizeof name);
+    if (fd < 0)
+        return;
+    if (!marker || vorn_os_kind_in(fd, marker) == VORN_OS_NOTHING)
+        for (int i = 0; i < count; i++) {
+            std::string temporary = temporary_of(files[i]);
+            if (vorn_os_kind_in(fd, temporary.c_str()) == VORN_OS_FILE)
+                vorn_os_remove_in(fd, temporary.c_str());
+        }
+    vorn_os_close(fd);
+}
+
 int stream_put_in_place(const char *path)
 {
     char name[NAME_SIZE];

@@ -14,6 +14,11 @@ int stream_group_commit(const char *folder, const char *const *files, int count,
 int stream_group_finish(const char *folder, const char *const *files, int count, const char *marker);
 // Removes the group's temporaries (a write of one failed).
 void stream_group_discard(const char *folder, const char *const *files, int count);
+// Removes the temporaries a process killed while writing left in the folder ("@" path or plain
+// path): each "<file>.tmp" that is a regular file, and nothing else, so a user's own files and
+// folders stay. Nothing is removed while the marker (when not null) says a commit still needs
+// them: stream_group_finish first. No folder is made.
+void stream_group_tidy(const char *folder, const char *const *files, int count, const char *marker);
 // A single file, written whole as "<path>.tmp": on the disk and in its place; 1, or 0 after a
 // console line with the old file kept and the temporary removed.
 int stream_put_in_place(const char *path);

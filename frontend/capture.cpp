@@ -11,6 +11,22 @@
 int screenshot_next = 0;
 FILE *capture_video_out = nullptr;
 
+// The number of "screenshot<digits>..." (whatever follows: a copy the user converted keeps its
+// number taken), 0 for any other name. Only plain digits, and no more than make a number with
+// room for the next, so a sign or a long run of digits never gives a number below 1.
+static int screenshot_name_number(const char *name)
+{
+    static const char PREFIX[] = "screenshot";
+    static const int MOST_DIGITS = 9;
+    if (strncmp(name, PREFIX, sizeof PREFIX - 1) != 0)
+        return 0;
+    const char *p = name + sizeof PREFIX - 1;
+    int n = 0, digits = 0;
+    for (; *p >= '0' && *p <= '9'; p++, digits++)
+        n = digits < MOST_DIGITS ? n * 10 + (*p - '0') : n;
+    return digits > MOST_DIGITS ? 0 : n;
+}
+
 // The first screenshot of a run counts on from the highest one already saved; the index is
 // built once, so later ones are counted here.
 static int screenshot_number(void)
@@ -18,13 +34,13 @@ static int screenshot_number(void)
     if (screenshot_next > 0)
         return screenshot_next++;
     file_index_build();
-    unsigned highest = 0;
+    int highest = 0;
     for (const char *const *name = file_index_list(); name && *name; name++) {
-        unsigned n;
-        if (sscanf(*name, "screenshot%u.ppm", &n) == 1 && n > highest)
+        int n = screenshot_name_number(*name);
+        if (n > highest)
             highest = n;
     }
-    int n = (int)highest + 1;
+    int n = highest + 1;
     screenshot_next = n + 1;
     return n;
 }

@@ -426,7 +426,8 @@ void config_read(void)
     reported_lines = 0;
     char line[LINE_SIZE];
     int line_start = 1, ends_line;
-    while (read_piece(s, line, &ends_line)) {
+    stream_limit(s, STREAM_SETTINGS_MOST);
+    while (!stream_past_limit(s) && read_piece(s, line, &ends_line)) {
         if (line_start)
             line_number++;
         line_start = ends_line;
@@ -434,7 +435,9 @@ void config_read(void)
     }
     if (reported_lines > MAX_REPORTED_LINES)
         console_printf("config: %d more bad lines not shown\n", reported_lines - MAX_REPORTED_LINES);
-    if (reported_lines > 0)
+    if (stream_past_limit(s))
+        stream_limit_say("config", "config", STREAM_SETTINGS_MOST);
+    if (reported_lines > 0 || stream_past_limit(s))
         keep_damaged_copy(s);
     stream_close(s);
 }

@@ -404,9 +404,14 @@ int game_start(int argc, char **argv)
 int game_main(int argc, char **argv)
 {
     vorn_os_catch_quit_signals();
+    // Until the frame loop runs nothing has changed that a Quit would save, while reading the
+    // user's files and loading the first track may take long: a signal ends the start at once.
+    vorn_os_quit_signals_at_once(1);
     int code = game_start(argc, argv);
+    vorn_os_quit_signals_at_once(0);
     if (code >= 0)
         return code;
+    vorn_log("Start-up complete\n");  // from here a signal ends the game as its Quit does
     frame_loop_run(&game_loop);
     game_stop();
     return 0;

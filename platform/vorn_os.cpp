@@ -295,11 +295,11 @@ void vorn_os_close(int descriptor)
         close(descriptor);
 }
 
-static volatile sig_atomic_t quit_signal;
+static volatile sig_atomic_t quit_signal, quit_at_once;
 
 static void on_quit_signal(int number)
 {
-    if (quit_signal) {
+    if (quit_signal || quit_at_once) {
         signal(number, SIG_DFL);  // the shutdown itself hangs or takes too long: end now
         raise(number);
         return;
@@ -317,5 +317,7 @@ void vorn_os_catch_quit_signals(void)
     for (int number : {SIGTERM, SIGINT, SIGHUP})
         sigaction(number, &action, nullptr);
 }
+
+void vorn_os_quit_signals_at_once(int on) { quit_at_once = on; }
 
 int vorn_os_quit_signalled(void) { return quit_signal; }

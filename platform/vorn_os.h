@@ -54,4 +54,7 @@ void vorn_os_test_stop_after(int steps);
 // SIGTERM, SIGINT and SIGHUP ask the program to quit: the first only raises the flag, so the
 // program ends as it would by its own Quit; a second one ends it at once.
 void vorn_os_catch_quit_signals(void);
+// While on (a start-up, before anything is there to save, during reads and loads that may take
+// long), the first quit signal already ends the program at once.
+void vorn_os_quit_signals_at_once(int on);
 int vorn_os_quit_signalled(void);  // the signal number asked with, 0 while none came

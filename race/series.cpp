@@ -107,7 +107,8 @@ int series_read(const char *name, series *out)
         return 0;
     }
     char *text = (char *)mem_alloc(TEXT_MAX);
-    int ok = read_items(s, name, out, text);
+    stream_limit(s, STREAM_SETTINGS_MOST);
+    int ok = !stream_past_limit(s) && read_items(s, name, out, text) && !stream_past_limit(s);
     free(text);
     stream_close(s);
     if (!ok) {
@@ -173,15 +174,22 @@ void series_read_standings(series *s)
         console_warn("Series '%.200s': the standings are left as they are: results won't be saved\n", s->title);
     }
     if (f) {
+        stream_limit(f, STREAM_SETTINGS_MOST);
         int riders = s->opponents + 1, got = 1;
         for (int k = 0; k < s->event_count && (got = read_places(f, riders, s->events[k].positions)) == 1; k++) {
             for (int i = 0; i < riders; i++)
                 s->events[k].positions[i]--;
             s->completed = k + 1;
         }
-        // Rounds past the last event, or damage inside: what the file holds beyond its events.
-        if (got < 0 || !at_end(f))
+        // Far too large to be a user's, or rounds past the last event, or damage inside: what
+        // the file holds beyond what was read is kept before a result is written from it.
+        if (stream_past_limit(f)) {
+            stream_limit_say("Series", stream_read_name(f) ? stream_read_name(f) : s->standings_path,
+                             STREAM_SETTINGS_MOST);
             keep_damaged_standings(s, f);
+        } else if (got < 0 || !at_end(f)) {
+            keep_damaged_standings(s, f);
+        }
         stream_close(f);
     }
     series_rank_rounds(s);

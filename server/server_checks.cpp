@@ -3,6 +3,7 @@
 #include "server/server.h"
 #include "server/server_log.h"
 #include "core/stream.h"
+#include "terrain/terrain.h"
 #include "track/lap_structure.h"
 #include <cmath>
 #include <cstdio>
@@ -30,6 +31,11 @@ int server_checks_load(const char *track)
     int ok = stream_scanf(s, "%d %f %f %f ", &levels, &cell, &low, &high) == 4 && levels >= 1 && levels <= 16 &&
              cell > 0.0f && std::isfinite(cell) && std::isfinite(low) && std::isfinite(high);
     stream_close(s);
+    char larger[600];
+    if (ok && !terrain_levels_fit(levels, track, larger, sizeof larger)) {
+        server_log("%s", larger);  // the clients would refuse to load it
+        return 0;
+    }
     if (!ok)
         return 0;
     field_size = (float)(2 << levels) * cell;

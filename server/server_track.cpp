@@ -53,6 +53,7 @@ int server_track_digest(const char *track, uint8_t hash[20])
     if (!server_track_installed(track))
         return 0;
     std::string folder = std::string("@") + track;
+    track_folder_settle(folder.c_str());  // the files as a client's load reads them
     ripemd160_state digest;
     ripemd160_init(&digest);
     for (const char *file : {"/terrain.hf", "/terrain.png", "/texturelist", "/tilemap", "/tileinfo",

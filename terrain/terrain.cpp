@@ -1,4 +1,5 @@
 // terrain/terrain.cpp
+#include <cstdio>
 #include "terrain/terrain.h"
 #include "core/helpers.h"
 #include "core/vec3.h"
@@ -162,6 +163,21 @@ int terrain_tile_at(const terrain *t, float x, float z)
     u = !(u >= 0.0f) ? 0.0f : (u > (float)(n - 1) ? (float)(n - 1) : u);
     v = !(v >= 0.0f) ? 0.0f : (v > (float)(n - 1) ? (float)(n - 1) : v);
     return t->tile_map[(int)v * n + (int)u];
+}
+
+int terrain_levels_fit(int n, const char *track, char *text, int size)
+{
+    if (size > 0)
+        text[0] = 0;
+    if (n >= TERRAIN_MIN_LEVELS && n <= TERRAIN_MAX_LEVELS)
+        return 1;
+    if (n > TERRAIN_MAX_LEVELS && n <= TERRAIN_FILE_MAX_LEVELS && size > 0)
+        snprintf(text, (size_t)size,
+                 "'%.400s': its ground of %d levels (%d x %d tiles) is larger than the game loads: %d to %d levels "
+                 "(up to %d x %d tiles)\n",
+                 track, n, 1 << n, 1 << n, TERRAIN_MIN_LEVELS, TERRAIN_MAX_LEVELS, 1 << TERRAIN_MAX_LEVELS,
+                 1 << TERRAIN_MAX_LEVELS);
+    return 0;
 }
 
 int terrain_node_count(int level_count)

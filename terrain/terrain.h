@@ -7,10 +7,17 @@ constexpr int MAX_TILE_TYPES = 256;
 constexpr int MAX_CURVE_POINTS = 8;
 constexpr int MAX_ROOST_KINDS = 4;
 
-// Level counts a track may have: below 7 the clipmap rings read past the tile map, above 12
-// the sizes overflow.
-constexpr int TERRAIN_MIN_LEVELS = 7;
+// Level counts a track may have (2^n tiles per side). The terrain files allow up to 15, but a
+// ground of 13 levels (8192 x 8192 tiles, 16385^2 heights) would take about 2.8 GiB for its
+// heights, lighting and quadtree before a texture is made, four times 12 levels' 711 MiB, and
+// 15 would pass int sizes: such a track is refused with a line that says so, as its files are
+// sound.
+constexpr int TERRAIN_MIN_LEVELS = 6;
 constexpr int TERRAIN_MAX_LEVELS = 12;
+constexpr int TERRAIN_FILE_MAX_LEVELS = 15;
+// 0 for a ground of n levels that no load takes; for one of 13 to 15 levels text gets the line
+// that says so for the track named, else text is "".
+int terrain_levels_fit(int n, const char *track, char *text, int size);
 
 constexpr int CLIPMAP_RINGS = 6;
 constexpr int CLIPMAP_RING_TILES = 16;

@@ -17,7 +17,9 @@ int terrain_save_to(terrain *t, const char *folder);
 enum { TERRAIN_PART_GROUND, TERRAIN_PART_TILES, TERRAIN_PART_DECALS, TERRAIN_PART_COUNT };
 int terrain_save_part_to(terrain *t, const char *folder, int part);
 // Completes a save of the ground that a crash cut short, so the load never pairs new heights
-// with an old range or old lighting; 0 after a console line when it can't.
+// with an old range or old lighting, then removes the temporaries a kill left of the ground's
+// files; 0 after a console line when the save can't be completed (its files then stay).
+// Every reader of the ground files (the load, the track's hash, the server's) calls it first.
 int terrain_save_finish(const char *folder);
 void terrain_free(terrain *t);
 // Opens folder + "/" + file; with report set a failure prints "Can't open '...'".

@@ -168,9 +168,15 @@ static int read_heights(terrain *t, const char *folder)
         return 0;
     int n = 0;
     float cell = 0.0f, lo = 0.0f, hi = 0.0f;
-    if (stream_scanf(s, "%d %f %f %f ", &n, &cell, &lo, &hi) != 4 || n < TERRAIN_MIN_LEVELS ||
-        n > TERRAIN_MAX_LEVELS || !(cell > 0.0f) || !std::isfinite(cell) || !std::isfinite(lo) ||
-        !std::isfinite(hi)) {
+    int fields = stream_scanf(s, "%d %f %f %f ", &n, &cell, &lo, &hi);
+    char larger[600];
+    int fits = terrain_levels_fit(n, folder[0] == '@' ? folder + 1 : folder, larger, sizeof larger);
+    if (fields >= 1 && larger[0]) {  // a sound file, of a ground larger than the game loads
+        console_print(larger);
+        stream_close(s);
+        return 0;
+    }
+    if (fields != 4 || !fits || !(cell > 0.0f) || !std::isfinite(cell) || !std::isfinite(lo) || !std::isfinite(hi)) {
         console_print("Bad height field parameters\n");
         console_print("Error reading heights\n");
         stream_close(s);

@@ -131,10 +131,20 @@ static int write_ground(terrain *t, const char *folder)
     return stream_group_commit(folder, GROUND_FILES, GROUND_FILE_COUNT, GROUND_MARKER);
 }
 
+// Files written whole under "<file>.tmp" one by one: the picture's own temporary (the group's
+// "terrain.png.tmp" is written through one), the tile map and the decals.
+static const char *const SINGLE_FILES[] = {"terrain.png.tmp", "tilemap", "decals"};
+
 int terrain_save_finish(const char *where)
 {
     std::string real = real_path(where);
-    return real.empty() || stream_group_finish(real.c_str(), GROUND_FILES, GROUND_FILE_COUNT, GROUND_MARKER);
+    if (real.empty())
+        return 1;
+    int done = stream_group_finish(real.c_str(), GROUND_FILES, GROUND_FILE_COUNT, GROUND_MARKER);
+    // What a kill left half written is never read: it goes, but not what a pending commit needs.
+    stream_group_tidy(real.c_str(), GROUND_FILES, GROUND_FILE_COUNT, GROUND_MARKER);
+    stream_group_tidy(real.c_str(), SINGLE_FILES, 3, nullptr);
+    return done;
 }
 
 int terrain_save_part_to(terrain *t, const char *where, int part)

@@ -17,6 +17,10 @@ extern unsigned int track_map_texture;  // "map.png" of the track, 0 when it has
 int track_load(void);
 void track_unload(void);  // a second call frees nothing twice
 void track_hash_add_shapes(ripemd160_state *digest);  // each statue shape file once
+// Readies a track folder ("@" + id) to be read: completes an editor save a crash cut short and
+// removes the temporaries a kill left there. 0 after a console line when the save can't be
+// completed. Every reader of a track's files (the load, the server's hash) calls it first.
+int track_folder_settle(const char *folder);
 // Feeds the bytes of a file as the stream layer delivers them; a missing file adds nothing.
 void track_digest_file(ripemd160_state *digest, const char *path);
 struct stream;

@@ -119,6 +119,7 @@ int track_load(void)
     create_arrays();
     progress_frame("Loading track...");
     std::string folder = std::string("@") + current_track;
+    track_folder_settle(folder.c_str());  // the hash is of the files as the load reads them
     for (const char *file : {"/terrain.hf", "/terrain.png", "/texturelist", "/tilemap", "/tileinfo"})
         track_digest_file(&digest, (folder + file).c_str());
     if (debug_level >= 1)

@@ -3,8 +3,10 @@
 #include "core/console.h"
 #include "core/ripemd160.h"
 #include "core/stream.h"
+#include "core/stream_group.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_files.h"
+#include "track/racing_lines.h"
 
 const char *current_track = nullptr;
 const char *current_track_name = nullptr;
@@ -26,6 +28,16 @@ void track_digest_file(ripemd160_state *digest, const char *path)
     while ((n = stream_read(s, block, sizeof block)) > 0)
         ripemd160_update(digest, block, n);
     stream_close(s);
+}
+
+int track_folder_settle(const char *folder)
+{
+    int done = terrain_save_finish(folder);
+    // The other files the game writes into a track folder, each whole under "<file>.tmp".
+    const char *const files[] = {"billboards", "timing_gates", "statues", "edinfo",
+                                 lines_file_names[0], lines_file_names[1], lines_file_names[2]};
+    stream_group_tidy(folder, files, 7, nullptr);
+    return done;
 }
 
 stream *track_save_open(const char *path, const char *file)

@@ -7,10 +7,12 @@
 #include "tests/ai/ai_fixture.h"
 #include "tests/console_and_stream.h"
 #include "tests/test_env.h"
+#include "core/console.h"
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -231,4 +233,39 @@ TEST(lines_file, a_users_file_they_cannot_read_is_said_kept_and_never_saved_over
                 EXPECT_EQ(test_read_file(user).substr(0, 9), "ct03 2\n1\n") << name << ": the lines saved";
             }
         }
+}
+
+static int console_has(const std::string &text)
+{
+    for (int i = 0; i < CONSOLE_LINES; i++)
+        if (strstr(console_lines[i], text.c_str()))
+            return 1;
+    return 0;
+}
+
+static std::string file_head(const std::string &path, size_t n)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string head(n, '\0');
+    in.read(&head[0], (std::streamsize)n);
+    head.resize((size_t)in.gcount());
+    return head;
+}
+
+// A lines file far beyond any table's size (1 GB, sparse) is damaged whatever it begins with:
+// refused before a byte of it is read, and kept aside; the table stays empty.
+TEST(lines_file, a_file_far_larger_than_any_table_is_refused_at_once_and_kept)
+{
+    lap_of_gates(1, 1);
+    std::string path = test_path("lines_huge");
+    std::string body = "ct03 2\n1\n" + record(3) + "0\n";
+    test_write_file(path, body);
+    ASSERT_EQ(truncate(path.c_str(), 1LL << 30), 0);
+    console_clear();
+    lines_read_path(path.c_str());
+    EXPECT_EQ(lines_in(0), 0);
+    EXPECT_TRUE(console_has("Racing lines: '" + path + "' is larger than 67108864 bytes"));
+    EXPECT_TRUE(console_has("Racing lines: the damaged file is kept as"));
+    EXPECT_EQ(file_head(path + ".bad", body.size()), body);
+    lines_table_free();
 }

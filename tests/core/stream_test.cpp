@@ -248,3 +248,54 @@ TEST(stream, an_at_path_too_long_to_join_never_opens_a_shorter_one)
         stream_close(s);
     EXPECT_EQ(test_read_file(folder + base), "cut");
 }
+
+// A limited read delivers no more than the limit, and says whether the data went on: a plain
+// file and an archive member are known at once, before a byte is read, a gzip file (whose
+// size tells nothing) once its inflated bytes pass the limit.
+TEST(stream, a_limit_ends_the_reads_and_tells_a_file_that_goes_on)
+{
+    const int MOST = 1000;
+    std::string gzip_bomb = fixture_gzip(std::string(4 << 20, '\0'));  // 4 MB from a few KB
+    test_write_file(home_file("data.qva"),
+                    fixture_archive({{"small", std::string(MOST, 'm')}, {"big", std::string(MOST + 1, 'm')},
+                                     {"bomb.gz", gzip_bomb}}));
+    struct {
+        const char *path;
+        std::string bytes;  // written as a plain file, or its ".gz" twin, when not empty
+        int gzip;
+        int past;
+        size_t delivered;
+    } cases[] = {
+        {"@plain_below", std::string(MOST - 1, 'p'), 0, 0, MOST - 1},
+        {"@plain_at", std::string(MOST, 'p'), 0, 0, MOST},
+        {"@plain_above", std::string(MOST + 1, 'p'), 0, 1, 0},
+        {"@gzip_at", std::string(MOST, 'g'), 1, 0, MOST},
+        {"@gzip_above", std::string(MOST + 1, 'g'), 1, 1, MOST},
+        {"@gzip_far_above", std::string(3 << 20, 'g'), 1, 1, MOST},
+        {"@small", "", 0, 0, MOST},
+        {"@big", "", 0, 1, 0},
+        {"@bomb", "", 0, 1, MOST},
+    };
+    for (auto &c : cases) {
+        if (!c.bytes.empty())
+            test_write_file(user_file(c.path + 1) + (c.gzip ? ".gz" : ""), c.gzip ? fixture_gzip(c.bytes) : c.bytes);
+        stream *s = stream_open(c.path, "rb");
+        ASSERT_NE(s, nullptr) << c.path;
+        stream_limit(s, MOST);
+        std::string got = read_all(s, 300);
+        EXPECT_EQ(stream_getc(s), -1) << c.path;
+        EXPECT_EQ(stream_past_limit(s), c.past) << c.path;
+        EXPECT_EQ(got.size(), c.delivered) << c.path;
+        stream_close(s);
+    }
+    // A sparse file of 1 GB is refused before anything of it is read.
+    std::string huge = user_file("huge");
+    test_write_file(huge, "");
+    std::filesystem::resize_file(huge, 1LL << 30);
+    stream *s = stream_open("@huge", "rb");
+    ASSERT_NE(s, nullptr);
+    stream_limit(s, STREAM_SETTINGS_MOST);
+    EXPECT_EQ(stream_past_limit(s), 1);
+    EXPECT_EQ(stream_getc(s), -1);
+    stream_close(s);
+}

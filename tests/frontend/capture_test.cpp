@@ -2,6 +2,7 @@
 // back from a drawn window, and the capture audio block.
 #include "frontend/capture.h"
 #include "core/console.h"
+#include "core/file_index.h"
 #include "core/search_path.h"
 #include "bike/physics_world.h"
 #include "gfx/view_state.h"
@@ -13,8 +14,10 @@
 #include <GL/gl.h>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 static const int W = 64, H = 48;
 
@@ -91,6 +94,42 @@ TEST(screenshots, the_first_without_earlier_ones_is_number_one)
     ASSERT_EQ(screenshot_save(), 1);
     EXPECT_STREQ(last_console_line(), "Saved \"screenshot001.png\"");
     EXPECT_NE(test_read_file(user_path("screenshot001.png")).size(), 0u);
+    vorn_gl_close(w);
+}
+
+// A number is "screenshot" and its digits, whatever follows; a sign, a blank or more digits
+// than a number holds make no number, so no first screenshot gets a number below 1 or one
+// taken already.
+TEST(screenshots, only_plain_digits_after_the_name_count)
+{
+    window *w = picture_open();
+    if (!w)
+        GTEST_SKIP() << "no display";
+    struct {
+        std::vector<const char *> names;
+        const char *first;
+    } cases[] = {
+        {{"screenshot-5.png"}, "screenshot001.png"},
+        {{"screenshot 40.png", "screenshot+30.png", "screenshot\t8.png"}, "screenshot001.png"},
+        {{"screenshot4294967295.png", "screenshot2147483647.png"}, "screenshot001.png"},
+        {{"screenshot99999999999999999999.png", "screenshot6.png"}, "screenshot007.png"},
+        {{"screenshot999999999.png"}, "screenshot1000000000.png"},
+        {{"screenshot020.jpg", "screenshot9.png"}, "screenshot021.png"},
+    };
+    for (auto &c : cases) {
+        std::filesystem::create_directories(search_path_user_folder());
+        for (auto &e : std::filesystem::directory_iterator(search_path_user_folder()))
+            if (e.path().filename().string().rfind("screenshot", 0) == 0)
+                std::filesystem::remove(e.path());
+        for (const char *name : c.names)
+            test_write_file(user_path(name), "x");
+        file_index_free();
+        screenshot_next = 0;
+        ASSERT_EQ(screenshot_save(), 1) << c.names[0];
+        EXPECT_EQ(std::string(last_console_line()), std::string("Saved \"") + c.first + "\"") << c.names[0];
+        EXPECT_TRUE(std::filesystem::exists(user_path(c.first))) << c.names[0];
+    }
+    file_index_free();
     vorn_gl_close(w);
 }
 

@@ -6,6 +6,7 @@
 #include "race/race_reset.h"
 #include "core/console.h"
 #include "core/search_path.h"
+#include "tests/core/data_fixture.h"
 #include "tests/test_env.h"
 #include <cstring>
 #include <filesystem>
@@ -414,4 +415,31 @@ TEST(config_file, a_file_the_user_cannot_read_is_said_and_kept_and_never_saved_o
             EXPECT_NE(test_read_file(config_path()).find("laps=8.000000\n"), std::string::npos) << c.name;
         }
     }
+}
+
+// A configuration of 1 GB (sparse: it takes no room) is no user's: refused at once and kept,
+// the settings left at their defaults, and the next save writes a configuration of its own.
+// A compressed one that inflates far beyond it keeps what came before the limit.
+TEST(config_file, a_file_far_larger_than_any_configuration_is_refused_at_once_and_kept)
+{
+    test_write_file(config_path(), "laps=7\n");
+    std::filesystem::resize_file(config_path(), 1LL << 30);
+    console_clear();
+    config_read();
+    EXPECT_EQ(cfg_laps.value, 5);
+    EXPECT_EQ(console_mentions("config: 'config' is larger than 1048576 bytes, which no such file reaches"), 1);
+    EXPECT_EQ(console_mentions("config: the damaged file is kept as"), 1);
+    EXPECT_EQ(console_mentions("no '='"), 0) << "nothing of it was read";
+    EXPECT_EQ(std::filesystem::file_size(config_path() + ".bad"), 1ull << 30);
+    config_write();
+    EXPECT_NE(test_read_file(config_path()).find("laps=5.000000\n"), std::string::npos);
+    EXPECT_EQ(std::filesystem::file_size(config_path() + ".bad"), 1ull << 30);
+
+    std::filesystem::remove(config_path());
+    test_write_file(config_path() + ".gz", fixture_gzip("laps=9\n" + std::string(3 << 20, '\n')));
+    console_clear();
+    config_read();
+    EXPECT_EQ(cfg_laps.value, 9);
+    EXPECT_EQ(console_mentions("is larger than 1048576 bytes"), 1);
+    EXPECT_TRUE(std::filesystem::exists(config_path() + ".gz.bad"));
 }

@@ -8,6 +8,7 @@
 #include "series_fixture.h"
 #include "../test_env.h"
 #include "../console_and_stream.h"
+#include "core/console.h"
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -288,4 +289,27 @@ TEST(series_rounds, ties_go_to_the_last_finish_and_earlier_rounds_do_not_count)
     EXPECT_EQ(events[3].round_ranks[2], 0);
     EXPECT_EQ(events[3].round_ranks[0], 1);
     EXPECT_EQ(events[3].round_ranks[1], 2);
+}
+
+// Standings or a series of 1 GB (sparse) are no user's: refused before a byte is read, the
+// standings kept beside as ".bad" (the next round writes them anew) and the series left out.
+TEST(series_standings, a_file_far_larger_than_any_is_refused_at_once_and_kept)
+{
+    install_tracks();
+    test_write_file(user_file("cup.series"), series_text("Cup", "1 Expert 20", {{"rabbithill", 5}, {"testfield", 5}}));
+    std::string kept = user_file("cup.series_standings");
+    test_write_file(kept, "2 1 \n1 2 \n");
+    std::filesystem::resize_file(kept, 1LL << 30);
+    test_write_file(user_file("huge.series"), series_text("Huge", "1 Expert 20", {{"rabbithill", 5}}));
+    std::filesystem::resize_file(user_file("huge.series"), 1LL << 30);
+    console_clear();
+    series_load_all();
+    ASSERT_EQ(series_count, 1);
+    EXPECT_STREQ(series_list[0].title, "Cup");
+    EXPECT_EQ(series_list[0].completed, 0);
+    EXPECT_EQ(std::filesystem::file_size(kept + ".bad"), 1ull << 30);
+    int said = 0;
+    for (int i = 0; i < CONSOLE_LINES; i++)
+        said += strstr(console_lines[i], "Series: '@cup.series_standings' is larger than 1048576 bytes") != nullptr;
+    EXPECT_EQ(said, 1);
 }

@@ -580,3 +580,28 @@ TEST(terrain_draw, the_dust_program_adds_the_secondary_colour_as_the_colour_sum_
     expect_the_program_selected_before();
     glDeleteTextures(1, &texture);
 }
+
+// The smallest ground (6 levels, 64 x 64 tiles): ring 5's window is larger than the field, so
+// every ring but the coarse tile clamps to the field's edge. From the middle, the corners and
+// outside, every ring fills and the fans cover the field exactly once.
+TEST(terrain_draw, a_ground_of_six_levels_fills_every_ring_and_is_drawn_whole)
+{
+    NEED_GL_WINDOW();
+    ground_texture_skip = 0;
+    terrain *t = ground_field(6);
+    static const struct {
+        float x, z;
+    } viewers[] = {{64.0f, 64.0f}, {0.0f, 0.0f}, {127.9f, 127.9f}, {-500.0f, 90.0f}, {60.0f, 900.0f}};
+    for (const auto &v : viewers) {
+        place_viewer(t, v.x, v.z, 0.0f, 0.0f);
+        for (int k = 0; k < CLIPMAP_RINGS * CLIPMAP_RING_TILES + 1; k++)
+            ground_clipmap_update(t);
+        for (int g = 0; g < CLIPMAP_RINGS; g++)
+            for (int s = 0; s < CLIPMAP_RING_TILES; s++)
+                EXPECT_EQ(t->clipmap_ready[g][s], 1) << "ring " << g << " slot " << s << " viewer " << v.x;
+        std::vector<flat_triangle> tris = drawn_triangles(t);
+        EXPECT_NEAR(total_area(tris), 128.0 * 128.0, 1.0) << "viewer " << v.x << " " << v.z;
+    }
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    ground_texture_skip = 1;
+}

@@ -85,8 +85,9 @@ TEST(terrain_files, damaged_height_fields_fail_with_their_message)
     struct { std::string hf; const char *message; } cases[] = {
         {"7 2.0 0.0", "Bad height field parameters"},
         {"seven", "Bad height field parameters"},
-        {"6 2.0 0.0 1.0\n", "Bad height field parameters"},
-        {"13 2.0 0.0 1.0\n", "Bad height field parameters"},
+        {"5 2.0 0.0 1.0\n", "Bad height field parameters"},
+        {"16 2.0 0.0 1.0\n", "Bad height field parameters"},
+        {"-1 2.0 0.0 1.0\n", "Bad height field parameters"},
         {"7 0.0 0.0 1.0\n", "Bad height field parameters"},
         {"7 -2.0 0.0 1.0\n", "Bad height field parameters"},
         {"7 2.0 nan 1.0\n", "Bad height field parameters"},
@@ -101,6 +102,37 @@ TEST(terrain_files, damaged_height_fields_fail_with_their_message)
         EXPECT_EQ(terrain_load(t, "@bad"), 0) << c.hf.substr(0, 20);
         EXPECT_TRUE(console_has(c.message)) << c.hf.substr(0, 20);
         EXPECT_TRUE(console_has("Error reading heights")) << c.hf.substr(0, 20);
+        expect_empty();
+    }
+}
+
+// Every level count the terrain files allow is read: 6 to 12 load (6 is 64 x 64 tiles, the
+// least the coarse tiles cover); 13 to 15 are sound files of a ground larger than the game
+// loads, said as such and not as a damaged file.
+TEST(terrain_files, grounds_of_six_to_twelve_levels_load_and_larger_ones_are_said_to_be)
+{
+    NEED_GL_WINDOW();
+    write_track("six", 6);
+    console_clear();
+    ASSERT_EQ(terrain_load(t, "@six"), 1);
+    EXPECT_EQ(t->level_count, 6);
+    EXPECT_EQ(t->side, 129);
+    EXPECT_FLOAT_EQ(t->field_size, 256.0f);
+    EXPECT_EQ(t->low_detail_count, 1);
+    EXPECT_EQ(terrain_coarse_count(t->level_count), 1);
+    EXPECT_FLOAT_EQ(terrain_height_at(t, 255.0f, 10.0f), 16.0f * 127.5f / 128.0f);
+    terrain_free(t);
+    for (int n : {13, 14, 15}) {
+        write_track("vast");
+        test_write_file(home_track("vast") + "/terrain.hf", std::to_string(n) + " 2.0 0.0 1.0\n:");
+        console_clear();
+        EXPECT_EQ(terrain_load(t, "@vast"), 0) << n;
+        std::string said = "'vast': its ground of " + std::to_string(n) + " levels (" + std::to_string(1 << n) + " x " +
+                           std::to_string(1 << n) + " tiles) is larger than the game loads: 6 to 12 levels (up to "
+                           "4096 x 4096 tiles)";
+        EXPECT_TRUE(console_has(said.c_str())) << n;
+        EXPECT_FALSE(console_has("Bad height field parameters")) << n;
+        EXPECT_FALSE(console_has("Error reading heights")) << n;
         expect_empty();
     }
 }

@@ -2,6 +2,7 @@
 // damaged folders.
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 #include "track/racing_lines.h"
@@ -323,4 +324,69 @@ TEST(track_load, a_track_id_that_leaves_the_data_folder_is_refused)
         track_unload();
         expect_all_freed();
     }
+}
+
+// A kill while the game wrote into the user folder's copy of a track leaves "<file>.tmp"
+// behind (the whole ground set at worst): the next load removes exactly those, and leaves every
+// other file and folder there alone.
+TEST(track_load, temporaries_a_kill_left_go_at_the_next_load_and_nothing_else)
+{
+    fixture_open_gl();
+    test_use_game_data();
+    copy_track("testfield", "leftover", 0);
+    std::string folder = std::string(search_path_user_folder()) + "leftover/";
+    const char *ours[] = {"terrain.png.tmp", "terrain.png.tmp.tmp", "terrain.hf.tmp", "shading.ppm.tmp",
+                          "shadingx2.ppm.tmp", "tilemap.tmp", "decals.tmp", "billboards.tmp",
+                          "timing_gates.tmp", "statues.tmp", "edinfo.tmp", "lines_novice.tmp",
+                          "lines_amateur.tmp", "lines_expert.tmp"};
+    const char *theirs[] = {"notes.tmp", "tilemap.tmp.old", "Tilemap.tmp", "terrain.tmp", ".tmp",
+                            "lines_novice.bad", "statues.tmp~", "my.tmp"};
+    for (const char *name : ours)
+        test_write_file(folder + name, "half written");
+    for (const char *name : theirs)
+        test_write_file(folder + name, "the user's");
+    std::filesystem::create_directories(folder + "decals.tmp.d");
+    std::filesystem::remove(folder + "edinfo.tmp");
+    std::filesystem::create_directories(folder + "edinfo.tmp");  // a folder of our name stays too
+    console_mark mark;
+    ASSERT_EQ(load("leftover"), 1);
+    EXPECT_EQ(complaints(mark), std::vector<std::string>());
+    track_unload();
+    for (const char *name : ours)
+        EXPECT_EQ(std::filesystem::exists(folder + name), !strcmp(name, "edinfo.tmp")) << name;
+    for (const char *name : theirs)
+        EXPECT_EQ(test_read_file(folder + name), "the user's") << name;
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "decals.tmp.d"));
+}
+
+// A save cut after its marker was made needs its temporaries: the load completes it first, and
+// where it cannot (a folder stands where a file goes), what is still needed stays for the
+// next load.
+TEST(track_load, the_temporaries_of_a_pending_save_complete_it_first)
+{
+    fixture_open_gl();
+    test_use_game_data();
+    copy_track("testfield", "pending", 0);
+    std::string folder = std::string(search_path_user_folder()) + "pending/";
+    std::string tilemap = test_read_file(folder + "tilemap"), changed = tilemap;
+    changed[0] = (char)(changed[0] ^ 1);
+    std::string hf = test_read_file(folder + "terrain.hf"), lit = test_read_file(folder + "shadingx2.ppm");
+    test_write_file(folder + "terrain.hf.tmp", hf + "\n");
+    test_write_file(folder + "shading.ppm.tmp", lit);
+    test_write_file(folder + "shading.ppm/in the way", "");
+    test_write_file(folder + "terrain.saving", "");
+    test_write_file(folder + "tilemap.tmp", changed);  // a single file's: never needed again
+    ASSERT_EQ(load("pending"), 1);
+    track_unload();
+    EXPECT_TRUE(std::filesystem::exists(folder + "terrain.saving"));
+    EXPECT_EQ(test_read_file(folder + "shading.ppm.tmp"), lit) << "still needed";
+    EXPECT_EQ(test_read_file(folder + "terrain.hf"), hf + "\n") << "put in place";
+    EXPECT_FALSE(std::filesystem::exists(folder + "tilemap.tmp"));
+    EXPECT_EQ(test_read_file(folder + "tilemap"), tilemap) << "a lone temporary is never put in place";
+    std::filesystem::remove_all(folder + "shading.ppm");
+    ASSERT_EQ(load("pending"), 1);
+    track_unload();
+    EXPECT_FALSE(std::filesystem::exists(folder + "terrain.saving"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "shading.ppm.tmp"));
+    EXPECT_EQ(test_read_file(folder + "shading.ppm"), lit);
 }
