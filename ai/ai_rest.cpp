@@ -26,6 +26,9 @@ static const float FIRST_STATION = 120.0f;   // ft along the way: room to ease o
 static const float STATION_STEP = 9.0f;
 static const int STATIONS = 16;              // in each reach of the way
 static const int REACHES = 2;
+// Without a spot in the reaches, the stations short of the first down to this: a rider that
+// stopped at the end of its path stood on the racing line.
+static const float NEAREST_STATION = 36.0f;
 static const float EASE_SHARE = 0.7f;        // of the way to the spot in which the rider moves aside
 static const float MAX_TURN_COSINE = 0.77f;  // from one step of the way there to the next: 40 degrees
 static const float DECELERATION = 10.0f;     // ft/s^2 of gentle braking to the spot
@@ -33,6 +36,9 @@ static const float ARRIVE_SPEED = 6.0f;      // ft/s
 // Below about 10 ft/s a rider no longer leans into a turn: eased off to a walk along the
 // path, it rolled straight on past the bends of the way there and missed its spot by 10 ft.
 static const float RIDE_ON_SPEED = 12.0f;    // ft/s on the way, at least
+// Frame to frame, a bike's width of room between a rider riding by and one standing, with
+// the few feet a rider strays from its path.
+static const float WAY_ROOM = 7.0f;
 static const float ARRIVE_FEET = 2.0f;
 static const float HOLD_REACH = 20.0f;       // ft: past the spot's cross line this near, it stops there
 static const float BAND_REACH = 12.0f;       // ft along the way in which a line point counts at a station
@@ -96,22 +102,55 @@ static void line_band(int v, const station *st, float *lo, float *hi)
         }
 }
 
-// Whether a spot is clear of the spots, or the places, of the riders that finished before.
-static int spot_free(const bike *b, float x, float z)
+// Where the riders that finished before stand or are going to: the spot of one on its way
+// there, the place of one held at its spot or without a spot.
+struct taken {
+    float at[MAX_RIDERS][2];
+    int count;
+};
+
+static void taken_places(const bike *b, taken *t)
 {
+    t->count = 0;
     for (int s = 0; s < MAX_RIDERS; s++) {
         const bike *o = bike_slots[s];
         if (!o || o == b || !o->finished || !o->bodies[BODY_FRAME])
             continue;
-        float ox = o->rest_spot[0], oz = o->rest_spot[1];
-        if (o->rest_state == 0) {
+        float *at = t->at[t->count];
+        at[0] = o->rest_spot[0];
+        at[1] = o->rest_spot[1];
+        if (o->rest_state != 1) {
             vec3 p = body_position(o->bodies[BODY_FRAME]);
-            ox = p.x;
-            oz = p.z;
+            at[0] = p.x;
+            at[1] = p.z;
         }
-        if (std::hypot(ox - x, oz - z) < SPACING)
-            return 0;
+        t->count++;
     }
+}
+
+static float segment_distance(float x, float z, float ax, float az, float bx, float bz)
+{
+    float dx = bx - ax, dz = bz - az, dd = dx * dx + dz * dz;
+    float u = dd > 0.0f ? clampf(((x - ax) * dx + (z - az) * dz) / dd, 0.0f, 1.0f) : 0.0f;
+    return std::hypot(ax + dx * u - x, az + dz * u - z);
+}
+
+// Whether a step of the way passes a place taken.
+static int step_clear(const taken *t, vec3 a, vec3 b)
+{
+    for (int i = 0; i < t->count; i++)
+        if (segment_distance(t->at[i][0], t->at[i][1], a.x, a.z, b.x, b.z) < WAY_ROOM)
+            return 0;
+    return 1;
+}
+
+// Whether a spot is clear of the places taken. A rider still riding to a spot farther on is
+// ahead, and past this one before its rider comes.
+static int spot_free(const taken *t, float x, float z)
+{
+    for (int i = 0; i < t->count; i++)
+        if (std::hypot(t->at[i][0] - x, t->at[i][1] - z) < SPACING)
+            return 0;
     return 1;
 }
 
@@ -154,16 +193,16 @@ static int turns_sharply(float hx, float hz, float sx, float sz, float step)
     return (hx != 0.0f || hz != 0.0f) && hx * sx + hz * sz < MAX_TURN_COSINE * step;
 }
 
-// The path from k on eased aside by `offset` over the first part of the way to the spot s ft
-// along, slowing to a walk there. With `write` 0 it only says whether that way rides smoothly:
-// eased to the inside of a turn tighter than the offset, the way doubles back on itself, and
-// the rider, turning at a walk, lost it.
+// The path from k on eased aside by `offset` over the first `ease` ft of the way to the spot
+// s ft along, slowing to a walk there. With `write` 0 it only says whether that way rides
+// smoothly and past every place taken: eased to the inside of a turn tighter than the offset,
+// the way doubles back on itself, and the rider, turning at a walk, lost it.
 static int ease_aside(bike *b, int k, vec3 from, float s, vec3 spot, const station *st, float offset,
-                      int write)
+                      float ease, const taken *places, int write)
 {
     line_point *p = (line_point *)b->followed_path.data;
     int n = ai_path_length(b);
-    float walked = 0.0f, ease = EASE_SHARE * s;
+    float walked = 0.0f;
     vec3 prev_orig = from, prev = from;
     float hx = 0.0f, hz = 0.0f;  // the heading of the last step of the eased way
     int last = k;
@@ -186,7 +225,7 @@ static int ease_aside(bike *b, int k, vec3 from, float s, vec3 spot, const stati
             break;
         float sx = q.x - prev.x, sz = q.z - prev.z, step = std::hypot(sx, sz);
         if (step > 0.5f) {
-            if (turns_sharply(hx, hz, sx, sz, step))
+            if (turns_sharply(hx, hz, sx, sz, step) || !step_clear(places, prev, point_at(&q)))
                 return 0;
             hx = sx / step;
             hz = sz / step;
@@ -203,7 +242,7 @@ static int ease_aside(bike *b, int k, vec3 from, float s, vec3 spot, const stati
         last = j;
     }
     float sx = spot.x - prev.x, sz = spot.z - prev.z;
-    if (turns_sharply(hx, hz, sx, sz, std::hypot(sx, sz)))
+    if (turns_sharply(hx, hz, sx, sz, std::hypot(sx, sz)) || !step_clear(places, prev, spot))
         return 0;
     if (!write)
         return 1;
@@ -223,20 +262,26 @@ static int ease_aside(bike *b, int k, vec3 from, float s, vec3 spot, const stati
 }
 
 // Takes the spot of lane `lane`, on the left side or else the right, s ft along the way: 1
-// when one of them is free, on even ground and reached smoothly.
-static int rest_at(bike *b, int k, vec3 from, int v, float s, int lane)
+// when one of them is free, on even ground and reached smoothly past every place taken. The
+// way eases aside over most of the way there, else over the way to the first station, so that
+// it runs out at its lane past the spots of the lanes inside it.
+static int rest_at(bike *b, int k, vec3 from, int v, float s, int lane, const taken *t)
 {
     station st;
     if (!station_at(b, k, from, s, &st))
         return 0;
+    float eases[] = {EASE_SHARE * s, std::fmin(EASE_SHARE * s, FIRST_STATION - STATION_STEP)};
     for (int side = 1; side >= -1; side -= 2) {
         float o = lane_offset(v, &st, side, lane);
         if (o == 0.0f)
             continue;
         float x = st.at.x - st.tz * o, z = st.at.z + st.tx * o;
         vec3 spot = {x, st.at.y + ground_height(x, z) - ground_height(st.at.x, st.at.z), z};
-        if (spot_free(b, x, z) && way_aside_clear(&st, x, z) && ease_aside(b, k, from, s, spot, &st, o, 0))
-            return ease_aside(b, k, from, s, spot, &st, o, 1);
+        if (!spot_free(t, x, z) || !way_aside_clear(&st, x, z))
+            continue;
+        for (float ease : eases)
+            if (ease_aside(b, k, from, s, spot, &st, o, ease, t, 0))
+                return ease_aside(b, k, from, s, spot, &st, o, ease, t, 1);
     }
     return 0;
 }
@@ -249,16 +294,20 @@ void ai_rest_plan(bike *b)
     int k = (int)ai_path_progress(b);
     vec3 from = body_position(b->bodies[BODY_FRAME]);
     int v = line_segment_index(b->ai_segment - 1);
-    // The farthest spots first: riders finishing later stop short of those before them, and
-    // ride past none. The nearest lane of both sides fills before the next lane out; with every
-    // lane full, the stations beyond are taken the same way.
+    taken t;
+    taken_places(b, &t);
+    // The farthest spots first, the nearest lane of both sides before the next lane out:
+    // riders finishing later stop short of those before them and ride past none. With the
+    // first reach full, the next; then the stations short of the first.
     for (int reach = 0; reach < REACHES; reach++)
-        for (int lane = 0; lane < LANES; lane++)
-            for (int i = STATIONS - 1; i >= 0; i--) {
-                float s = FIRST_STATION + STATION_STEP * (float)(i + reach * STATIONS);
-                if (rest_at(b, k, from, v, s, lane))
+        for (int i = STATIONS - 1; i >= 0; i--)
+            for (int lane = 0; lane < LANES; lane++)
+                if (rest_at(b, k, from, v, FIRST_STATION + STATION_STEP * (float)(i + reach * STATIONS), lane, &t))
                     return;
-            }
+    for (float s = FIRST_STATION - STATION_STEP; s >= NEAREST_STATION; s -= STATION_STEP)
+        for (int lane = 0; lane < LANES; lane++)
+            if (rest_at(b, k, from, v, s, lane, &t))
+                return;
 }
 
 int ai_rest_hold(bike *b)

@@ -134,3 +134,31 @@ TEST_F(ai_rest_plan_of, a_rider_is_held_once_at_or_past_its_spot_and_not_before)
     EXPECT_EQ(lost->rest_state, 0);
     EXPECT_EQ(ai_rest_hold(lost), 0);
 }
+
+// A way on of 85 ft after the finish, short of the first station of the table: a rider without
+// a spot stopped at its end, on the racing line. Eight riders finishing there still take spots
+// beside the line, apart, each reached past the spots taken before.
+TEST_F(ai_rest_plan_of, riders_with_a_short_way_on_still_leave_the_line)
+{
+    for (int i = 0; i < 10; i++)
+        line.push_back({0.0f, 0.0f, -10.0f * (float)i, 40.0f, 0.0f});
+    put_line();
+    std::vector<bike *> field;
+    for (int r = 0; r < 8; r++) {
+        bike *b = finisher();
+        ai_rest_plan(b);
+        ASSERT_EQ(b->rest_state, 1) << "rider " << r;
+        EXPECT_GE(std::fabs(b->rest_spot[0]), 10.0f) << "rider " << r;
+        for (bike *o : field) {
+            EXPECT_GE(ground_gap(b->rest_spot[0], b->rest_spot[1], o->rest_spot[0], o->rest_spot[1]), 9.0f)
+                << "rider " << r;
+            int n = ai_path_length(b) - 4;  // to the spot
+            for (int j = 1; j < n; j++) {
+                const line_point *p = ai_path_point(b, j);
+                EXPECT_GE(ground_gap(p->x, p->z, o->rest_spot[0], o->rest_spot[1]), 5.0f)
+                    << "rider " << r << " point " << j;
+            }
+        }
+        field.push_back(b);
+    }
+}
