@@ -39,6 +39,7 @@ static const float RIDE_ON_SPEED = 12.0f;    // ft/s on the way, at least
 // Frame to frame, a bike's width of room between a rider riding by and one standing, with
 // the few feet a rider strays from its path.
 static const float WAY_ROOM = 7.0f;
+static const float PASS_SLACK = 2.0f;        // s between a rider riding by a spot and its own rider's coming
 static const float ARRIVE_FEET = 2.0f;
 static const float HOLD_REACH = 20.0f;       // ft: past the spot's cross line this near, it stops there
 static const float BAND_REACH = 12.0f;       // ft along the way in which a line point counts at a station
@@ -106,6 +107,7 @@ static void line_band(int v, const station *st, float *lo, float *hi)
 // there, the place of one held at its spot or without a spot.
 struct taken {
     float at[MAX_RIDERS][2];
+    const bike *going[MAX_RIDERS];  // still riding to at[i]; null when it stands there
     int count;
 };
 
@@ -124,7 +126,7 @@ static void taken_places(const bike *b, taken *t)
             at[0] = p.x;
             at[1] = p.z;
         }
-        t->count++;
+        t->going[t->count++] = o->rest_state == 1 ? o : nullptr;
     }
 }
 
@@ -144,13 +146,43 @@ static int step_clear(const taken *t, vec3 a, vec3 b)
     return 1;
 }
 
-// Whether a spot is clear of the places taken. A rider still riding to a spot farther on is
-// ahead, and past this one before its rider comes.
+// Whether a spot is clear of the places taken.
 static int spot_free(const taken *t, float x, float z)
 {
     for (int i = 0; i < t->count; i++)
         if (std::hypot(t->at[i][0] - x, t->at[i][1] - z) < SPACING)
             return 0;
+    return 1;
+}
+
+// Seconds to ride a step at the path's speed of its end.
+static float step_seconds(float feet, const line_point *end)
+{
+    float speed = line_point_speed(end);
+    return feet / (speed > ARRIVE_SPEED ? speed : ARRIVE_SPEED);
+}
+
+// Whether the riders still riding to spots farther on have passed a spot reached in `seconds`
+// (at the speeds of the way there) well before its rider comes: a rider that finished before
+// rides the slow end of its way while one finishing later still comes at race speed, and
+// stood at a spot nearer before the first had passed it.
+static int passed_in_time(const taken *t, float x, float z, float seconds)
+{
+    for (int i = 0; i < t->count; i++) {
+        const bike *o = t->going[i];
+        if (!o)
+            continue;
+        int to_spot = ai_path_length(o) - (int)(sizeof RUN_ON / sizeof RUN_ON[0]) - 1;
+        vec3 a = body_position(o->bodies[BODY_FRAME]);
+        float ridden = 0.0f;
+        for (int j = (int)ai_path_progress(o) + 1; j <= to_spot; j++) {
+            const line_point *q = ai_path_point(o, j);
+            ridden += step_seconds(ground_distance(a, point_at(q)), q);
+            if (segment_distance(x, z, a.x, a.z, q->x, q->z) < WAY_ROOM && ridden + PASS_SLACK > seconds)
+                return 0;
+            a = point_at(q);
+        }
+    }
     return 1;
 }
 
@@ -194,11 +226,12 @@ static int turns_sharply(float hx, float hz, float sx, float sz, float step)
 }
 
 // The path from k on eased aside by `offset` over the first `ease` ft of the way to the spot
-// s ft along, slowing to a walk there. With `write` 0 it only says whether that way rides
-// smoothly and past every place taken: eased to the inside of a turn tighter than the offset,
-// the way doubles back on itself, and the rider, turning at a walk, lost it.
+// s ft along, slowing to a walk there; *seconds: the time it takes at those speeds. With
+// `write` 0 it only says whether that way rides smoothly and past every place taken: eased to
+// the inside of a turn tighter than the offset, the way doubles back on itself, and the rider,
+// turning at a walk, lost it.
 static int ease_aside(bike *b, int k, vec3 from, float s, vec3 spot, const station *st, float offset,
-                      float ease, const taken *places, int write)
+                      float ease, const taken *places, int write, float *seconds)
 {
     line_point *p = (line_point *)b->followed_path.data;
     int n = ai_path_length(b);
@@ -206,6 +239,8 @@ static int ease_aside(bike *b, int k, vec3 from, float s, vec3 spot, const stati
     vec3 prev_orig = from, prev = from;
     float hx = 0.0f, hz = 0.0f;  // the heading of the last step of the eased way
     int last = k;
+    vec3 timed = from;
+    *seconds = 0.0f;
     for (int j = k + 1; j < n; j++) {
         line_point q = p[j];
         vec3 orig = point_at(&q);
@@ -231,19 +266,21 @@ static int ease_aside(bike *b, int k, vec3 from, float s, vec3 spot, const stati
             hz = sz / step;
             prev = point_at(&q);
         }
-        if (write) {
-            float cap = std::sqrt(ARRIVE_SPEED * ARRIVE_SPEED + 2.0f * DECELERATION * (s - walked));
-            float speed = line_point_speed(&q);
-            speed = speed > RIDE_ON_SPEED ? speed : RIDE_ON_SPEED;
-            q.speed = std::copysign(speed < cap ? speed : cap, q.speed);
+        float cap = std::sqrt(ARRIVE_SPEED * ARRIVE_SPEED + 2.0f * DECELERATION * (s - walked));
+        float speed = line_point_speed(&q);
+        speed = speed > RIDE_ON_SPEED ? speed : RIDE_ON_SPEED;
+        q.speed = std::copysign(speed < cap ? speed : cap, q.speed);
+        *seconds += step_seconds(ground_distance(timed, point_at(&q)), &q);
+        timed = point_at(&q);
+        if (write)
             p[j] = q;
-        }
         prev_orig = orig;
         last = j;
     }
     float sx = spot.x - prev.x, sz = spot.z - prev.z;
     if (turns_sharply(hx, hz, sx, sz, std::hypot(sx, sz)) || !step_clear(places, prev, spot))
         return 0;
+    *seconds += ground_distance(timed, spot) / RIDE_ON_SPEED;
     if (!write)
         return 1;
     b->followed_path.count = last + 1;
@@ -262,7 +299,8 @@ static int ease_aside(bike *b, int k, vec3 from, float s, vec3 spot, const stati
 }
 
 // Takes the spot of lane `lane`, on the left side or else the right, s ft along the way: 1
-// when one of them is free, on even ground and reached smoothly past every place taken. The
+// when one of them is free, on even ground, reached smoothly past every place taken and passed
+// in time by the riders riding to spots farther on. The
 // way eases aside over most of the way there, else over the way to the first station, so that
 // it runs out at its lane past the spots of the lanes inside it.
 static int rest_at(bike *b, int k, vec3 from, int v, float s, int lane, const taken *t)
@@ -279,9 +317,10 @@ static int rest_at(bike *b, int k, vec3 from, int v, float s, int lane, const ta
         vec3 spot = {x, st.at.y + ground_height(x, z) - ground_height(st.at.x, st.at.z), z};
         if (!spot_free(t, x, z) || !way_aside_clear(&st, x, z))
             continue;
+        float seconds;
         for (float ease : eases)
-            if (ease_aside(b, k, from, s, spot, &st, o, ease, t, 0))
-                return ease_aside(b, k, from, s, spot, &st, o, ease, t, 1);
+            if (ease_aside(b, k, from, s, spot, &st, o, ease, t, 0, &seconds) && passed_in_time(t, x, z, seconds))
+                return ease_aside(b, k, from, s, spot, &st, o, ease, t, 1, &seconds);
     }
     return 0;
 }

@@ -19,7 +19,8 @@ struct rest_case {
 };
 
 // One lap of 8 and of 40 on each track, with the skill of the tightest heap: before, 9, 151, 13
-// and 283 pairs of these finished riders stood closer than 3 ft, bikes inside each other. The
+// and 283 pairs of these finished riders stood closer than 3 ft, bikes inside each other, and
+// none rides by one at rest within a bike's width of room. The
 // order is the race as ridden before the finished riders came to rest apart; what they do after
 // the flag changes no one's ride.
 static const rest_case REST_CASES[] = {
@@ -82,6 +83,31 @@ static float nearest_line_point(vec3 at, int table_segment)
     return best;
 }
 
+// Frame bodies of a finished rider riding by and one at rest, at least: a bike's width of room
+// between them.
+static const float PASS_FEET = 5.0f;
+static const float MOVING_SPEED = 3.0f;  // ft/s
+
+// The closest a moving finished rider comes to one at rest in this tick; 1e9 when none.
+static float closest_pass(void)
+{
+    float closest = 1e9f;
+    for (int p = 0; p < MAX_RIDERS; p++) {
+        const bike *a = bike_slots[p];
+        if (!a || !a->finished || length(body_velocity(a->bodies[BODY_FRAME])) < MOVING_SPEED)
+            continue;
+        vec3 at = body_position(a->bodies[BODY_FRAME]);
+        for (int q = 0; q < MAX_RIDERS; q++) {
+            const bike *o = bike_slots[q];
+            if (!o || o == a || !o->finished || length(body_velocity(o->bodies[BODY_FRAME])) >= AT_REST_SPEED)
+                continue;
+            float d = length(at - body_position(o->bodies[BODY_FRAME]));
+            closest = d < closest ? d : closest;
+        }
+    }
+    return closest;
+}
+
 TEST_P(ai_rest, finished_riders_stand_apart_beside_the_lines_after_the_race_as_ridden_before)
 {
     const rest_case &c = GetParam();
@@ -92,15 +118,21 @@ TEST_P(ai_rest, finished_riders_stand_apart_beside_the_lines_after_the_race_as_r
     race_tick = c.reset_tick;  // the tick of the reset orders the roster and times the drop
     ASSERT_NE(race_reset(lineup, 0, 0, 0, 1, c.skill), 0);
     int cap = race_start_tick + 1800 * 128;
-    while (!results_final && race_tick < cap)
+    float passing = 1e9f;
+    while (!results_final && race_tick < cap) {
         race_step();
+        passing = std::fmin(passing, closest_pass());
+    }
     ASSERT_TRUE(results_final);
     std::string order;
     for (int i = 0; i < final_standings_count; i++)
         order += (i ? " " : "") + std::to_string(final_standings[i].slot);
     EXPECT_EQ(order, c.order);
-    for (int t = 0; t < AFTER_TICKS; t++)
+    for (int t = 0; t < AFTER_TICKS; t++) {
         race_step();
+        passing = std::fmin(passing, closest_pass());
+    }
+    EXPECT_GE(passing, PASS_FEET) << "a moving finished rider by one at rest";
 
     int after_finish = line_segment_index(race_segments_passed(first_lap_gates));
     float closest = 1e9f;
@@ -143,10 +175,6 @@ static const way_case WAY_CASES[] = {
     {"rabbithill", 40, 0, 1, 0, 1777},
 };
 
-// Frame bodies of a rider riding by and one at rest, at least: a bike's width of room between them.
-static const float PASS_FEET = 5.0f;
-static const float MOVING_SPEED = 3.0f;  // ft/s
-
 struct ai_rest_way : ai_rest_base, ::testing::WithParamInterface<way_case> {};
 
 TEST_P(ai_rest_way, finished_riders_ride_to_their_spots_past_no_rider_at_rest)
@@ -161,32 +189,15 @@ TEST_P(ai_rest_way, finished_riders_ride_to_their_spots_past_no_rider_at_rest)
     race_tick = c.reset_tick;
     ASSERT_NE(race_reset(lineup, 0, 0, 0, 1, c.skill), 0);
     int cap = race_start_tick + 1800 * 128, over = -1;
-    float closest = 1e9f;
-    int passes = 0, near_before = 0;
+    float passing = 1e9f;
     while (race_tick < cap && (over < 0 || race_tick < over + AFTER_TICKS)) {
         race_step();
         if (results_final && over < 0)
             over = race_tick;
-        int near_now = 0;
-        for (int p = 0; p < MAX_RIDERS; p++) {
-            const bike *a = bike_slots[p];
-            if (!a || !a->finished || length(body_velocity(a->bodies[BODY_FRAME])) < MOVING_SPEED)
-                continue;
-            vec3 at = body_position(a->bodies[BODY_FRAME]);
-            for (int q = 0; q < MAX_RIDERS; q++) {
-                const bike *o = bike_slots[q];
-                if (!o || o == a || !o->finished || length(body_velocity(o->bodies[BODY_FRAME])) >= AT_REST_SPEED)
-                    continue;
-                float d = length(at - body_position(o->bodies[BODY_FRAME]));
-                closest = d < closest ? d : closest;
-                near_now += d < PASS_FEET;
-            }
-        }
-        passes += near_now && !near_before;
-        near_before = near_now;
+        passing = std::fmin(passing, closest_pass());
     }
     ASSERT_TRUE(results_final);
-    EXPECT_EQ(passes, 0) << "closest " << closest << " ft";
+    EXPECT_GE(passing, PASS_FEET) << "a moving finished rider by one at rest";
     int after_finish = line_segment_index(race_segments_passed(first_lap_gates));
     for (int p = 0; p < MAX_RIDERS; p++) {
         const bike *a = bike_slots[p];
