@@ -8,5 +8,7 @@ struct bike;
 // there, easing aside of the lines and slowing to a stop. No spot found (none free, or none
 // reached past the riders before): the path stays.
 void ai_rest_plan(bike *b);
+// Every half second, a finished rider without a spot looks for one again from where it is.
+void ai_rest_retry(bike *b);
 // 1 when the rider has reached its spot; it is then held there, brakes on and a foot down.
 int ai_rest_hold(bike *b);

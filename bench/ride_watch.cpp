@@ -19,7 +19,8 @@ static const int STALL_SAMPLES = 20;        // 20 s ...
 static const float STALL_FEET = 15.0f;      // ... with less than 15 ft of movement
 static const float CLOSE_FEET = 3.0f;       // a pair this close ...
 static const int LOCKED_TICKS = 5 * 128;    // ... for 5 s or more counts
-// A finished rider riding by one at rest within a bike's width of room of it.
+// A finished rider riding by one at rest (held at its spot, or stopped without one) within a
+// bike's width of room of it.
 static const float PASS_FEET = 5.0f;
 static const float MOVING_SPEED = 3.0f;     // ft/s
 static const float RESTING_SPEED = 1.0f;
@@ -66,7 +67,8 @@ static void watch_passes(void)
         for (int q = 0; q < MAX_RIDERS; q++) {
             const bike *o = bike_slots[q];
             int near = 0;
-            if (moving && q != p && o && o == riders[q].b && o->finished && frame_speed(o) < RESTING_SPEED) {
+            if (moving && q != p && o && o == riders[q].b && o->finished && o->rest_state != 1 &&
+                frame_speed(o) < RESTING_SPEED) {
                 float d = length(body_position(a->bodies[BODY_FRAME]) - body_position(o->bodies[BODY_FRAME]));
                 closest_pass = closest_pass < 0.0f || d < closest_pass ? d : closest_pass;
                 near = d < PASS_FEET;

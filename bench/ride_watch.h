@@ -17,5 +17,6 @@ void ride_watch_end(void);         // closes the trace
 // closer than 3 ft, the fastest one's speed (ft/s), the most riders within 3 ft of one of them
 // (itself included), the computer riders without a spot to rest (and humans), the farthest any
 // stands from its spot (ft), the times one moving (3 ft/s or more) came within 5 ft of one at
-// rest (under 1 ft/s), and the closest such approach (-1: none).
+// rest (under 1 ft/s, held at its spot or stopped without one), and the closest such approach
+// (-1: none).
 void ride_watch_print_rest(void);

@@ -57,11 +57,11 @@ struct ai_rest_plan_of : bare_world {
 
 static float ground_gap(float ax, float az, float bx, float bz) { return std::hypot(ax - bx, az - bz); }
 
-// The nearest a rider's way to its spot comes to a point.
+// The nearest a rider's way to its spot, from its aim point on, comes to a point.
 static float way_gap(const bike *b, float x, float z)
 {
     float nearest = 1e9f;
-    for (int j = 1; j < ai_path_length(b) - 4; j++) {
+    for (int j = b->followed_point; j < ai_path_length(b) - 4; j++) {
         const line_point *p = ai_path_point(b, j);
         nearest = std::fmin(nearest, ground_gap(p->x, p->z, x, z));
     }
@@ -208,4 +208,36 @@ TEST_F(ai_rest_plan_of, riders_finishing_together_stop_on_no_way_the_others_stil
             EXPECT_GE(way_gap(o, b->rest_spot[0], b->rest_spot[1]), 5.0f) << "rider " << r << " on an earlier one's way";
         field.push_back(b);
     }
+}
+
+// A rider standing on the line 5 ft ahead of the finisher, without a spot of its own: every way
+// aside passes it closer than a way may. With the way on too short for the table the finisher
+// takes the free spot whose way keeps the most room; with a longer one it rides on and looks
+// again, and past the other it finds a spot with room. Before, it kept to its path and stopped
+// at its end, on the racing line.
+TEST_F(ai_rest_plan_of, a_rider_whose_every_way_is_crowded_still_leaves_the_line)
+{
+    struct { const char *way; int points; } cases[] = {{"a way on of 105 ft", 12}, {"a way on of 585 ft", 60}};
+    for (auto &c : cases) {
+        line.clear();
+        straight(c.points);
+        bike *standing = add_bike(line[0].x, line[0].z - 10.0f);
+        standing->finished = 1;
+        bike *b = finisher();
+        ai_rest_plan(b);
+        if (c.points == 60) {
+            EXPECT_EQ(b->rest_state, 0) << c.way;
+            // Half a second on, 20 ft farther and past the other rider.
+            dBodySetPosition(b->bodies[BODY_FRAME], line[0].x, 1.0, line[0].z - 25.0f);
+            b->followed_point = 3;
+            race_tick = 64 - b->slot % 64;
+            ai_rest_retry(b);
+            EXPECT_GE(way_gap(b, line[0].x, line[0].z - 10.0f), 5.0f) << c.way;
+        }
+        ASSERT_EQ(b->rest_state, 1) << c.way;
+        EXPECT_GE(std::fabs(b->rest_spot[0]), 10.0f) << c.way;
+        EXPECT_GE(ground_gap(b->rest_spot[0], b->rest_spot[1], line[0].x, line[0].z - 10.0f), 9.0f) << c.way;
+        standing->finished = b->finished = 0;  // out of the next case
+    }
+    race_tick = 0;
 }

@@ -88,7 +88,8 @@ static float nearest_line_point(vec3 at, int table_segment)
 static const float PASS_FEET = 5.0f;
 static const float MOVING_SPEED = 3.0f;  // ft/s
 
-// The closest a moving finished rider comes to one at rest in this tick; 1e9 when none.
+// The closest a moving finished rider comes to one at rest (held at its spot, or stopped
+// without one; not one stopped on its way there) in this tick; 1e9 when none.
 static float closest_pass(void)
 {
     float closest = 1e9f;
@@ -99,7 +100,8 @@ static float closest_pass(void)
         vec3 at = body_position(a->bodies[BODY_FRAME]);
         for (int q = 0; q < MAX_RIDERS; q++) {
             const bike *o = bike_slots[q];
-            if (!o || o == a || !o->finished || length(body_velocity(o->bodies[BODY_FRAME])) >= AT_REST_SPEED)
+            if (!o || o == a || !o->finished || o->rest_state == 1 ||
+                length(body_velocity(o->bodies[BODY_FRAME])) >= AT_REST_SPEED)
                 continue;
             float d = length(at - body_position(o->bodies[BODY_FRAME]));
             closest = d < closest ? d : closest;
@@ -165,11 +167,13 @@ struct way_case {
     int riders, first_slot, slot_step, skill, reset_tick;
 };
 
-// Starts no other test rides: other reset ticks (another roster order and drop) and other
+// Starts no other test rides: other reset ticks (another roster order and drop), skills and
 // grid places. Before, finished riders rode through riders standing at their spots, 0.1 to 2
-// ft apart at 12 to 28 ft/s, in every race of 40 and some of 8.
+// ft apart at 12 to 28 ft/s, in every race of 40 and some of 8: here 0.0 and 0.2 ft in the
+// races of 40, 1.9 ft in the second of testfield.
 static const way_case WAY_CASES[] = {
     {"testfield", 8, 3, 4, 1, 1201},
+    {"testfield", 8, 0, 1, 1, 7919},
     {"testfield", 40, 0, 1, 2, 3007},
     {"rabbithill", 8, 10, 3, 2, 2650},
     {"rabbithill", 40, 0, 1, 0, 1777},
