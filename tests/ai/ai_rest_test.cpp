@@ -61,7 +61,7 @@ struct ai_rest_base : race_world {
     {
         race_empty_slots_from(0);
         learn_lines = saved_learn;
-        race_world::TearDown();
+        race_chosen_track = "testfield";
     }
 };
 
