@@ -26,6 +26,9 @@ static const float FIRST_STATION = 120.0f;   // ft along the way: room to ease o
 static const float STATION_STEP = 9.0f;
 static const int STATIONS = 16;              // in each reach of the way
 static const int REACHES = 2;
+// Without a spot in the reaches, the stations short of the first down to this: a rider that
+// stopped at the end of its path stood on the racing line.
+static const float NEAREST_STATION = 36.0f;
 static const float EASE_SHARE = 0.7f;        // of the way to the spot in which the rider moves aside
 static const float MAX_TURN_COSINE = 0.77f;  // from one step of the way there to the next: 40 degrees
 static const float DECELERATION = 10.0f;     // ft/s^2 of gentle braking to the spot
@@ -33,6 +36,12 @@ static const float ARRIVE_SPEED = 6.0f;      // ft/s
 // Below about 10 ft/s a rider no longer leans into a turn: eased off to a walk along the
 // path, it rolled straight on past the bends of the way there and missed its spot by 10 ft.
 static const float RIDE_ON_SPEED = 12.0f;    // ft/s on the way, at least
+// Frame to frame, a bike's width of room between a rider riding by and one standing, with
+// the few feet a rider strays from its path.
+static const float WAY_ROOM = 7.0f;
+static const float STILL_SPEED = 1.0f;       // ft/s
+static const int RETRY_TICKS = 64;           // between the looks of a rider without a spot
+static const float PASS_SLACK = 2.0f;        // s between a rider riding by a spot and its own rider's coming
 static const float ARRIVE_FEET = 2.0f;
 static const float HOLD_REACH = 20.0f;       // ft: past the spot's cross line this near, it stops there
 static const float BAND_REACH = 12.0f;       // ft along the way in which a line point counts at a station
@@ -96,23 +105,92 @@ static void line_band(int v, const station *st, float *lo, float *hi)
         }
 }
 
-// Whether a spot is clear of the spots, or the places, of the riders that finished before.
-static int spot_free(const bike *b, float x, float z)
+// Where the riders that finished before stand or are going to: the spot of one on its way
+// there, the place of one held at its spot, the place or the path's end of one without a spot.
+struct taken {
+    float at[MAX_RIDERS][2];
+    const bike *going[MAX_RIDERS];  // still riding to at[i]; null when it stands there
+    int count;
+};
+
+static void taken_places(const bike *b, taken *t)
 {
+    t->count = 0;
     for (int s = 0; s < MAX_RIDERS; s++) {
         const bike *o = bike_slots[s];
         if (!o || o == b || !o->finished || !o->bodies[BODY_FRAME])
             continue;
-        float ox = o->rest_spot[0], oz = o->rest_spot[1];
-        if (o->rest_state == 0) {
+        float *at = t->at[t->count];
+        at[0] = o->rest_spot[0];
+        at[1] = o->rest_spot[1];
+        if (o->rest_state != 1) {
+            // Without a spot a rider still riding stops at the end of its path.
             vec3 p = body_position(o->bodies[BODY_FRAME]);
-            ox = p.x;
-            oz = p.z;
+            const line_point *end = ai_path_point(o, ai_path_length(o) - 1);
+            if (o->rest_state == 0 && end && length(body_velocity(o->bodies[BODY_FRAME])) >= STILL_SPEED)
+                p = point_at(end);
+            at[0] = p.x;
+            at[1] = p.z;
         }
-        if (std::hypot(ox - x, oz - z) < SPACING)
-            return 0;
+        t->going[t->count++] = o->rest_state == 1 ? o : nullptr;
     }
+}
+
+static float segment_distance(float x, float z, float ax, float az, float bx, float bz)
+{
+    float dx = bx - ax, dz = bz - az, dd = dx * dx + dz * dz;
+    float u = dd > 0.0f ? clampf(((x - ax) * dx + (z - az) * dz) / dd, 0.0f, 1.0f) : 0.0f;
+    return std::hypot(ax + dx * u - x, az + dz * u - z);
+}
+
+// How near a step of the way comes to the places taken.
+static float step_room(const taken *t, vec3 a, vec3 b)
+{
+    float room = 1e9f;
+    for (int i = 0; i < t->count; i++)
+        room = std::fmin(room, segment_distance(t->at[i][0], t->at[i][1], a.x, a.z, b.x, b.z));
+    return room;
+}
+
+// Whether a spot is clear of the places taken.
+static int spot_free(const taken *t, float x, float z)
+{
+    for (int i = 0; i < t->count; i++)
+        if (std::hypot(t->at[i][0] - x, t->at[i][1] - z) < SPACING)
+            return 0;
     return 1;
+}
+
+// Seconds to ride a step at the path's speed of its end.
+static float step_seconds(float feet, const line_point *end)
+{
+    float speed = line_point_speed(end);
+    return feet / (speed > ARRIVE_SPEED ? speed : ARRIVE_SPEED);
+}
+
+// How near a spot reached in `seconds` (at the speeds of the way there) lies to the ways of the
+// riders still riding to spots farther on that have not passed it well before its rider comes:
+// a rider that finished before rides the slow end of its way while one finishing later still
+// comes at race speed, and stood at a spot nearer before the first had passed it.
+static float room_in_time(const taken *t, float x, float z, float seconds)
+{
+    float room = 1e9f;
+    for (int i = 0; i < t->count; i++) {
+        const bike *o = t->going[i];
+        if (!o)
+            continue;
+        int to_spot = ai_path_length(o) - (int)(sizeof RUN_ON / sizeof RUN_ON[0]) - 1;
+        vec3 a = body_position(o->bodies[BODY_FRAME]);
+        float ridden = 0.0f;
+        for (int j = (int)ai_path_progress(o) + 1; j <= to_spot; j++) {
+            const line_point *q = ai_path_point(o, j);
+            ridden += step_seconds(ground_distance(a, point_at(q)), q);
+            if (ridden + PASS_SLACK > seconds)
+                room = std::fmin(room, segment_distance(x, z, a.x, a.z, q->x, q->z));
+            a = point_at(q);
+        }
+    }
+    return room;
 }
 
 // Whether the ground from the station to the spot is ridden at a walk: no step, no object.
@@ -154,19 +232,23 @@ static int turns_sharply(float hx, float hz, float sx, float sz, float step)
     return (hx != 0.0f || hz != 0.0f) && hx * sx + hz * sz < MAX_TURN_COSINE * step;
 }
 
-// The path from k on eased aside by `offset` over the first part of the way to the spot s ft
-// along, slowing to a walk there. With `write` 0 it only says whether that way rides smoothly:
-// eased to the inside of a turn tighter than the offset, the way doubles back on itself, and
-// the rider, turning at a walk, lost it.
+// The path from k on eased aside by `offset` over the first `ease` ft of the way to the spot
+// s ft along, slowing to a walk there; *seconds: the time it takes at those speeds, *room: the
+// nearest it comes to a place taken. With `write` 0 it only says whether that way rides
+// smoothly: eased to the inside of a turn tighter than the offset, the way doubles back on
+// itself, and the rider, turning at a walk, lost it.
 static int ease_aside(bike *b, int k, vec3 from, float s, vec3 spot, const station *st, float offset,
-                      int write)
+                      float ease, const taken *places, int write, float *seconds, float *room)
 {
     line_point *p = (line_point *)b->followed_path.data;
     int n = ai_path_length(b);
-    float walked = 0.0f, ease = EASE_SHARE * s;
+    float walked = 0.0f;
     vec3 prev_orig = from, prev = from;
     float hx = 0.0f, hz = 0.0f;  // the heading of the last step of the eased way
     int last = k;
+    vec3 timed = from;
+    *seconds = 0.0f;
+    *room = 1e9f;
     for (int j = k + 1; j < n; j++) {
         line_point q = p[j];
         vec3 orig = point_at(&q);
@@ -188,23 +270,27 @@ static int ease_aside(bike *b, int k, vec3 from, float s, vec3 spot, const stati
         if (step > 0.5f) {
             if (turns_sharply(hx, hz, sx, sz, step))
                 return 0;
+            *room = std::fmin(*room, step_room(places, prev, point_at(&q)));
             hx = sx / step;
             hz = sz / step;
             prev = point_at(&q);
         }
-        if (write) {
-            float cap = std::sqrt(ARRIVE_SPEED * ARRIVE_SPEED + 2.0f * DECELERATION * (s - walked));
-            float speed = line_point_speed(&q);
-            speed = speed > RIDE_ON_SPEED ? speed : RIDE_ON_SPEED;
-            q.speed = std::copysign(speed < cap ? speed : cap, q.speed);
+        float cap = std::sqrt(ARRIVE_SPEED * ARRIVE_SPEED + 2.0f * DECELERATION * (s - walked));
+        float speed = line_point_speed(&q);
+        speed = speed > RIDE_ON_SPEED ? speed : RIDE_ON_SPEED;
+        q.speed = std::copysign(speed < cap ? speed : cap, q.speed);
+        *seconds += step_seconds(ground_distance(timed, point_at(&q)), &q);
+        timed = point_at(&q);
+        if (write)
             p[j] = q;
-        }
         prev_orig = orig;
         last = j;
     }
     float sx = spot.x - prev.x, sz = spot.z - prev.z;
     if (turns_sharply(hx, hz, sx, sz, std::hypot(sx, sz)))
         return 0;
+    *room = std::fmin(*room, step_room(places, prev, spot));
+    *seconds += ground_distance(timed, spot) / RIDE_ON_SPEED;
     if (!write)
         return 1;
     b->followed_path.count = last + 1;
@@ -222,23 +308,60 @@ static int ease_aside(bike *b, int k, vec3 from, float s, vec3 spot, const stati
     return 1;
 }
 
+// A spot of the table and the way there, as tried.
+struct rest_try {
+    float s;
+    int lane, side, ease;  // ease: which of the ways aside
+    float room;            // the nearest its way or the spot comes to another rider's place or way
+};
+
 // Takes the spot of lane `lane`, on the left side or else the right, s ft along the way: 1
-// when one of them is free, on even ground and reached smoothly.
-static int rest_at(bike *b, int k, vec3 from, int v, float s, int lane)
+// when one of them is free, on even ground, reached smoothly and with `need` ft of room from
+// the places taken and from the ways of the riders riding to spots farther on that have not
+// passed it in time. The way eases aside over most of the way there, else over the way to the
+// first station, so that it runs out at its lane past the spots of the lanes inside it. A
+// spot free but short of room is kept in *best when it has more than the one there.
+static int rest_at(bike *b, int k, vec3 from, int v, float s, int lane, const taken *t, float need,
+                   rest_try *best)
 {
     station st;
     if (!station_at(b, k, from, s, &st))
         return 0;
+    float eases[] = {EASE_SHARE * s, std::fmin(EASE_SHARE * s, FIRST_STATION - STATION_STEP)};
     for (int side = 1; side >= -1; side -= 2) {
         float o = lane_offset(v, &st, side, lane);
         if (o == 0.0f)
             continue;
         float x = st.at.x - st.tz * o, z = st.at.z + st.tx * o;
         vec3 spot = {x, st.at.y + ground_height(x, z) - ground_height(st.at.x, st.at.z), z};
-        if (spot_free(b, x, z) && way_aside_clear(&st, x, z) && ease_aside(b, k, from, s, spot, &st, o, 0))
-            return ease_aside(b, k, from, s, spot, &st, o, 1);
+        if (!spot_free(t, x, z) || !way_aside_clear(&st, x, z))
+            continue;
+        for (int e = 0; e < 2; e++) {
+            float seconds, room;
+            if (!ease_aside(b, k, from, s, spot, &st, o, eases[e], t, 0, &seconds, &room))
+                continue;
+            room = std::fmin(room, room_in_time(t, x, z, seconds));
+            if (room >= need)
+                return ease_aside(b, k, from, s, spot, &st, o, eases[e], t, 1, &seconds, &room);
+            if (room > best->room)
+                *best = {s, lane, side, e, room};
+        }
     }
     return 0;
+}
+
+// The spot kept as the one with the most room.
+static void rest_at_try(bike *b, int k, vec3 from, int v, const taken *t, const rest_try *best)
+{
+    station st;
+    if (!station_at(b, k, from, best->s, &st))
+        return;
+    float o = lane_offset(v, &st, best->side, best->lane);
+    float x = st.at.x - st.tz * o, z = st.at.z + st.tx * o;
+    vec3 spot = {x, st.at.y + ground_height(x, z) - ground_height(st.at.x, st.at.z), z};
+    float ease = best->ease == 0 ? EASE_SHARE * best->s : std::fmin(EASE_SHARE * best->s, FIRST_STATION - STATION_STEP);
+    float seconds, room;
+    ease_aside(b, k, from, best->s, spot, &st, o, ease, t, 1, &seconds, &room);
 }
 
 void ai_rest_plan(bike *b)
@@ -249,16 +372,42 @@ void ai_rest_plan(bike *b)
     int k = (int)ai_path_progress(b);
     vec3 from = body_position(b->bodies[BODY_FRAME]);
     int v = line_segment_index(b->ai_segment - 1);
-    // The farthest spots first: riders finishing later stop short of those before them, and
-    // ride past none. The nearest lane of both sides fills before the next lane out; with every
-    // lane full, the stations beyond are taken the same way.
+    taken t;
+    taken_places(b, &t);
+    // The farthest spots first, the nearest lane of both sides before the next lane out:
+    // riders finishing later stop short of those before them and ride past none. With the
+    // first reach full, the next; then the stations short of the first, and the lane out to
+    // the farthest aside.
+    rest_try best = {0.0f, 0, 0, 0, -1.0f};
     for (int reach = 0; reach < REACHES; reach++)
-        for (int lane = 0; lane < LANES; lane++)
-            for (int i = STATIONS - 1; i >= 0; i--) {
-                float s = FIRST_STATION + STATION_STEP * (float)(i + reach * STATIONS);
-                if (rest_at(b, k, from, v, s, lane))
+        for (int i = STATIONS - 1; i >= 0; i--)
+            for (int lane = 0; lane < LANES; lane++)
+                if (rest_at(b, k, from, v, FIRST_STATION + STATION_STEP * (float)(i + reach * STATIONS), lane, &t,
+                            WAY_ROOM, &best))
                     return;
-            }
+    for (float s = FIRST_STATION - STATION_STEP; s >= NEAREST_STATION; s -= STATION_STEP)
+        for (int lane = 0; lane < LANES; lane++)
+            if (rest_at(b, k, from, v, s, lane, &t, WAY_ROOM, &best))
+                return;
+    for (int i = REACHES * STATIONS - 1; i >= 0; i--)
+        if (rest_at(b, k, from, v, FIRST_STATION + STATION_STEP * (float)i, LANES, &t, WAY_ROOM, &best))
+            return;
+    for (float s = FIRST_STATION - STATION_STEP; s >= NEAREST_STATION; s -= STATION_STEP)
+        if (rest_at(b, k, from, v, s, LANES, &t, WAY_ROOM, &best))
+            return;
+    // None with room: the rider rides on along its path and looks again (ai_rest_retry) as the
+    // riders before it ride on, and with the way on too short for the table it takes the free
+    // spot with the most room. Kept to its path, it stopped at its end, on the racing line,
+    // where every rider after it came by.
+    station st;
+    if (best.room >= 0.0f && !station_at(b, k, from, FIRST_STATION, &st))
+        rest_at_try(b, k, from, v, &t, &best);
+}
+
+void ai_rest_retry(bike *b)
+{
+    if (b->rest_state == 0 && (race_tick + b->slot) % RETRY_TICKS == 0)
+        ai_rest_plan(b);
 }
 
 int ai_rest_hold(bike *b)

@@ -240,6 +240,8 @@ void ai_tick(bike *b)
         if (any)
             ai_pick_line(b);
     }
+    if (b->finished)
+        ai_rest_retry(b);
     if (b->finished && ai_rest_hold(b))
         return;
     if (b->followed_point >= ai_path_length(b)) {

@@ -55,21 +55,8 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# qv-frame-cost against a build folder: its sources' headers, its libraries.
-compile() {
-    local build="$1" out="$2" src
-    src=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
-    local libs=()
-    for l in frontend/libqv_frontend.a core/libqv_core.a tools/libqv_data_digest.a net/libqv_net.a \
-             ai/libqv_ai.a race/libqv_race.a bike/libqv_bike.a track/libqv_track.a \
-             terrain/libqv_terrain.a gfx/libqv_gfx.a platform/libqv_platform.a; do
-        libs+=("$build/$l")
-    done
-    # shellcheck disable=SC2046
-    nice g++ -std=c++20 -O2 -I"$src" -I"$build/generated" $(pkg-config --cflags ode sdl2) \
-        "$here/bench/frame_cost/qv_frame_cost.cpp" -Wl,--start-group "${libs[@]}" -Wl,--end-group \
-        $(pkg-config --libs ode sdl2) -lGL -lpng -lz -o "$out"
-}
+# shellcheck source=bench/compile_against.sh
+. "$here/bench/compile_against.sh"
 
 # A user folder with a windowed game in it.
 user_folder() {
@@ -89,7 +76,7 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 for i in "${!builds[@]}"; do
-    compile "${builds[$i]}" "$work/qv-frame-cost$i"
+    bench_compile "${builds[$i]}" "$here/bench/frame_cost/qv_frame_cost.cpp" "$work/qv-frame-cost$i"
 done
 
 # The demos, made with the first build: the same file for both.

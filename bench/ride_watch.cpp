@@ -12,12 +12,18 @@
 #include "track/lap_structure.h"
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 static const int SAMPLE_TICKS = 128;        // positions once a second
 static const int STALL_SAMPLES = 20;        // 20 s ...
 static const float STALL_FEET = 15.0f;      // ... with less than 15 ft of movement
 static const float CLOSE_FEET = 3.0f;       // a pair this close ...
 static const int LOCKED_TICKS = 5 * 128;    // ... for 5 s or more counts
+// A finished rider riding by one at rest (held at its spot, or stopped without one) within a
+// bike's width of room of it.
+static const float PASS_FEET = 5.0f;
+static const float MOVING_SPEED = 3.0f;     // ft/s
+static const float RESTING_SPEED = 1.0f;
 
 struct rider_watch {
     const bike *b;
@@ -31,6 +37,9 @@ struct rider_watch {
 static rider_watch riders[MAX_RIDERS];
 static int close_since[MAX_RIDERS][MAX_RIDERS];  // tick the pair came within 3 ft, -1 apart
 static int locked_pairs, longest_close;
+static unsigned char passing[MAX_RIDERS][MAX_RIDERS];  // [moving][resting] within PASS_FEET now
+static int passes;
+static float closest_pass;
 static FILE *trace;
 
 void ride_watch_start(void)
@@ -42,6 +51,32 @@ void ride_watch_start(void)
             close_since[p][q] = -1;
     }
     locked_pairs = longest_close = 0;
+    memset(passing, 0, sizeof passing);
+    passes = 0;
+    closest_pass = -1.0f;
+}
+
+static float frame_speed(const bike *b) { return length(body_velocity(b->bodies[BODY_FRAME])); }
+
+// Finished riders moving past finished riders at rest.
+static void watch_passes(void)
+{
+    for (int p = 0; p < MAX_RIDERS; p++) {
+        const bike *a = bike_slots[p];
+        int moving = a && a == riders[p].b && a->finished && frame_speed(a) >= MOVING_SPEED;
+        for (int q = 0; q < MAX_RIDERS; q++) {
+            const bike *o = bike_slots[q];
+            int near = 0;
+            if (moving && q != p && o && o == riders[q].b && o->finished && o->rest_state != 1 &&
+                frame_speed(o) < RESTING_SPEED) {
+                float d = length(body_position(a->bodies[BODY_FRAME]) - body_position(o->bodies[BODY_FRAME]));
+                closest_pass = closest_pass < 0.0f || d < closest_pass ? d : closest_pass;
+                near = d < PASS_FEET;
+            }
+            passes += near && !passing[p][q];
+            passing[p][q] = (unsigned char)near;
+        }
+    }
 }
 
 static int racing(int p)
@@ -101,6 +136,7 @@ static void trace_tick(void)
 void ride_watch_tick(void)
 {
     trace_tick();
+    watch_passes();
     for (int p = 0; p < MAX_RIDERS; p++)
         if (racing(p))
             watch_rider(p);
@@ -182,7 +218,11 @@ void ride_watch_print(void)
     printf("\n");
 }
 
-void ride_watch_trace_tick(void) { trace_tick(); }
+void ride_watch_trace_tick(void)
+{
+    trace_tick();
+    watch_passes();
+}
 
 void ride_watch_end(void)
 {
@@ -225,5 +265,6 @@ void ride_watch_print_rest(void)
         most = near > most ? near : most;
     }
     printf("rest finished %d closest %.1f pairs_within_3ft %d fastest %.1f centre_most %d spotless %d "
-           "miss %.1f\n", n, closest, pairs, fastest, most, spotless, miss);
+           "miss %.1f passes %d closest_pass %.1f\n", n, closest, pairs, fastest, most, spotless, miss, passes,
+           closest_pass);
 }

@@ -19,7 +19,9 @@
 # over (qv-ride --after 20), and a second table says where the finished riders came to rest:
 # per start the closest pair of finished riders (ft between the frame bodies), the pairs closer
 # than 3 ft, the most riders within 3 ft of one of them, the fastest finished rider's speed
-# (ft/s), the riders that found no spot to rest and the farthest any stands from its spot (ft).
+# (ft/s), the riders that found no spot to rest, the farthest any stands from its spot (ft), and
+# the times a moving finished rider came within 5 ft of one at rest, with the closest of those
+# approaches (ft; "-": none).
 build=${1:-build}
 jobs=${2:-4}
 starts=${3:-5}
@@ -102,17 +104,18 @@ END {
 }'
 REST_ROW='
 function add(v) { return v == "" ? "-" : v }
-$2 == "none" { c = c sep "-"; p = p sep "-"; m = m sep "-"; f = f sep "-"; k = k sep "-"; x = x sep "-"; sep = ", "; next }
-{ c = c sep $5; p = p sep $7; m = m sep $11; f = f sep $9; k = k sep add($13); x = x sep add($15); sep = ", " }
-END { printf "| \"%s\" | %s | %s | %s | %s | %s | %s | %s | %s |\n", t, s, n, c, p, m, f, k, x }'
+function approach(v) { return v == "" || v < 0 ? "-" : v }
+$2 == "none" { c = c sep "-"; p = p sep "-"; m = m sep "-"; f = f sep "-"; k = k sep "-"; x = x sep "-"; q = q sep "-"; a = a sep "-"; sep = ", "; next }
+{ c = c sep $5; p = p sep $7; m = m sep $11; f = f sep $9; k = k sep add($13); x = x sep add($15); q = q sep add($17); a = a sep approach($19); sep = ", " }
+END { printf "| \"%s\" | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", t, s, n, c, p, m, f, k, x, q, a }'
 
 echo "| track | skill | riders | completed $ROBOT_LAPS laps | throws | stalls | pairs within 3 ft for 5 s | leader | ended within a leader lap | end after the leader (leader laps; last rider's lap) | longest first lap | skipped gates (per start) | put back (per start) | longest wait for a gate |"
 echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
 table_rows "" "$WATCH_ROW"
 if [ -n "$ROBOT_REST" ]; then
     echo
-    echo "| track | skill | riders | closest pair of finished riders (ft, per start) | pairs within 3 ft | most within 3 ft of one | fastest (ft/s) | without a spot | farthest from its spot (ft) |"
-    echo "|---|---|---|---|---|---|---|---|---|"
+    echo "| track | skill | riders | closest pair of finished riders (ft, per start) | pairs within 3 ft | most within 3 ft of one | fastest (ft/s) | without a spot | farthest from its spot (ft) | passes within 5 ft of one at rest | closest pass (ft) |"
+    echo "|---|---|---|---|---|---|---|---|---|---|---|"
     table_rows rest- "$REST_ROW"
 fi
 if [ -n "$ROBOT_KEEP" ]; then echo "races kept in $work" >&2; else rm -rf "$work"; fi

@@ -675,6 +675,20 @@ void stream_flush(stream *s)
         note_write_error(s);
 }
 
+void stream_hand_on(stream *s)
+{
+    stream_flush(s);
+    long long at = ftello(s->file);
+    if (at >= 0 && vorn_os_start_writeback(fileno(s->file)))
+        s->handed_on = at;
+}
+
+long long stream_bytes_held(stream *s)
+{
+    long long at = ftello(s->file);
+    return at > s->handed_on ? at - s->handed_on : 0;
+}
+
 int stream_seek(stream *s, int position)
 {
     if (s->gzip || position < 0 || position >= s->length)

@@ -31,6 +31,7 @@ struct stream {
     char *read_name;            // a read file that may be set aside (stream_read_name), else null
     long long limit;            // stream_limit: reads end at this position, -1 without a limit
     int past_limit;             // the data go on beyond the limit
+    long long handed_on;        // bytes written that stream_hand_on gave the disk to write
 };
 
 // "@" paths are read through the search folders and archives, and written only in the user
@@ -94,6 +95,12 @@ int stream_puts(stream *s, const char *text);
 int stream_write(stream *s, const void *data, int n);
 int stream_printf(stream *s, const char *format, ...) __attribute__((format(printf, 2, 3)));
 void stream_flush(stream *s);
+// A long recording gives its bytes to the disk as it goes, so that the sync of its commit, in
+// the frame that ends it, has only the last of them to wait for: stream_hand_on flushes and
+// starts the disk writing all written so far, without waiting; stream_bytes_held says how many
+// bytes were written since (all of them before the first call).
+void stream_hand_on(stream *s);
+long long stream_bytes_held(stream *s);
 int stream_seek(stream *s, int position);                // plain streams only
 int stream_scanf(stream *s, const char *format, ...);
 // Text files the game reads whole (the configuration, a series and its standings, racing

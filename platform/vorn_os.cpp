@@ -242,6 +242,8 @@ void vorn_os_remove_in(int folder, const char *name)
 
 int vorn_os_sync(int descriptor) { return disk_step() && fsync(descriptor) == 0; }
 
+int vorn_os_start_writeback(int descriptor) { return sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE) == 0; }
+
 int vorn_os_sync_in(int folder, const char *name)
 {
     if (!disk_step())

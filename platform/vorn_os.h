@@ -40,6 +40,9 @@ void vorn_os_close(int descriptor);
 // Puts what was written to a file (a descriptor, or a name in the folder, not through a link)
 // or a folder's entries on the disk; 1, or 0 with errno set.
 int vorn_os_sync(int descriptor);
+// Starts putting what was written to a file on the disk, without waiting for it: a later sync
+// then waits only for the rest. 0 where the descriptor has no such writing (a pipe).
+int vorn_os_start_writeback(int descriptor);
 int vorn_os_sync_in(int folder, const char *name);
 // What a name in the folder is, a link not followed.
 enum { VORN_OS_NOTHING, VORN_OS_FILE, VORN_OS_FOLDER, VORN_OS_OTHER };

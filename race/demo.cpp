@@ -126,7 +126,10 @@ void demo_write_frame(void)
             rider_frame_pack(bike_slots[slot], last_frame[slot]);
         stream_write(demo_record_file, last_frame[slot], RIDER_FRAME_BYTES);
     }
-    stream_flush(demo_record_file);
+    if (stream_bytes_held(demo_record_file) >= DEMO_HAND_ON_BYTES)
+        stream_hand_on(demo_record_file);
+    else
+        stream_flush(demo_record_file);
 }
 
 void demo_record_end_if_over(void)

@@ -11,6 +11,10 @@ constexpr int DEMO_LINE_LENGTH = 1024;   // header lines, with the "\n"
 constexpr int DEMO_RIDERS_LIMIT = 1000;  // a header announcing more is refused as damaged
 constexpr int DEMO_OLD_START_TICK = 1792;  // gate drop of headers without one: 14 s
 constexpr int DEMO_NAME_LENGTH = 64;
+// A recording hands its frames to the disk whenever this many are held: 1.3 s of a race of 40.
+// Synced whole at the end, the 42 MB of a race of 40 made the frame that showed the results
+// four times as long as those around it.
+constexpr int DEMO_HAND_ON_BYTES = 256 * 1024;
 
 struct demo_rider_info {
     const char *model;  // interned; null when not given

@@ -19,7 +19,8 @@ struct rest_case {
 };
 
 // One lap of 8 and of 40 on each track, with the skill of the tightest heap: before, 9, 151, 13
-// and 283 pairs of these finished riders stood closer than 3 ft, bikes inside each other. The
+// and 283 pairs of these finished riders stood closer than 3 ft, bikes inside each other, and
+// none rides by one at rest within a bike's width of room. The
 // order is the race as ridden before the finished riders came to rest apart; what they do after
 // the flag changes no one's ride.
 static const rest_case REST_CASES[] = {
@@ -38,7 +39,7 @@ static const float AT_REST_SPEED = 1.0f;  // ft/s
 static const float LINE_FEET = 4.0f;      // from every point of the racing lines of their way on
 static const int AFTER_TICKS = 20 * 128;  // riding on after the race is over
 
-struct ai_rest : race_world, ::testing::WithParamInterface<rest_case> {
+struct ai_rest_base : race_world {
     int saved_learn = 1;
     void SetUp() override
     {
@@ -65,6 +66,8 @@ struct ai_rest : race_world, ::testing::WithParamInterface<rest_case> {
     }
 };
 
+struct ai_rest : ai_rest_base, ::testing::WithParamInterface<rest_case> {};
+
 static float ground_distance(vec3 a, vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 // The nearest point of the lines the riders have for the segment after the finish.
@@ -81,6 +84,33 @@ static float nearest_line_point(vec3 at, int table_segment)
     return best;
 }
 
+// Frame bodies of a finished rider riding by and one at rest, at least: a bike's width of room
+// between them.
+static const float PASS_FEET = 5.0f;
+static const float MOVING_SPEED = 3.0f;  // ft/s
+
+// The closest a moving finished rider comes to one at rest (held at its spot, or stopped
+// without one; not one stopped on its way there) in this tick; 1e9 when none.
+static float closest_pass(void)
+{
+    float closest = 1e9f;
+    for (int p = 0; p < MAX_RIDERS; p++) {
+        const bike *a = bike_slots[p];
+        if (!a || !a->finished || length(body_velocity(a->bodies[BODY_FRAME])) < MOVING_SPEED)
+            continue;
+        vec3 at = body_position(a->bodies[BODY_FRAME]);
+        for (int q = 0; q < MAX_RIDERS; q++) {
+            const bike *o = bike_slots[q];
+            if (!o || o == a || !o->finished || o->rest_state == 1 ||
+                length(body_velocity(o->bodies[BODY_FRAME])) >= AT_REST_SPEED)
+                continue;
+            float d = length(at - body_position(o->bodies[BODY_FRAME]));
+            closest = d < closest ? d : closest;
+        }
+    }
+    return closest;
+}
+
 TEST_P(ai_rest, finished_riders_stand_apart_beside_the_lines_after_the_race_as_ridden_before)
 {
     const rest_case &c = GetParam();
@@ -91,15 +121,21 @@ TEST_P(ai_rest, finished_riders_stand_apart_beside_the_lines_after_the_race_as_r
     race_tick = c.reset_tick;  // the tick of the reset orders the roster and times the drop
     ASSERT_NE(race_reset(lineup, 0, 0, 0, 1, c.skill), 0);
     int cap = race_start_tick + 1800 * 128;
-    while (!results_final && race_tick < cap)
+    float passing = 1e9f;
+    while (!results_final && race_tick < cap) {
         race_step();
+        passing = std::fmin(passing, closest_pass());
+    }
     ASSERT_TRUE(results_final);
     std::string order;
     for (int i = 0; i < final_standings_count; i++)
         order += (i ? " " : "") + std::to_string(final_standings[i].slot);
     EXPECT_EQ(order, c.order);
-    for (int t = 0; t < AFTER_TICKS; t++)
+    for (int t = 0; t < AFTER_TICKS; t++) {
         race_step();
+        passing = std::fmin(passing, closest_pass());
+    }
+    EXPECT_GE(passing, PASS_FEET) << "a moving finished rider by one at rest";
 
     int after_finish = line_segment_index(race_segments_passed(first_lap_gates));
     float closest = 1e9f;
@@ -126,3 +162,63 @@ static std::string case_name(const ::testing::TestParamInfo<rest_case> &info)
 }
 
 INSTANTIATE_TEST_SUITE_P(fields, ai_rest, ::testing::ValuesIn(REST_CASES), case_name);
+
+struct way_case {
+    const char *track;
+    int riders, first_slot, slot_step, skill, reset_tick;
+};
+
+// Starts no other test rides: other reset ticks (another roster order and drop), skills and
+// grid places. Before, finished riders rode through riders standing at their spots, 0.1 to 2
+// ft apart at 12 to 28 ft/s, in every race of 40 and some of 8: here 0.0 and 0.2 ft in the
+// races of 40, 1.9 ft in the second of testfield.
+static const way_case WAY_CASES[] = {
+    {"testfield", 8, 3, 4, 1, 1201},
+    {"testfield", 8, 0, 1, 1, 7919},
+    {"testfield", 40, 0, 1, 2, 3007},
+    {"rabbithill", 8, 10, 3, 2, 2650},
+    {"rabbithill", 40, 0, 1, 0, 1777},
+};
+
+struct ai_rest_way : ai_rest_base, ::testing::WithParamInterface<way_case> {};
+
+TEST_P(ai_rest_way, finished_riders_ride_to_their_spots_past_no_rider_at_rest)
+{
+    const way_case &c = GetParam();
+    race_chosen_track = c.track;
+    int lineup[MAX_RIDERS];
+    for (int i = 0; i < MAX_RIDERS; i++)
+        lineup[i] = SLOT_EMPTY;
+    for (int i = 0; i < c.riders; i++)
+        lineup[(c.first_slot + i * c.slot_step) % MAX_RIDERS] = SLOT_ROBOT;
+    race_tick = c.reset_tick;
+    ASSERT_NE(race_reset(lineup, 0, 0, 0, 1, c.skill), 0);
+    int cap = race_start_tick + 1800 * 128, over = -1;
+    float passing = 1e9f;
+    while (race_tick < cap && (over < 0 || race_tick < over + AFTER_TICKS)) {
+        race_step();
+        if (results_final && over < 0)
+            over = race_tick;
+        passing = std::fmin(passing, closest_pass());
+    }
+    ASSERT_TRUE(results_final);
+    EXPECT_GE(passing, PASS_FEET) << "a moving finished rider by one at rest";
+    int after_finish = line_segment_index(race_segments_passed(first_lap_gates));
+    for (int p = 0; p < MAX_RIDERS; p++) {
+        const bike *a = bike_slots[p];
+        if (!a)
+            continue;
+        ASSERT_TRUE(a->finished) << p;
+        vec3 at = body_position(a->bodies[BODY_FRAME]);
+        EXPECT_GE(nearest_line_point(at, after_finish), LINE_FEET)
+            << "rider " << p << " at " << at.x << ", " << at.z << (a->rest_state ? "" : ", without a spot");
+    }
+}
+
+static std::string way_name(const ::testing::TestParamInfo<way_case> &info)
+{
+    return std::string(info.param.track) + "_" + std::to_string(info.param.riders) + "_" +
+           std::to_string(info.param.reset_tick);
+}
+
+INSTANTIATE_TEST_SUITE_P(starts, ai_rest_way, ::testing::ValuesIn(WAY_CASES), way_name);
