@@ -35,19 +35,7 @@ static const int MAX_GROUND_STEPS = 16384;
 
 void race_grid_place(int p, float *x, float *z, float *heading)
 {
-    int gates = start_gate_count < MAX_START_GATES ? start_gate_count : MAX_START_GATES;
-    if (gates > 0) {
-        int g = p % gates, row = p / gates;
-        float theta = start_gate_angle[g];
-        float back = GRID_ROW_SPACING * ((float)row + 0.0625f);
-        *x = start_gate_position[g][0] + back * std::sin(theta);
-        *z = start_gate_position[g][2] + back * std::cos(theta);
-        *heading = theta;
-        return;
-    }
-    *x = track_terrain->field_size / 2.0f + 5.0f * (float)p;
-    *z = track_terrain->field_size / 2.0f;
-    *heading = 0.0f;
+    start_grid_place(p, track_terrain->field_size, x, z, heading);
 }
 
 static float height_sample(float x, float z)

@@ -12,7 +12,6 @@ enum slot_kind {
     SLOT_ROBOT_NUMBER = 1000,  // + rider number
 };
 
-constexpr float GRID_ROW_SPACING = 10.0f;  // ft between rows behind a starting gate
 constexpr float GROUND_STEP = 0.25f;       // ft per step of the drop onto the ground
 
 struct bike;

@@ -36,7 +36,8 @@ struct server_spot {
     uint32_t tick;             // the client's
     uint32_t heard;            // the server's clock when it came
     float x, y, z;
-    double way;                // ft ridden from state to state since the race began
+    double way;                // ft ridden across the ground from state to state since the race began
+    uint8_t pose[17];          // the frame's position and rotation bytes, as sent
 };
 
 struct server_client {
@@ -67,6 +68,7 @@ struct server_client {
     uint32_t refused_from;     // tick of the first of them
     uint32_t refused_heard;    // the server's clock when it came
     uint32_t anchored;         // the server's clock when the rider was last taken from where it is
+    int inside_of;             // slot + 1 of the rider its newest state was inside (0: none)
     int refusals_logged;       // bit per kind of refusal logged in this race
     double last_chat;
     int restart_asked;         // asked for a new race in this race

@@ -5,6 +5,8 @@
 #include "core/stream.h"
 #include "terrain/terrain.h"
 #include "track/lap_structure.h"
+#include "track/timing_gates.h"
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -16,6 +18,20 @@ static const float STATE_SLACK = 8.0f;  // ft of rounding and pose between two s
 static const uint32_t NEAR_TICKS = 64;  // states this close in time to a crossing can place it
 // A rider refused this long has been thrown somewhere by the physics: it goes on from there.
 static const uint32_t REANCHOR_TICKS = 2 * SERVER_TICK_RATE;
+static const float GRAVITY = 32.174f;  // ft/s^2
+// A bike from a standstill gains at most this much speed a second: 22 ft/s^2 on the flat
+// (bench/top_speed.sh), and a downhill start.
+static const float TOP_ACCELERATION = 32.0f;  // ft/s^2
+// The frame body stands a few feet from its grid place, lifted clear of the ground.
+static const float GRID_SLACK = 16.0f;  // ft
+// A client's ticks over this much of the server's time must make at least half of it: a
+// stall of the game and a stalled line together stay above that.
+static const uint32_t RATE_SPAN = 6 * SERVER_TICK_RATE;
+// Two frame bodies whose centres are this close at the same tick are one inside the other
+// (the frame's box is 0.83 ft across at its narrowest).
+static const float INSIDE = 0.4f;  // ft
+// Another rider's frames are looked for this far back.
+static const uint32_t REPEAT_TICKS = 2 * SERVER_TICK_RATE;
 enum { REFUSED_STATE = 1, REFUSED_CROSSING = 2 };
 
 static float field_size, field_low, field_high;  // the terrain's side and its lowest and highest ground
@@ -58,6 +74,7 @@ void server_checks_forget(server_client *c)
     c->spot_count = c->spot_next = 0;
     c->refusing = 0;
     c->anchored = 0;
+    c->inside_of = 0;
     c->refusals_logged = 0;
 }
 
@@ -75,15 +92,38 @@ static float fixed3(const uint8_t *p) { return (float)(p[0] | p[1] << 8 | p[2] <
 
 static float ticks_apart(uint32_t a, uint32_t b) { return (float)(a > b ? a - b : b - a); }
 
-// How far the client's ticks may run ahead of the server's clock.
-static uint32_t ahead_allowed(const server_client *c)
+static uint32_t round_trip_counted(const server_client *c)
 {
-    return (c->ping < SERVER_ROUND_TRIP_COUNTED ? c->ping : SERVER_ROUND_TRIP_COUNTED) + SERVER_AHEAD_MARGIN;
+    return c->ping < SERVER_ROUND_TRIP_COUNTED ? c->ping : SERVER_ROUND_TRIP_COUNTED;
 }
 
 static int ahead_of_clock(const server_client *c, uint32_t tick, uint32_t clock)
 {
-    return tick > clock + ahead_allowed(c);
+    return tick > clock + round_trip_counted(c) + SERVER_AHEAD_MARGIN;
+}
+
+// Where the client's clock can be by its states: they are never resent, so one that trails
+// the server's by more than the round trip and a stall is a clock run slow.
+static int behind_clock(const server_client *c, uint32_t tick, uint32_t clock)
+{
+    return (uint64_t)tick + round_trip_counted(c) + SERVER_BEHIND_MARGIN < clock;
+}
+
+static const server_spot &newest_spot(const server_client *c)
+{
+    return c->spots[(c->spot_next + SERVER_SPOTS - 1) % SERVER_SPOTS];
+}
+
+// Over the kept states of the last seconds, the client's ticks make less than half the
+// server's.
+static int slow_clock(const server_client *c, uint32_t tick, uint32_t clock)
+{
+    for (int i = 0; i < c->spot_count; i++) {
+        const server_spot &o = c->spots[i];
+        if (clock - o.heard >= RATE_SPAN && 2 * (uint64_t)(tick - o.tick) < clock - o.heard)
+            return 1;
+    }
+    return 0;
 }
 
 static float apart(const server_spot &a, const server_spot &b)
@@ -94,46 +134,143 @@ static float apart(const server_spot &a, const server_spot &b)
 
 static float reach_in(float ticks) { return STATE_SLACK + SERVER_FLYING_SPEED * ticks / SERVER_TICK_RATE; }
 
-// The move from the newest accepted state in the ticks the client claims, and the way ridden
-// from every state kept since the rider was last taken from where it was in the server's time
-// since that one came: claimed ticks that run faster than the server's clock gain nothing.
-static const char *too_fast(const server_client *c, server_spot *s)
+// The fastest the rider may have gone across the ground lately: the bike's top speed, and
+// what a fall from the highest kept state to the lowest gives (at most, with nothing lost).
+static float fastest(const server_client *c, float y)
 {
+    float high = y, low = y;
+    for (int i = 0; i < c->spot_count; i++) {
+        high = c->spots[i].y > high ? c->spots[i].y : high;
+        low = c->spots[i].y < low ? c->spots[i].y : low;
+    }
+    return std::sqrt(SERVER_TOP_SPEED * SERVER_TOP_SPEED + 2.0f * GRAVITY * (high - low));
+}
+
+// The farthest a bike gets from a standstill in the seconds.
+static float reach_from_rest(float seconds, float speed)
+{
+    float flat_out = speed / TOP_ACCELERATION;
+    if (seconds <= flat_out)
+        return 0.5f * TOP_ACCELERATION * seconds * seconds;
+    return 0.5f * speed * flat_out + speed * (seconds - flat_out);
+}
+
+static float seconds_to_reach(float distance, float speed)
+{
+    float flat_out = speed / TOP_ACCELERATION, accelerating = 0.5f * speed * flat_out;
+    if (distance <= accelerating)
+        return std::sqrt(2.0f * distance / TOP_ACCELERATION);
+    return flat_out + (distance - accelerating) / speed;
+}
+
+static float seconds_since_drop(uint32_t tick)
+{
+    return tick > server_race.gate_drop ? (float)(tick - server_race.gate_drop) / SERVER_TICK_RATE : 0.0f;
+}
+
+static void grid_place(const server_client *c, float *x, float *z)
+{
+    float heading = 0.0f;
+    start_grid_place(c->start_position, field_size, x, z, &heading);
+}
+
+// The first state of a race: on the grid, or as far from it as the bike has ridden since
+// the drop.
+static int off_the_grid(const server_client *c, const server_spot &s)
+{
+    float x = 0.0f, z = 0.0f;
+    grid_place(c, &x, &z);
+    return std::hypot(s.x - x, s.z - z) > GRID_SLACK + reach_from_rest(seconds_since_drop(s.tick), fastest(c, s.y));
+}
+
+// The state repeats a frame of another rider, or puts this one inside another at the same
+// tick as its state before did (honest riders touch, but a frame is never inside another).
+static const char *on_another(server_client *c, const server_spot &s)
+{
+    int me = server_slot_of(c), inside = 0;
+    for (int j = 0; j < SERVER_SLOTS; j++) {
+        const server_client &o = server_clients[j];
+        if (j == me || o.state != SERVER_CLIENT_RACING || o.race_id != c->race_id)
+            continue;
+        for (int k = 1; k <= o.spot_count; k++) {
+            const server_spot &p = o.spots[(o.spot_next + SERVER_SPOTS - k) % SERVER_SPOTS];
+            if (p.tick + REPEAT_TICKS < s.tick)
+                break;
+            if (memcmp(p.pose, s.pose, sizeof s.pose) == 0)
+                return "another rider's frame";
+            if (p.tick == s.tick && apart(p, s) < INSIDE)
+                inside = j + 1;
+        }
+    }
+    int again = inside && c->inside_of == inside;
+    c->inside_of = inside;
+    return again ? "inside another rider" : nullptr;
+}
+
+// The move from the newest accepted state in the ticks the client claims, and the way ridden
+// across the ground from every state kept since the rider was last taken from where it was,
+// in the ticks claimed and in the server's time since that one came: no faster than a bike.
+static const char *too_fast(const server_client *c, server_spot *s, int *thrown)
+{
+    *thrown = 0;
     if (c->spot_count == 0)
         return nullptr;
-    const server_spot &last = c->spots[(c->spot_next + SERVER_SPOTS - 1) % SERVER_SPOTS];
-    float step = apart(*s, last);
-    s->way = last.way + step;
-    if (step > reach_in(ticks_apart(s->tick, last.tick)))
+    const server_spot &last = newest_spot(c);
+    s->way = last.way + std::hypot(s->x - last.x, s->z - last.z);
+    if (apart(*s, last) > reach_in(ticks_apart(s->tick, last.tick))) {
+        *thrown = 1;
         return "faster than a bike";
+    }
+    float speed = fastest(c, s->y);
+    // Until the rider is taken from where it is, its way began at the grid from a standstill.
+    if (!c->anchored && s->way > GRID_SLACK + reach_from_rest(seconds_since_drop(s->tick), speed))
+        return "faster than a bike from the grid";
     for (int i = 0; i < c->spot_count; i++) {
         const server_spot &o = c->spots[i];
-        if (o.heard >= c->anchored && s->way - o.way > reach_in((float)(s->heard - o.heard + SERVER_BUNCHING)))
-            return "faster than a bike by the server's clock";
+        if (o.heard < c->anchored)
+            continue;
+        uint32_t claimed = s->tick - o.tick, heard = s->heard - o.heard + SERVER_BUNCHING;
+        float ticks = (float)(claimed < heard ? claimed : heard);
+        if (s->way - o.way > STATE_SLACK + speed * ticks / SERVER_TICK_RATE)
+            return claimed < heard ? "faster than a bike" : "faster than a bike by the server's clock";
     }
     return nullptr;
+}
+
+static int refuse_state(server_client *c, uint32_t tick, const char *why)
+{
+    refused(c, REFUSED_STATE, "a state", tick, why);
+    return 0;
 }
 
 int server_check_state(server_client *c, uint32_t tick, const uint8_t *frame, uint32_t clock)
 {
     server_spot s = {tick, clock, fixed3(frame) * field_size, field_low + fixed3(frame + 3) * field_size,
-                     fixed3(frame + 6) * field_size, 0.0};
-    if (ahead_of_clock(c, tick, clock)) {
-        refused(c, REFUSED_STATE, "a state", tick, "ahead of the server's clock");
-        return 0;
-    }
-    int high = s.y > field_high + SERVER_HEIGHT_MARGIN;
-    if (const char *why = high ? "above the field" : too_fast(c, &s)) {
+                     fixed3(frame + 6) * field_size, 0.0, {}};
+    memcpy(s.pose, frame, sizeof s.pose);
+    if (ahead_of_clock(c, tick, clock))
+        return refuse_state(c, tick, "ahead of the server's clock");
+    if (behind_clock(c, tick, clock))
+        return refuse_state(c, tick, "behind the server's clock");
+    if (slow_clock(c, tick, clock))
+        return refuse_state(c, tick, "slower than the server's clock");
+    if (s.y > field_high + SERVER_HEIGHT_MARGIN)
+        return refuse_state(c, tick, "above the field");
+    if (c->spot_count == 0 && off_the_grid(c, s))
+        return refuse_state(c, tick, "away from its place on the grid");
+    if (const char *why = on_another(c, s))
+        return refuse_state(c, tick, why);
+    int thrown = 0;
+    if (const char *why = too_fast(c, &s, &thrown)) {
         if (!c->refusing) {
             c->refusing = 1;
             c->refused_from = tick;
             c->refused_heard = clock;
         }
-        // Taken from where it is only after long enough by both clocks.
-        if (high || tick - c->refused_from < REANCHOR_TICKS || clock - c->refused_heard < REANCHOR_TICKS) {
-            refused(c, REFUSED_STATE, "a state", tick, why);
-            return 0;
-        }
+        // A jump away is taken from where it is only after long enough by both clocks; a
+        // rider that goes too fast stays refused until its way fits again.
+        if (!thrown || tick - c->refused_from < REANCHOR_TICKS || clock - c->refused_heard < REANCHOR_TICKS)
+            return refuse_state(c, tick, why);
         c->anchored = clock;  // what came before binds it no more
     }
     c->refusing = 0;
@@ -155,8 +292,16 @@ static float ground_distance(float x, float z, const float *p)
     return std::hypot(x - p[0], z - p[2]);
 }
 
+// How far the point lies past the gate's line, across the ground: the wheel is through
+// at 0 or more.
+static float beyond(const timing_gate *g, float x, float z)
+{
+    float dx = g->direction[0], dz = g->direction[2], d = std::hypot(dx, dz);
+    return d > 0.0f ? ((x - g->position[0]) * dx + (z - g->position[2]) * dz) / d : 0.0f;
+}
+
 // The rider's states just before and just after the crossing's tick: one of them is near
-// the gate, allowing for the way the rider could have gone in the ticks between.
+// the gate and through it, allowing for the way the rider could have gone in the ticks between.
 static int states_near(const server_client *c, const timing_gate *g, uint32_t tick)
 {
     const server_spot *before = nullptr, *after = nullptr;
@@ -169,10 +314,14 @@ static int states_near(const server_client *c, const timing_gate *g, uint32_t ti
         if (s.tick >= tick && (!after || s.tick < after->tick))
             after = &s;
     }
-    for (const server_spot *s : {before, after})
-        if (s && ground_distance(s->x, s->z, g->position) <=
-                     g->radius + GATE_SLACK + SERVER_FLYING_SPEED * ticks_apart(s->tick, tick) / SERVER_TICK_RATE)
+    float speed = fastest(c, g->position[1]);
+    for (const server_spot *s : {before, after}) {
+        if (!s)
+            continue;
+        float slack = GATE_SLACK + speed * ticks_apart(s->tick, tick) / SERVER_TICK_RATE;
+        if (ground_distance(s->x, s->z, g->position) <= g->radius + slack && beyond(g, s->x, s->z) >= -slack)
             return 1;
+    }
     return 0;
 }
 
@@ -183,6 +332,9 @@ static const char *crossing_fault(const server_client *c, uint32_t n, uint32_t t
         return "before the gates drop";
     if (ahead_of_clock(c, tick, clock))
         return "ahead of the server's clock";
+    // Resent crossings come late, but no later than the client's queue explains.
+    if (behind_clock(c, tick + SERVER_RESEND_ALLOWANCE, clock))
+        return "long after its tick by the server's clock";
     uint32_t count = c->crossings;
     // The client credits up to the third gate ahead at once, and may pick up a missed one
     // of the last three behind.
@@ -202,10 +354,19 @@ static const char *crossing_fault(const server_client *c, uint32_t n, uint32_t t
         uint32_t since = c->gate_tick[m % SERVER_GATES_KEPT];
         float gap = std::hypot(g->position[0] - p->position[0], g->position[2] - p->position[2]) - g->radius -
                     p->radius - GATE_SLACK;
-        uint32_t least = gap > 0.0f ? (uint32_t)(gap / SERVER_TOP_SPEED * SERVER_TICK_RATE) : 0;
+        uint32_t least = gap > 0.0f ? (uint32_t)(gap / fastest(c, g->position[1]) * SERVER_TICK_RATE) : 0;
         if (tick < since + least)
             return "sooner than a bike gets there";
         break;
+    }
+    if (count == 0) {
+        // The first from the grid: to the gate's line and within its radius, from a standstill.
+        float x = 0.0f, z = 0.0f;
+        grid_place(c, &x, &z);
+        float to_line = -beyond(g, x, z), to_disc = ground_distance(x, z, g->position) - g->radius;
+        float way = (to_line > to_disc ? to_line : to_disc) - GATE_SLACK;
+        if (way > 0.0f && seconds_since_drop(tick) < seconds_to_reach(way, fastest(c, g->position[1])))
+            return "sooner than a bike gets there from the grid";
     }
     if (!states_near(c, g, tick))
         return "away from the gate";

@@ -151,6 +151,23 @@ void timing_gates_read_lap(const char *folder)
     bare_read = 0;
 }
 
+void start_grid_place(int p, float field_size, float *x, float *z, float *heading)
+{
+    int gates = start_gate_count < MAX_START_GATES ? start_gate_count : MAX_START_GATES;
+    if (gates > 0) {
+        int g = p % gates, row = p / gates;
+        float theta = start_gate_angle[g];
+        float back = GRID_ROW_SPACING * ((float)row + 0.0625f);
+        *x = start_gate_position[g][0] + back * std::sin(theta);
+        *z = start_gate_position[g][2] + back * std::cos(theta);
+        *heading = theta;
+        return;
+    }
+    *x = field_size / 2.0f + 5.0f * (float)p;
+    *z = field_size / 2.0f;
+    *heading = 0.0f;
+}
+
 int timing_gates_save_to(const char *path)
 {
     stream *s = track_save_open(path, "timing_gates");

@@ -8,6 +8,7 @@ constexpr int MAX_START_GATES = 40;
 constexpr int MAX_TIMING_GATES = 256;
 constexpr int MAX_LAP_LIST = 256;          // values in each of the two lap lists
 constexpr int GATE_NOT_BOUNDARY = 100000;  // added to a gate index that ends no line segment
+constexpr float GRID_ROW_SPACING = 10.0f;  // ft between rows behind a starting gate
 
 struct timing_gate {
     float position[3];
@@ -34,6 +35,9 @@ extern int start_gate_object[MAX_START_GATES];   // the gate's statue
 void timing_gates_read(const char *folder, ripemd160_state *digest);
 void timing_gates_read_lap(const char *folder);  // the gates and lap lists only (the race server)
 int timing_gates_save_to(const char *path);  // null path: the "Can't open" line and 0
+// Grid place p behind the starting gates (in rows), or along the field's middle without any;
+// the race server places riders by it as the race reset does.
+void start_grid_place(int p, float field_size, float *x, float *z, float *heading);
 void timing_gates_free(void);
 
 // Only the tests call these:

@@ -182,7 +182,9 @@ TEST_F(abuse_test, only_crossings_of_the_next_gate_reached_in_time_near_the_ride
     join(a, "Ann");
     join(b, "Ben");
     settle();
-    std::vector<uint32_t> t = ride(a, 0, 3, 2000, 60.0f);
+    // Fast enough that the first crossing, sent after the ride, is no later than the resends
+    // of the client's queue explain.
+    std::vector<uint32_t> t = ride(a, 0, 3, 2000, 100.0f);
     struct claim {
         const char *what;
         uint32_t crossing, tick;
@@ -254,7 +256,8 @@ TEST_F(abuse_test, states_out_of_the_field_or_faster_than_a_bike_are_not_relayed
     join(a, "Ann");
     join(b, "Ben");
     settle();
-    float at[3] = {200.0f, 12.0f, 200.0f};
+    float at[3];
+    grid_of(a, at);
     auto moved = [&](float dx, float dy) {
         static float p[3];
         p[0] = at[0] + dx;
@@ -269,26 +272,30 @@ TEST_F(abuse_test, states_out_of_the_field_or_faster_than_a_bike_are_not_relayed
         float dx, dy;
         int relayed;
     } samples[] = {
-        {"a first state", 1000, 0, 0, 1},
-        {"a bike's move", 1004, 3, 0, 1},
-        {"300 ft in 4 ticks", 1008, 303, 0, 0},
-        {"back where it was", 1012, 6, 0, 1},
-        {"high above the ground", 1016, 6, 450, 0},
-        {"a thrown rider's flight", 1020, 12, 6, 1},
-        {"away after a glitch", 1024, 250, 0, 0},
-        {"still there 0.25 s later", 1056, 250, 0, 0},
-        {"there 1 s later, as a thrown rider could be", 1152, 250, 0, 1},
+        {"a first state, on the grid", 0, 0, 0, 1},
+        {"a bike's move", 4, 3, 0, 1},
+        {"300 ft in 4 ticks", 8, 303, 0, 0},
+        {"back where it was", 12, 6, 0, 1},
+        {"high above the ground", 16, 6, 450, 0},
+        {"a thrown rider's flight", 20, 12, 6, 1},
+        {"away after a glitch", 24, 250, 0, 0},
+        {"still there 0.25 s later", 56, 250, 0, 0},
+        {"there 1 s later, faster across the ground than a bike", 152, 250, 0, 0},
+        {"there 2 s later, as a thrown rider could be", 280, 250, 0, 1},
     };
+    // Long enough after the drop for a bike to ride so far from the grid.
+    const uint32_t from = server_race.gate_drop + 1024;
     uint32_t newest = 0;
     std::vector<std::pair<uint32_t, uint32_t>> seen, want;  // relayed to b, newest kept
     for (const sample &s : samples) {
-        clock_to(s.tick);
-        a.send(state_at(a, s.tick, moved(s.dx, s.dy)));
+        uint32_t tick = from + s.tick;
+        clock_to(tick);
+        a.send(state_at(a, tick, moved(s.dx, s.dy)));
         step();
         if (s.relayed)
-            newest = s.tick;
+            newest = tick;
         seen.push_back({state_seen(b, a.slot), server_clients[a.slot].state_tick});
-        want.push_back({s.relayed ? s.tick : 0u, newest});
+        want.push_back({s.relayed ? tick : 0u, newest});
     }
     std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(seen, want);

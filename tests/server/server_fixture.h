@@ -2,6 +2,7 @@
 // made of plain UDP sockets that send hand-made datagrams, and a clock the test moves.
 #pragma once
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <initializer_list>
@@ -12,6 +13,7 @@
 #include "server/server.h"
 #include "server/server_checks.h"
 #include "track/lap_structure.h"
+#include "track/timing_gates.h"
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -255,10 +257,21 @@ struct server_test : testing::Test {
         return w;
     }
     static const float *gate_of(int crossing) { return lap_gate_of_crossing(crossing)->position; }
-    wire state(test_client &c, uint32_t tick, uint8_t fill = 1)
+    // The client's place on the grid, where its first state of a race must be.
+    static void grid_of(const test_client &c, float *p)
     {
-        wire w = packet(PKT_RIDER_STATE, {c.slot, c.challenge, c.race, 0, tick});
-        w.resize(NET_RIDER_STATE_BYTES, fill);
+        float size = 0.0f, low = 0.0f, heading = 0.0f;
+        server_checks_field(&size, &low);
+        start_grid_place((int)c.position, size, &p[0], &p[2], &heading);
+        p[1] = low + 2.0f;
+    }
+    // A state at the client's place on the grid, the rest of the frame filled.
+    static wire state(const test_client &c, uint32_t tick, uint8_t fill = 1)
+    {
+        float p[3];
+        grid_of(c, p);
+        wire w = state_at(c, tick, p);
+        std::fill(w.begin() + 21 + 9, w.end(), fill);
         return w;
     }
 };

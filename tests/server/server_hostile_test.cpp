@@ -17,12 +17,7 @@ wire cut(wire w, size_t n)
     return w;
 }
 
-wire state_of(const test_client &c, uint32_t tick)
-{
-    wire w = packet(PKT_RIDER_STATE, {c.slot, c.challenge, c.race, 0, tick});
-    w.resize(NET_RIDER_STATE_BYTES, 9);
-    return w;
-}
+wire state_of(const test_client &c, uint32_t tick) { return server_test::state(c, tick, 9); }
 
 wire reliable_of(const test_client &c, uint32_t seq, int kind, std::initializer_list<uint32_t> payload)
 {
@@ -97,10 +92,10 @@ TEST_F(server_test, hostile_datagrams_are_dropped_and_the_race_goes_on)
     settle();
     ASSERT_EQ(bad.race, good.race);
     clock_to(2000);  // a state at 2000 would be taken but for what each case breaks
-    bad.send(state_of(bad, 1000));
+    bad.send(state_of(bad, 1996));
     step(1.0 / 128);
     const server_client &s = server_clients[bad.slot];
-    ASSERT_EQ(s.state_tick, 1000u);
+    ASSERT_EQ(s.state_tick, 1996u);
     uint32_t sequence = 0;
     for (const hostile_case &h : CASES) {
         SCOPED_TRACE(h.what);
@@ -125,7 +120,7 @@ TEST_F(server_test, hostile_datagrams_are_dropped_and_the_race_goes_on)
         other.receive();
         EXPECT_TRUE(other.got.empty());
         EXPECT_EQ(s.state, SERVER_CLIENT_RACING);
-        EXPECT_EQ(s.state_tick, 1000u);
+        EXPECT_EQ(s.state_tick, 1996u);
         EXPECT_EQ(s.crossings, 0u);
         EXPECT_TRUE(good.take(PKT_RELIABLE).empty());
         EXPECT_EQ(good.take(PKT_CLOCK).size() + good.take(PKT_WORLD_STATE).size(), 1u);

@@ -1,164 +1,10 @@
-// tests/server/server_liar_test.cpp: a rider that makes up its own ticks beside an honest one,
-// on a clock that runs tick by tick: a whole lap claimed in a burst right after the drop, and
-// a whole lap claimed before the drop. The honest rider, on time or late, lossy and bunched,
-// has every crossing relayed; the liar never completes its lap, and is logged a few lines.
-#include "tests/server/server_fixture.h"
-#include <cmath>
-#include <map>
-
-namespace {
-
-// The first lap of the loaded track along straight lines between its gates, at a speed.
-struct lap_path {
-    int last = 0;                  // the crossing that completes the lap
-    std::vector<uint32_t> gate_at; // ticks from the start at which crossing n is reached
-
-    lap_path() = default;
-    explicit lap_path(float speed)
-    {
-        while (last < 1000 && !lap_crossing_completes_lap(last))
-            last++;
-        gate_at.push_back(0);
-        for (int n = 0; n < last; n++) {
-            const float *p = lap_gate_of_crossing(n)->position, *q = lap_gate_of_crossing(n + 1)->position;
-            gate_at.push_back(gate_at.back() + (uint32_t)(std::hypot(q[0] - p[0], q[2] - p[2]) / speed * 128));
-        }
-    }
-    uint32_t length() const { return gate_at.back(); }
-    void at(uint32_t ticks, float *x) const
-    {
-        int n = 0;
-        while (n < last && gate_at[n + 1] <= ticks)
-            n++;
-        const float *p = lap_gate_of_crossing(n)->position;
-        const float *q = lap_gate_of_crossing(n < last ? n + 1 : n)->position;
-        float f = n < last ? (float)(ticks - gate_at[n]) / (float)(gate_at[n + 1] - gate_at[n]) : 0.0f;
-        for (int k = 0; k < 3; k++)
-            x[k] = p[k] + (q[k] - p[k]) * f;
-    }
-};
-
-struct honest_kind {
-    const char *what;
-    uint32_t lag;    // ticks its clock runs behind the server's
-    int lost;        // of every 5 datagrams, this many never arrive
-    uint32_t bunch;  // its datagrams arrive together every this many ticks (0: at once)
-};
-
-const honest_kind HONEST[] = {
-    {"an honest rider on time", 0, 0, 0},
-    {"an honest rider 150 ms late, 20 % lost, bunched", 20, 1, 48},
-};
-
-// A rider that rides the lap at 60 ft/s from the drop as its own clock runs, and sends what
-// the server expects: a state every 4th tick, each crossing again every 0.5 s until it is
-// acknowledged.
-struct honest_rider {
-    test_client *c = nullptr;
-    honest_kind kind = {};
-    lap_path path;
-    uint32_t drop = 0, sent = 0, next_crossing = 0, resend_at = 0;
-    std::vector<wire> on_the_way;
-    std::map<uint32_t, std::vector<uint32_t>> seen;  // crossings of the other slots relayed to it
-
-    int lost() { return kind.lost && sent++ % 5 < (uint32_t)kind.lost; }
-    void send(const wire &w)
-    {
-        if (!lost())
-            on_the_way.push_back(w);
-    }
-    void tick(uint32_t clock)
-    {
-        if (clock <= kind.lag)
-            return;
-        uint32_t t = clock - kind.lag, ridden = t > drop ? t - drop - 1 : 0;
-        if (t % 4 == 0) {
-            float x[3];
-            path.at(ridden, x);
-            wire w = server_test::state_at(*c, t, x);
-            net_put_u32(w.data() + 13, t);  // the newest server tick seen
-            send(w);
-        }
-        if (t > drop && next_crossing <= (uint32_t)path.last && ridden >= path.gate_at[next_crossing] &&
-            clock >= resend_at) {
-            send(gates_message(*c, next_crossing, next_crossing, drop + 1 + path.gate_at[next_crossing]));
-            resend_at = clock + 64;
-        }
-        if (kind.bunch == 0 || clock % kind.bunch == 0) {
-            for (const wire &w : on_the_way)
-                c->send(w);
-            on_the_way.clear();
-        }
-        for (const wire &m : c->take(PKT_ACK))
-            if (field(m, 1) == next_crossing) {
-                next_crossing++;
-                resend_at = 0;
-            }
-        for (const wire &m : c->take(PKT_RELIABLE)) {
-            c->send(c->own(PKT_ACK, field(m, 1)));
-            if (m[5] == NET_MSG_GATES)
-                for (uint32_t k = 0; k < field(m, 10); k++)
-                    seen[field(m, 14 + 12 * k)].push_back(field(m, 18 + 12 * k));
-        }
-        c->clear();
-    }
-    int done() const { return next_crossing > (uint32_t)path.last; }
-};
-
-}  // namespace
-
-struct liar_test : server_test {
-    honest_rider honest;
-    test_client *liar = nullptr;
-    std::string log;
-
-    // A fresh server with the liar and the honest rider on the grid of one race.
-    void begin(const honest_kind &kind)
-    {
-        if (server_port())
-            TearDown();
-        clients.clear();
-        start();
-        liar = &add_client();
-        test_client &h = add_client();
-        join(*liar, "Liar");
-        join(h, "Honest");
-        settle();
-        ASSERT_EQ(liar->race, h.race);
-        honest = honest_rider();
-        honest.c = &h;
-        honest.kind = kind;
-        honest.path = lap_path(60.0f);
-        honest.drop = server_race.gate_drop;
-    }
-    // Tick by tick until the honest rider has crossed its lap and 2 s more; each tick the liar
-    // may say what it likes.
-    template <class F> void race(F liar_says)
-    {
-        testing::internal::CaptureStdout();
-        uint32_t end = 0;
-        while (end == 0 || server_race.tick < end) {
-            step(1.0 / SERVER_TICK_RATE);
-            liar_says(server_race.tick);
-            if (server_race.tick % 128 == 0)
-                liar->send(liar->own(PKT_ACK, 0xFFFFFFFFu));  // still there
-            liar->clear();
-            honest.tick(server_race.tick);
-            if (!end && honest.done())
-                end = server_race.tick + 256;
-            ASSERT_LT(server_race.tick, honest.drop + 2 * honest.path.length() + 4096) << "the honest rider is stuck";
-        }
-        log = testing::internal::GetCapturedStdout();
-    }
-    void expect_honest_raced_and_liar_logged_a_few_lines(int liar_lines)
-    {
-        const server_client &h = server_clients[honest.c->slot];
-        EXPECT_EQ(h.state, SERVER_CLIENT_RACING);
-        EXPECT_EQ(h.crossings, (uint32_t)honest.path.last + 1) << log;
-        EXPECT_EQ(count_lines(log, "(Honest)"), 0) << log;
-        EXPECT_LE(count_lines(log, "(Liar)"), liar_lines) << log;
-    }
-};
+// tests/server/server_liar_test.cpp: a rider that makes up its ticks or its speed beside an
+// honest one: a whole lap claimed in a burst right after the drop, a whole lap claimed before
+// the drop, laps ridden faster than any bike on the server's own clock, and a first crossing
+// claimed at the drop from inside a large gate. The honest rider, on time or late, lossy and
+// bunched, has every crossing relayed; the liar never completes its lap, and is logged a few
+// lines.
+#include "tests/server/liar_fixture.h"
 
 TEST_F(liar_test, a_lap_claimed_in_a_burst_after_the_drop_is_not_relayed)
 {
@@ -198,8 +44,7 @@ TEST_F(liar_test, a_lap_claimed_in_a_burst_after_the_drop_is_not_relayed)
             expect_honest_raced_and_liar_logged_a_few_lines(2);
             const std::vector<uint32_t> &relayed = honest.seen[liar->slot];
             EXPECT_LT(relayed.size(), (size_t)fast.last) << testing::PrintToString(relayed) << "\n" << log;
-            for (uint32_t n : relayed)
-                EXPECT_LT(n, (uint32_t)fast.last) << "the liar's lap is not completed\n" << log;
+            expect_liar_lap_not_completed(fast);
         }
 }
 
@@ -224,9 +69,95 @@ TEST_F(liar_test, a_lap_claimed_before_the_drop_is_refused_and_ends_no_race)
                 if (143 + (uint64_t)lap.gate_at[n] * (999 - 143) / lap.length() == clock)
                     liar->send(gates_message(*liar, (uint32_t)n, (uint32_t)n, clock));
         });
-        expect_honest_raced_and_liar_logged_a_few_lines(1);
+        expect_honest_raced_and_liar_logged_a_few_lines(2);  // its states away from the grid, its crossings
         EXPECT_TRUE(honest.seen[liar->slot].empty()) << log;
         EXPECT_EQ(count_lines(log, "refused (before the gates drop)"), 1) << log;
+    }
+}
+
+TEST_F(liar_test, a_lap_faster_than_any_bike_on_the_servers_clock_is_not_completed_and_one_a_bike_rides_is)
+{
+    struct liar_kind {
+        const char *what;
+        float speed;  // ft/s along straight lines from gate to gate
+        float accel;  // ft/s^2 off the grid, 0: at the speed from the drop on
+        int within;   // within what a bike can do: every crossing relayed, nothing logged
+    } liars[] = {
+        {"a liar at 155 ft/s from the drop", 155.0f, 0.0f, 0},
+        {"a liar at 200 ft/s, getting up to it as a bike does", 200.0f, HONEST_ACCEL, 0},
+        {"a rider at the top speed of the tallest gearing, 146 ft/s", 146.0f, HONEST_ACCEL, 1},
+        {"a rider at 60 ft/s: the bounds cannot tell it from a bike", 60.0f, HONEST_ACCEL, 1},
+    };
+    for (const honest_kind &kind : HONEST)
+        for (const liar_kind &l : liars) {
+            SCOPED_TRACE(std::string(kind.what) + ", " + l.what);
+            begin(kind);
+            lap_path lap = liar_path(l.speed, l.accel);
+            race([&](uint32_t clock) { liar_rides(lap, clock); });
+            expect_honest_raced_and_liar_logged_a_few_lines(l.within ? 0 : 2);
+            if (l.within) {
+                EXPECT_EQ(honest.seen[liar->slot].size(), (size_t)lap.last + 1) << log;
+                EXPECT_EQ(server_clients[liar->slot].crossings, (uint32_t)lap.last + 1) << log;
+            } else {
+                expect_liar_lap_not_completed(lap);
+                EXPECT_NE(log.find("(Liar): a state"), std::string::npos) << log;
+            }
+        }
+}
+
+TEST_F(liar_test, a_first_crossing_at_the_drop_from_inside_a_large_gate_is_refused)
+{
+    settings.start_delay = 2 * 128;
+    struct place_kind {
+        const char *what;
+        int on_grid;  // else parked just past the gate's line
+    } places[] = {
+        {"parked just past the large gate's line", 0},
+        {"on its own place on the grid, inside the gate's radius", 1},
+    };
+    for (const place_kind &k : places) {
+        SCOPED_TRACE(k.what);
+        if (server_port())
+            TearDown();
+        clients.clear();
+        start();
+        // The first lap begins at a gate whose radius reaches the grid.
+        const timing_gate *g = lap_gate_of_crossing(0);
+        // Riders ahead of it on the grid put the liar's place inside the gate's radius.
+        for (int i = 0; i < 8; i++)
+            join(add_client(), "Filler");
+        test_client &l = add_client(), &o = add_client();
+        join(l, "Liar");
+        join(o, "Other");
+        settle();
+        float at[3];
+        grid_of(l, at);
+        ASSERT_LT(std::hypot(at[0] - g->position[0], at[2] - g->position[2]), g->radius) << "the grid is inside";
+        if (!k.on_grid)
+            for (int i = 0; i < 3; i += 2)
+                at[i] = g->position[i] + 5.0f * g->direction[i];
+        uint32_t drop = server_race.gate_drop;
+        testing::internal::CaptureStdout();
+        std::vector<uint32_t> relayed;
+        for (uint32_t clock = server_race.tick; clock < drop + 128; clock++) {
+            clock_to(clock);
+            if (clock % 4 == 0)
+                l.send(state_at(l, clock, at));
+            if (clock == drop + 3)
+                l.send(gates_message(l, 0, 0, clock));
+            step();
+            for (const wire &m : o.take(PKT_RELIABLE)) {
+                o.send(o.own(PKT_ACK, field(m, 1)));
+                if (m[5] == NET_MSG_GATES)
+                    relayed.push_back(field(m, 18));
+            }
+            for (test_client &c : clients)
+                c.clear();
+        }
+        std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(relayed.empty()) << log;
+        EXPECT_EQ(server_clients[l.slot].crossings, 0u) << log;
+        EXPECT_EQ(count_lines(log, "(Liar): crossing 0"), 1) << log;
     }
 }
 
@@ -234,8 +165,8 @@ TEST_F(liar_test, a_rider_asking_for_a_restart_every_20_s_does_not_keep_the_hone
 {
     for (const honest_kind &kind : HONEST) {
         SCOPED_TRACE(kind.what);
+        honest_speed = 25.0f;  // a lap of some 40 s: two requests come while it lasts
         begin(kind);
-        honest.path = lap_path(25.0f);  // a lap of some 35 s: two requests come while it lasts
         ASSERT_GT(honest.path.length(), 21u * 128);
         int asked = 0;
         race([&](uint32_t clock) {
@@ -271,7 +202,7 @@ TEST_F(liar_test, a_restart_comes_when_more_than_half_ask_or_the_others_are_idle
         begin(HONEST[0]);
         honest_rider other;
         other.c = liar;
-        other.path = honest.path;
+        other.path = liar_path(honest_speed);  // its own lane: one on the other's would be a ghost
         other.drop = honest.drop;
         uint32_t drop = honest.drop, race = server_race.id, finished = 0, asked = 0, restarted = 0;
         testing::internal::CaptureStdout();

@@ -137,7 +137,7 @@ TEST_F(server_test, clock_every_tick_and_states_relayed_with_ticks_split_when_ma
             uint32_t slot = field(d, at) & 63;
             EXPECT_NE(slot, a.slot);
             EXPECT_EQ(field(d, at + 4), t);
-            EXPECT_EQ(d[at + 8], (uint8_t)(slot + 1));
+            EXPECT_EQ(d[at + 8 + 9], (uint8_t)(slot + 1)) << "its own frame, past the position";
             records++;
         }
     }
@@ -174,10 +174,14 @@ TEST_F(server_test, reliable_messages_are_acknowledged_handled_once_and_relayed)
         wire w = packet(0, v);
         return wire(w.begin() + 1, w.end());
     };
-    // a was at the gates when it says it crossed them, after the drop.
-    const uint32_t t0 = server_race.gate_drop + 100, t1 = t0 + 200;
+    // a rode from the grid and was at the gates when it says it crossed them, after the drop.
+    const uint32_t t0 = server_race.gate_drop + 512, t1 = t0 + 200;
+    clock_to(server_race.gate_drop);
+    a.send(state(a, server_race.gate_drop));
+    step();
     clock_to(t0);
     a.send(state_at(a, t0, gate_of(0)));
+    step();
     clock_to(t1);
     a.send(state_at(a, t1, gate_of(1)));
     wire gates1 = reliable(a, 1, NET_MSG_GATES, numbers({a.race, 1, t1}));
