@@ -154,7 +154,7 @@ TEST_F(liar_test, a_first_crossing_at_the_drop_from_inside_a_large_gate_is_refus
             for (test_client &c : clients)
                 c.clear();
         }
-        std::string log = testing::internal::GetCapturedStdout();
+        log = testing::internal::GetCapturedStdout();
         EXPECT_TRUE(relayed.empty()) << log;
         EXPECT_EQ(server_clients[l.slot].crossings, 0u) << log;
         EXPECT_EQ(count_lines(log, "(Liar): crossing 0"), 1) << log;
