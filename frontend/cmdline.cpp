@@ -278,9 +278,11 @@ static int other_options(cmdline_cursor *c)
             set_text(&net_host, strncmp(v, "qorvane:", 8) == 0 ? v + 8 : v);
     } else if (cmdline_match(c, "--password", &v)) {
         if (v && !checking) {
-            // Kept in a copy; the argument itself is blanked so that the process list does
-            // not show it for the whole run.
-            net_password = strdup(v);
+            // Kept in a copy of the option's own (a later one replaces it); the argument itself
+            // is blanked so that the process list does not show it for the whole run.
+            static char *copy;
+            free(copy);
+            net_password = copy = strdup(v);
             memset(const_cast<char *>(v), 'x', strlen(v));
         }
     } else if (cmdline_match(c, "--chase-center", &v)) {

@@ -413,7 +413,6 @@ TEST(cmdline, the_check_before_start_up_sets_nothing)
     EXPECT_STREQ(a5, "xxxxxx");
     EXPECT_EQ(low_quality, 1);
     EXPECT_EQ(run.open_home, 1);
-    free((void *)net_password);
     net_password = nullptr;
     current_track = nullptr;
     low_quality = 0;
@@ -494,7 +493,7 @@ TEST(cmdline, the_password_is_kept_out_of_the_process_list)
     EXPECT_STREQ(net_password, "sesame");
     EXPECT_STREQ(secret, "xxxxxx");
 
-    free((void *)net_password);  // the copy the option made
+    // The copy is the option's own: the next parse frees it.
     net_password = nullptr;
     setenv(PASSWORD_VARIABLE, "from-env", 1);
     char *bare[] = {program, nullptr};
