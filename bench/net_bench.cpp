@@ -1,6 +1,7 @@
 // bench/net_bench.cpp: qv-net-bench, the race server under load: qv-server as a child process
-// and many client sessions in this one, each a rider on a known path that speaks the protocol
-// of net/PROTOCOL.md over loopback (handshake, a state every 4th tick, acknowledgements).
+// and many client sessions in this one, each a rider that stands on its grid place until the
+// drop and then rides a known path, speaking the protocol of net/PROTOCOL.md over loopback
+// (handshake, a state every 4th tick, acknowledgements).
 // Prints the server's CPU time per simulated second of racing, the bytes per second each way
 // per client, and the mean distance between where a client shows each other rider (its
 // newest state carried on at the speed between its last two) and where that rider is. With
@@ -11,6 +12,8 @@
 #include "frontend/frame_loop.h"
 #include "net/net_packet.h"
 #include "platform/udp.h"
+#include "core/stream.h"
+#include "track/timing_gates.h"
 #include <arpa/inet.h>
 #include <chrono>
 #include <cmath>
@@ -32,19 +35,68 @@
 
 extern char **environ;
 
-static const double FIELD = 1024.0;       // ft: the span the bench's frames encode positions over
+static const char *TRACK = "testfield";
 static const double RADIUS = 200.0, SPEED = 40.0;
+static const double ACCELERATION = 20.0;  // ft/s^2: a bike's, well inside what the server allows
 static const int EXTRAPOLATE_MAX = 64;     // ticks, as the game carries a remote rider on
 
 struct position {
     double x, z;
 };
 
-// Rider s at tick t: round a circle, each rider a little further along.
-static position path(int slot, double tick)
+static double field = 0.0;      // ft: the terrain's side, which frames encode positions over
+static position grid_of[40];    // by slot: the grid place the server gave that rider
+
+// The terrain's side from its header, as the server reads it.
+static int field_load(const char *track)
 {
-    double a = slot * 0.15 + tick / 128.0 * SPEED / RADIUS;
-    return {512.0 + RADIUS * std::cos(a), 512.0 + RADIUS * std::sin(a)};
+    stream *s = stream_open((std::string("@") + track + "/terrain.hf").c_str(), "rb");
+    if (!s)
+        return 0;
+    int levels = 0;
+    float cell = 0.0f, low = 0.0f, high = 0.0f;
+    int ok = stream_scanf(s, "%d %f %f %f ", &levels, &cell, &low, &high) == 4 && levels >= 1 && levels <= 16 &&
+             cell > 0.0f;
+    stream_close(s);
+    field = ok ? (double)(2 << levels) * cell : 0.0;
+    return ok;
+}
+
+// Every rider's circle is the same one moved to its own grid place: it leaves the place
+// facing the way the bike stands there and bends towards the field's middle, at most a
+// quarter of the field across so that it stays on the field.
+static position forward = {0, -1}, inward = {1, 0};
+static double radius = RADIUS;
+
+static void way_set(void)
+{
+    float x = 0.0f, z = 0.0f, heading = 0.0f;
+    start_grid_place(0, (float)field, &x, &z, &heading);
+    forward = {-std::sin(heading), -std::cos(heading)};
+    inward = {-forward.z, forward.x};
+    if (inward.x * (field / 2 - x) + inward.z * (field / 2 - z) < 0)
+        inward = {-inward.x, -inward.z};
+    radius = std::fmin(RADIUS, field / 4);
+}
+
+static void grid_take(uint32_t slot, uint32_t place)
+{
+    if (slot >= 40 || place >= 40)
+        return;
+    float x = 0.0f, z = 0.0f, heading = 0.0f;
+    start_grid_place((int)place, (float)field, &x, &z, &heading);
+    grid_of[slot] = {x, z};
+}
+
+// Rider s at tick t: on its grid place until the drop, then away from a standstill up to
+// SPEED round its circle, so two riders at one tick are as far apart as their grid places.
+static position path(int slot, double tick, uint32_t drop)
+{
+    double t = tick > drop ? (tick - drop) / 128.0 : 0.0, flat_out = SPEED / ACCELERATION;
+    double way = t < flat_out ? 0.5 * ACCELERATION * t * t : 0.5 * SPEED * flat_out + SPEED * (t - flat_out);
+    double along = radius * std::sin(way / radius), across = radius * (1.0 - std::cos(way / radius));
+    const position &g = grid_of[slot];
+    return {g.x + along * forward.x + across * inward.x, g.z + along * forward.z + across * inward.z};
 }
 
 static void put_fraction(uint8_t *p, double f)
@@ -182,7 +234,7 @@ static void apply_world(session *s, const uint8_t *b, int n)
         v.tick[1] = v.tick[0];
         v.at[1] = v.at[0];
         v.tick[0] = tick;
-        v.at[0] = {get_fraction(r + 8) * FIELD, get_fraction(r + 14) * FIELD};
+        v.at[0] = {get_fraction(r + 8) * field, get_fraction(r + 14) * field};
         v.count = v.count < 2 ? v.count + 1 : 2;
     }
 }
@@ -233,8 +285,10 @@ static void handle(session *s, const uint8_t *b, int n, int index)
         }
         break;
     case PKT_RIDER_CONFIRM:
-        if ((s->state == 2 || s->state == 3) && n >= 9 && net_get_u32(b + 1) == s->race)
+        if ((s->state == 2 || s->state == 3) && n >= 9 && net_get_u32(b + 1) == s->race) {
+            grid_take(s->slot, net_get_u32(b + 5));
             enter(s, 4, index);
+        }
         break;
     case PKT_CLOCK:
     case PKT_WORLD_STATE:
@@ -286,9 +340,9 @@ static void send_state(session *s)
     net_packet_u32(&p, s->server_tick);
     net_packet_u32(&p, s->tick);
     uint8_t frame[NET_FRAME_BYTES] = {};
-    position at = path((int)s->slot, s->tick);
-    put_fraction(frame, at.x / FIELD);
-    put_fraction(frame + 6, at.z / FIELD);
+    position at = path((int)s->slot, s->tick, s->drop);
+    put_fraction(frame, at.x / field);
+    put_fraction(frame + 6, at.z / field);
     net_packet_bytes(&p, frame, sizeof frame);
     send(s, p);
 }
@@ -304,7 +358,7 @@ static double error_of(const session *s, int j)
         shown.x += (v.at[0].x - v.at[1].x) / dt * gap;
         shown.z += (v.at[0].z - v.at[1].z) / dt * gap;
     }
-    position truth = path(j, s->tick);
+    position truth = path(j, s->tick, s->drop);
     return std::hypot(shown.x - truth.x, shown.z - truth.z);
 }
 
@@ -419,8 +473,15 @@ int main(int argc, char **argv)
     }
     std::string port_text = std::to_string(port);
     // The server runs until the bench ends it, however long the clients take to join.
-    const char *server_args[] = {bin.c_str(), "--port", port_text.c_str(), "--track", "testfield", "--laps", "1000",
+    const char *server_args[] = {bin.c_str(), "--port", port_text.c_str(), "--track", TRACK, "--laps", "1000",
                                  "--start-delay", "5", nullptr};
+    // The grid places follow from the track's starting gates and field, read as the server does.
+    if (!field_load(TRACK)) {
+        fprintf(stderr, "qv-net-bench: can't read the field of track '%s'\n", TRACK);
+        return 1;
+    }
+    timing_gates_read_lap((std::string("@") + TRACK).c_str());
+    way_set();
     if (flood > 0 && !net_flood_open())
         return 1;
     // The server's log goes to a file of its own: its refusals say whether the clients raced.
