@@ -14,20 +14,13 @@ static void lines_prune_and_analyze(void)
     lines_analyze();
 }
 
-// A finished rider eases off along its path, and that path now ends at a spot of its own.
-static void finish(bike *b)
-{
-    ai_finish_slowdown(b);
-    ai_rest_plan(b);
-}
-
 void ai_connect(void)
 {
     race_up.auto_pilot = ai_tick;
     race_up.line_sample = line_learn_sample;
     race_up.line_crash_charge = line_crash_charge;
     race_up.line_boundary = line_boundary;
-    race_up.ai_finish_slowdown = finish;
+    race_up.ai_finish_slowdown = ai_rest_begin;
     race_up.lines_write = lines_store_loaded;
     race_up.lines_load = lines_read;
     race_up.lines_analyze = lines_prune_and_analyze;

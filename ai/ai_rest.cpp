@@ -1,15 +1,17 @@
-// ai/ai_rest.cpp: a finished computer rider rides on aside of the racing lines and stops at
+// ai/ai_rest.cpp: a computer rider done racing rides on aside of the racing lines and stops at
 // a spot of its own. Without one, every finished rider stopped at the end of the line it had
 // for the segment after the finish; those lines end near one gate, and the finished field
 // stood there in a heap of bikes inside one another, on the line of the riders still racing.
 #include "ai/ai_rest.h"
 #include "ai/ai_helpers.h"
+#include "ai/line_learning.h"
 #include "ai/line_stats.h"
 #include "bike/bike.h"
 #include "bike/physics_world.h"
 #include "core/growable_array.h"
 #include "core/helpers.h"
 #include "race/race.h"
+#include "race/race_progress.h"
 #include "terrain/terrain.h"
 #include "track/racing_lines.h"
 #include "track/statues.h"
@@ -105,7 +107,7 @@ static void line_band(int v, const station *st, float *lo, float *hi)
         }
 }
 
-// Where the riders that finished before stand or are going to: the spot of one on its way
+// Where the riders done racing before stand or are going to: the spot of one on its way
 // there, the place of one held at its spot, the place or the path's end of one without a spot.
 struct taken {
     float at[MAX_RIDERS][2];
@@ -118,7 +120,7 @@ static void taken_places(const bike *b, taken *t)
     t->count = 0;
     for (int s = 0; s < MAX_RIDERS; s++) {
         const bike *o = bike_slots[s];
-        if (!o || o == b || !o->finished || !o->bodies[BODY_FRAME])
+        if (!o || o == b || !ai_done_racing(o) || !o->bodies[BODY_FRAME])
             continue;
         float *at = t->at[t->count];
         at[0] = o->rest_spot[0];
@@ -364,9 +366,18 @@ static void rest_at_try(bike *b, int k, vec3 from, int v, const taken *t, const 
     ease_aside(b, k, from, best->s, spot, &st, o, ease, t, 1, &seconds, &room);
 }
 
+int ai_done_racing(const bike *b) { return b->finished || results_final; }
+
+void ai_rest_begin(bike *b)
+{
+    ai_finish_slowdown(b);
+    ai_rest_plan(b);
+}
+
 void ai_rest_plan(bike *b)
 {
     b->rest_state = 0;
+    b->rest_sought = 1;
     if (!b->bodies[BODY_FRAME] || ai_path_length(b) < 2 || b->ai_segment < 1)
         return;
     int k = (int)ai_path_progress(b);

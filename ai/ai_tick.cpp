@@ -233,16 +233,23 @@ void ai_tick(bike *b)
     advance_aim(b);
     int v = line_segment_index(b->ai_segment);
     const line_slot *slots = line_segment_slots(v);
-    if (b->followed_point >= ai_path_length(b) - 10 && slots && !b->finished) {
+    // Still riding when the results were made final (stuck until the race ended without it,
+    // then free), the rider pulls off as at a finish once it rides its way again: kept to its
+    // laps, it rode them for ever among the riders at rest. Its spot lies on the line it rides,
+    // or with that line nearly done on the next.
+    int pull_off = ai_done_racing(b) && !b->rest_sought && b->ai_mode == 0 && riding(b);
+    if (b->followed_point >= ai_path_length(b) - 10 && slots && !b->rest_sought) {
         int any = 0;
         for (int i = 0; i < LINE_SLOTS && !any; i++)
             any = slots[i].point_count > 0;
-        if (any)
-            ai_pick_line(b);
+        if (any && ai_pick_line(b) >= 0 && pull_off)
+            ai_rest_begin(b);
+    } else if (pull_off) {
+        ai_rest_begin(b);
     }
-    if (b->finished)
+    if (b->rest_sought)
         ai_rest_retry(b);
-    if (b->finished && ai_rest_hold(b))
+    if (b->rest_sought && ai_rest_hold(b))
         return;
     if (b->followed_point >= ai_path_length(b)) {
         b->throttle = b->clutch = 0.0f;

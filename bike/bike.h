@@ -79,10 +79,11 @@ struct bike {
     float reaction_time, ai_smoothed_throttle;
     int ai_lean_limit_tick;
     int picked_lines[4];
-    // A finished computer rider's place to rest: the ground spot, the heading of the way
-    // there, and 0 none, 1 riding there, 2 at rest
+    // A computer rider's place to rest once done racing: the ground spot, the heading of the
+    // way there, and 0 none, 1 riding there, 2 at rest
     float rest_spot[2], rest_heading[2];
     int rest_state;
+    int rest_sought;  // 1 once it has looked for a spot: at its finish, or when done racing without one
     float total_mass;
     // Riding aids
     float roll_damping, leveling, roll_limit_factor, roll_limit_angle;

@@ -56,7 +56,7 @@ void bike_reset(bike *b)
     b->crank_angle = b->engine_speed = 0.0f;
     b->ai_lean_limit_tick = -1000000;
     memset(b->picked_lines, 0, sizeof b->picked_lines);
-    b->rest_state = 0;
+    b->rest_state = b->rest_sought = 0;
     b->bump_timer = 0.0f;
     b->last_bump_tick = -1;
     b->statue_touch_tick = -1;

@@ -194,7 +194,12 @@ int race_put_back(bike *b, const char *why)
     return placed;
 }
 
-static int movable(const bike *b) { return slot_control[b->slot] == CONTROL_ROBOT && !b->finished; }
+// Once the results are final no rider is put back: one done racing without a finish takes no
+// more gates, and every 30 s the rule put it back on the course, from its spot too.
+static int movable(const bike *b)
+{
+    return slot_control[b->slot] == CONTROL_ROBOT && !b->finished && !results_final;
+}
 
 static float speed_of(const bike *b) { return length(body_velocity(b->bodies[BODY_FRAME])); }
 

@@ -1,4 +1,4 @@
-// tests/ai/ai_rest_test.cpp: computer riders that have finished come to rest apart from each
+// tests/ai/ai_rest_test.cpp: computer riders done racing come to rest apart from each
 // other and clear of the racing lines, and the race up to the flag is ridden as before.
 #include "../race/race_world.h"
 #include "../test_env.h"
@@ -10,7 +10,9 @@
 #include "track/track.h"
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 struct rest_case {
     const char *track;
@@ -89,19 +91,22 @@ static float nearest_line_point(vec3 at, int table_segment)
 static const float PASS_FEET = 5.0f;
 static const float MOVING_SPEED = 3.0f;  // ft/s
 
-// The closest a moving finished rider comes to one at rest (held at its spot, or stopped
+// Finished, or the race is over without its finish.
+static int done_racing(const bike *b) { return b->finished || results_final; }
+
+// The closest a moving rider done racing comes to one at rest (held at its spot, or stopped
 // without one; not one stopped on its way there) in this tick; 1e9 when none.
 static float closest_pass(void)
 {
     float closest = 1e9f;
     for (int p = 0; p < MAX_RIDERS; p++) {
         const bike *a = bike_slots[p];
-        if (!a || !a->finished || length(body_velocity(a->bodies[BODY_FRAME])) < MOVING_SPEED)
+        if (!a || !done_racing(a) || length(body_velocity(a->bodies[BODY_FRAME])) < MOVING_SPEED)
             continue;
         vec3 at = body_position(a->bodies[BODY_FRAME]);
         for (int q = 0; q < MAX_RIDERS; q++) {
             const bike *o = bike_slots[q];
-            if (!o || o == a || !o->finished || o->rest_state == 1 ||
+            if (!o || o == a || !done_racing(o) || o->rest_state == 1 ||
                 length(body_velocity(o->bodies[BODY_FRAME])) >= AT_REST_SPEED)
                 continue;
             float d = length(at - body_position(o->bodies[BODY_FRAME]));
@@ -111,15 +116,22 @@ static float closest_pass(void)
     return closest;
 }
 
+// A 1-lap race of computer riders in the first slots; the tick of the reset orders the
+// roster and times the drop.
+static int reset_robots(const char *track, int riders, int reset_tick, int skill)
+{
+    race_chosen_track = track;
+    int lineup[MAX_RIDERS];
+    for (int i = 0; i < MAX_RIDERS; i++)
+        lineup[i] = i < riders ? SLOT_ROBOT : SLOT_EMPTY;
+    race_tick = reset_tick;
+    return race_reset(lineup, 0, 0, 0, 1, skill);
+}
+
 TEST_P(ai_rest, finished_riders_stand_apart_beside_the_lines_after_the_race_as_ridden_before)
 {
     const rest_case &c = GetParam();
-    race_chosen_track = c.track;
-    int lineup[MAX_RIDERS];
-    for (int i = 0; i < MAX_RIDERS; i++)
-        lineup[i] = i < c.riders ? SLOT_ROBOT : SLOT_EMPTY;
-    race_tick = c.reset_tick;  // the tick of the reset orders the roster and times the drop
-    ASSERT_NE(race_reset(lineup, 0, 0, 0, 1, c.skill), 0);
+    ASSERT_NE(reset_robots(c.track, c.riders, c.reset_tick, c.skill), 0);
     int cap = race_start_tick + 1800 * 128;
     float passing = 1e9f;
     while (!results_final && race_tick < cap) {
@@ -222,3 +234,80 @@ static std::string way_name(const ::testing::TestParamInfo<way_case> &info)
 }
 
 INSTANTIATE_TEST_SUITE_P(starts, ai_rest_way, ::testing::ValuesIn(WAY_CASES), way_name);
+
+struct stuck_case {
+    const char *track;
+    int riders, stuck;
+};
+
+// Held on the grid through the drop, in a small field and in a full one, on both tracks.
+static const stuck_case STUCK_CASES[] = {
+    {"testfield", 8, 3},
+    {"rabbithill", 8, 5},
+    {"testfield", 40, 17},
+    {"rabbithill", 40, 30},
+};
+
+struct ai_rest_stuck : ai_rest_base, ::testing::WithParamInterface<stuck_case> {};
+
+static const int FREE_TICKS = 60 * 128;   // let go, to come to rest in
+static const int STAY_TICKS = 40 * 128;   // and then held at its spot, past any 30 s rule
+static const float STAY_FEET = 2.0f;
+
+// A rider held fast from the drop until the race ends without it (the minute without a gate),
+// then let go: it rides to a spot of its own beside the lines, past no rider at rest, stays
+// there, and its place stays the one it had, unfinished. Before, no spot was ever planned for
+// it: it rode its laps among the riders at rest, and every 30 s without a gate it was put
+// back on the course.
+TEST_P(ai_rest_stuck, a_rider_stuck_until_the_race_ended_pulls_off_once_free_and_stays_unfinished)
+{
+    const stuck_case &c = GetParam();
+    ASSERT_NE(reset_robots(c.track, c.riders, 537, 0), 0);
+    bike *stuck = bike_slots[c.stuck];
+    int cap = race_start_tick + 600 * 128;
+    while (!results_final && race_tick < cap) {
+        bike_disable(stuck);
+        race_step();
+    }
+    ASSERT_TRUE(results_final);
+    ASSERT_EQ(stuck->finished, 0);
+    ASSERT_EQ(final_standings[final_standings_count - 1].slot, c.stuck);
+    std::vector<standings_entry> classified(final_standings, final_standings + final_standings_count);
+    int crossings = stuck->gate_count;
+    bike_enable(stuck);
+    float passing = 1e9f;
+    int rested = -1;
+    for (int t = 0; t < FREE_TICKS && rested < 0; t++) {
+        race_step();
+        passing = std::fmin(passing, closest_pass());
+        if (stuck->rest_state == 2 && length(body_velocity(stuck->bodies[BODY_FRAME])) < AT_REST_SPEED)
+            rested = t;
+    }
+    vec3 at = body_position(stuck->bodies[BODY_FRAME]);
+    ASSERT_GE(rested, 0) << "still riding at " << at.x << ", " << at.z << ", spot state " << stuck->rest_state;
+    for (int t = 0; t < STAY_TICKS; t++) {
+        race_step();
+        passing = std::fmin(passing, closest_pass());
+    }
+    EXPECT_LT(ground_distance(at, body_position(stuck->bodies[BODY_FRAME])), STAY_FEET);
+    EXPECT_GE(passing, PASS_FEET) << "a moving rider done racing by one at rest";
+    EXPECT_GE(nearest_line_point(at, line_segment_index(stuck->ai_segment - 1)), LINE_FEET)
+        << "at " << at.x << ", " << at.z;
+    for (int q = 0; q < MAX_RIDERS; q++) {
+        if (!bike_slots[q] || q == c.stuck)
+            continue;
+        EXPECT_GE(length(at - body_position(bike_slots[q]->bodies[BODY_FRAME])), APART_FEET) << "rider " << q;
+    }
+    EXPECT_EQ(stuck->finished, 0);
+    EXPECT_EQ(stuck->gate_count, crossings);
+    ASSERT_EQ(final_standings_count, (int)classified.size());
+    for (int i = 0; i < final_standings_count; i++)
+        EXPECT_EQ(std::memcmp(&final_standings[i], &classified[i], sizeof classified[i]), 0) << i;
+}
+
+static std::string stuck_name(const ::testing::TestParamInfo<stuck_case> &info)
+{
+    return std::string(info.param.track) + "_" + std::to_string(info.param.riders);
+}
+
+INSTANTIATE_TEST_SUITE_P(held, ai_rest_stuck, ::testing::ValuesIn(STUCK_CASES), stuck_name);
