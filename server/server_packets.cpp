@@ -282,20 +282,28 @@ static void rider_state(server_client *c, const uint8_t *b, double now)
     memcpy(c->frame, b + 21, NET_FRAME_BYTES);
 }
 
+// A RESTART_ACK names the race of the RESTART the client took. Until it has that race's TRACK
+// and is READY it takes no newer RESTART, so when another restart came meanwhile it goes
+// through the race it names first; its READY for that race then brings the newest RESTART.
 static void restart_ack(server_client *c, uint32_t race, double now)
 {
     if (c->state == SERVER_CLIENT_JOINING && race == c->race_id) {
         server_send_track(c);  // the TRACK was lost
         return;
     }
-    if (c->state != SERVER_CLIENT_RESTARTING && c->state != SERVER_CLIENT_RACING)
+    // From a racing client it is a repeat of one already answered, held up on the way.
+    if (c->state != SERVER_CLIENT_RESTARTING)
         return;
-    if (race != server_race.id) {
-        c->state = SERVER_CLIENT_RESTARTING;
-        c->last_repeat = -1e9;
-        return;
+    if (race == server_race.id) {
+        server_race_join(c, now);
+    } else if (race > c->race_id && race < server_race.id) {
+        c->state = SERVER_CLIENT_JOINING;
+        c->race_id = race;
+        c->announced = 0;
+        server_send_track(c);
+    } else {
+        c->last_repeat = -1e9;  // not a race it was told of: the RESTART again
     }
-    server_race_join(c, now);
 }
 
 static void reliable(server_client *c, const uint8_t *b, int length, double now)

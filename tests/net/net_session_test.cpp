@@ -206,6 +206,46 @@ TEST_F(net_session, a_restart_needs_a_greater_race_id_and_repeats_the_handshake)
     EXPECT_EQ(race_tick, 100);
 }
 
+// What the server builds on when it restarts twice before the client's answer to the first
+// is in: the client keeps to the race it answered, through its handshake, and takes the
+// newer RESTART once it is READY for that race.
+TEST_F(net_session, a_client_waiting_for_a_tracks_race_follows_a_newer_restart_once_ready)
+{
+    race_on({5}, 0, 7);
+    send(datagram(PKT_RESTART).u32(8));
+    tick();
+    ASSERT_EQ(net_state, NET_STATE_RESTART_ACK);
+    send(datagram(PKT_RESTART).u32(9));
+    tick();
+    EXPECT_EQ(net_state, NET_STATE_RESTART_ACK);
+    EXPECT_EQ(net_race_id, 8u);
+    send(track(9, testfield_hash()));  // the newer race's TRACK is not the one it waits for
+    tick();
+    EXPECT_EQ(net_state, NET_STATE_RESTART_ACK);
+    got.clear();
+    tick(129);
+    const bytes *ack = last_of(PKT_RESTART_ACK);
+    ASSERT_NE(ack, nullptr);
+    EXPECT_EQ(u32_at(*ack, 9), 8u);
+    send(track(8, testfield_hash()));
+    tick();
+    EXPECT_EQ(net_state, NET_STATE_TRACK_ACK);
+    send(confirm(8, 0));
+    tick(129);
+    ASSERT_EQ(net_state, NET_STATE_READY);
+    send(datagram(PKT_RESTART).u32(9));
+    tick();
+    EXPECT_EQ(net_state, NET_STATE_RESTART_ACK);
+    send(track(9, testfield_hash()));
+    tick();
+    send(confirm(9, 0));
+    tick(129);
+    send(clock(9, 200));
+    tick();
+    EXPECT_EQ(net_state, NET_STATE_RACING);
+    EXPECT_EQ(net_race_id, 9u);
+}
+
 TEST_F(net_session, a_track_hash_that_differs_from_the_servers_ends_the_connection)
 {
     uint8_t other[20];
