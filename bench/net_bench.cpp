@@ -12,6 +12,7 @@
 #include "frontend/frame_loop.h"
 #include "net/net_packet.h"
 #include "platform/udp.h"
+#include "server/server_checks.h"
 #include "core/stream.h"
 #include "track/timing_gates.h"
 #include <arpa/inet.h>
@@ -46,21 +47,6 @@ struct position {
 
 static double field = 0.0;      // ft: the terrain's side, which frames encode positions over
 static position grid_of[40];    // by slot: the grid place the server gave that rider
-
-// The terrain's side from its header, as the server reads it.
-static int field_load(const char *track)
-{
-    stream *s = stream_open((std::string("@") + track + "/terrain.hf").c_str(), "rb");
-    if (!s)
-        return 0;
-    int levels = 0;
-    float cell = 0.0f, low = 0.0f, high = 0.0f;
-    int ok = stream_scanf(s, "%d %f %f %f ", &levels, &cell, &low, &high) == 4 && levels >= 1 && levels <= 16 &&
-             cell > 0.0f;
-    stream_close(s);
-    field = ok ? (double)(2 << levels) * cell : 0.0;
-    return ok;
-}
 
 // Every rider's circle is the same one moved to its own grid place: it leaves the place
 // facing the way the bike stands there and bends towards the field's middle, at most a
@@ -475,12 +461,15 @@ int main(int argc, char **argv)
     // The server runs until the bench ends it, however long the clients take to join.
     const char *server_args[] = {bin.c_str(), "--port", port_text.c_str(), "--track", TRACK, "--laps", "1000",
                                  "--start-delay", "5", nullptr};
-    // The grid places follow from the track's starting gates and field, read as the server does.
-    if (!field_load(TRACK)) {
+    // The grid places follow from the track's starting gates and field, read by the server's
+    // own reader.
+    if (!server_checks_load(TRACK)) {
         fprintf(stderr, "qv-net-bench: can't read the field of track '%s'\n", TRACK);
         return 1;
     }
-    timing_gates_read_lap((std::string("@") + TRACK).c_str());
+    float side = 0.0f, low = 0.0f;
+    server_checks_field(&side, &low);
+    field = side;
     way_set();
     if (flood > 0 && !net_flood_open())
         return 1;
