@@ -235,14 +235,6 @@ TEST(lines_file, a_users_file_they_cannot_read_is_said_kept_and_never_saved_over
         }
 }
 
-static int console_has(const std::string &text)
-{
-    for (int i = 0; i < CONSOLE_LINES; i++)
-        if (strstr(console_lines[i], text.c_str()))
-            return 1;
-    return 0;
-}
-
 static std::string file_head(const std::string &path, size_t n)
 {
     std::ifstream in(path, std::ios::binary);
@@ -264,8 +256,8 @@ TEST(lines_file, a_file_far_larger_than_any_table_is_refused_at_once_and_kept)
     console_clear();
     lines_read_path(path.c_str());
     EXPECT_EQ(lines_in(0), 0);
-    EXPECT_TRUE(console_has("Racing lines: '" + path + "' is larger than 67108864 bytes"));
-    EXPECT_TRUE(console_has("Racing lines: the damaged file is kept as"));
+    EXPECT_GE(test_console_count("Racing lines: '" + path + "' is larger than 67108864 bytes"), 1);
+    EXPECT_GE(test_console_count("Racing lines: the damaged file is kept as"), 1);
     EXPECT_EQ(file_head(path + ".bad", body.size()), body);
     lines_table_free();
 }
