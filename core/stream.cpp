@@ -580,8 +580,7 @@ static int stream_read_data(stream *s, unsigned char *buffer, int n)
         return stream_read_unlimited(s, buffer, n < s->limit - s->position ? n : (int)(s->limit - s->position));
     // One byte more tells a file that ends at its limit from one that goes on.
     unsigned char more;
-    if (!s->past_limit)
-        s->past_limit = stream_read_unlimited(s, &more, 1) == 1;
+    s->past_limit = stream_read_unlimited(s, &more, 1) == 1;
     return 0;
 }
 
